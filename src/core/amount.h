@@ -1,0 +1,50 @@
+// Amount text: how an amount is shown on the tape, written as plain fixed-point text, rounded to
+// the precision mode, and read back from text. Every function here is pure and never fails: a
+// malformed text reads as the failure value of ParseAmount, silently.
+//
+// Digits are exact: the decimal reading of an amount is the correctly rounded one (ties to even)
+// and every further rounding is done on those digits as text, never on the binary value. Nothing
+// here depends on the C library's locale: the decimal point is always "." and the thousands
+// separator always ",".
+#pragma once
+
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace vornel {
+
+// The amount is the x87 80-bit extended type (64-bit significand, round to nearest).
+using Amount = long double;
+static_assert(std::numeric_limits<Amount>::digits == 64,
+              "Vornel needs the 80-bit extended long double of x86 (GCC, Clang or MinGW-w64)");
+
+// Precision modes, the items of the "Prec" radio group.
+enum PrecisionMode : int { ModeWhole = 0, ModeTwoDecimals = 1, ModeFloating = 2 };
+
+// Tape text of an amount: mode 0 and 1 are the number form with 0 or 2 decimals and "," between
+// groups of thousands, mode 2 the general form with 15 significant digits. Right-aligned in a
+// field of 22 characters; a longer text is not cut.
+std::string AmountField(Amount value, int mode);
+
+// An amount line: AmountField in the given mode, one blank, the mark. 24 characters for an amount
+// whose text fits the field.
+std::string FormatTapeLine(char mark, Amount value, int mode);
+
+// Plain fixed-point text with exactly `decimals` decimals and no thousands separator,
+// right-aligned in `width` characters (at most 255); from 2^120 up the scientific form.
+std::string FixedText(Amount value, int width, int decimals);
+
+// The value rounded half away from zero at the `decimals`-th decimal:
+// ParseAmount(FixedText(value, 20, decimals)).
+Amount RoundToPrecision(Amount value, int decimals);
+
+// Reads an amount: blanks, an optional sign, digits with at most one point, an optional
+// exponent. A text that does not fit gives the integer of the digits read before the fault.
+Amount ParseAmount(std::string_view text);
+
+// Removes every "," and trims the characters 0 to 32 from both ends, so that the amount text of
+// a tape line reads back whole through ParseAmount.
+std::string PlainAmountText(std::string_view text);
+
+} // namespace vornel

@@ -1,0 +1,31 @@
+// Texts of the file and port errors, from the system's error number.
+#include "core/errors.h"
+
+#include <cerrno>
+
+namespace vornel {
+
+namespace {
+std::string fileErrorText(int e)
+{
+    switch (e) {
+    case ENOENT:
+        return "File not found";
+    case ENOTDIR:
+        return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "File access denied";
+    default:
+        return "I/O error " + std::to_string(e);
+    }
+}
+} // namespace
+
+FileError::FileError(int errorNumber) : VornelError(fileErrorText(errorNumber)), m_errno(errorNumber) {}
+
+} // namespace vornel

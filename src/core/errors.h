@@ -1,0 +1,39 @@
+// The errors of the program. Every failure travels as one of these exceptions; what() is the
+// error box's message without its final ".", which the box adds.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vornel {
+
+class VornelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Floating point overflow" and "Invalid floating point operation".
+class ArithmeticError : public VornelError {
+public:
+    using VornelError::VornelError;
+    static ArithmeticError overflow() { return ArithmeticError("Floating point overflow"); }
+    static ArithmeticError invalid() { return ArithmeticError("Invalid floating point operation"); }
+};
+
+// Reading or replacing a tape line that does not exist.
+class ListIndexError : public VornelError {
+public:
+    ListIndexError() : VornelError("List index out of bounds") {}
+};
+
+// An input or output error of a file or a printer port, named from the system's error number.
+class FileError : public VornelError {
+public:
+    explicit FileError(int errorNumber);
+    int errorNumber() const { return m_errno; }
+
+private:
+    int m_errno;
+};
+
+} // namespace vornel

@@ -1,0 +1,114 @@
+// The tape: the ordered lines of the tape view, its one selected line and its top visible line,
+// and the tests that tell the kinds of line apart. The tape has no store but these lines; every
+// part of the program that needs to know what was calculated reads them back.
+//
+// Lines are kept in blocks of a few hundred, each block one buffer of text with the offsets of
+// its lines, so that a tape of a million lines costs little more than its text and an edit in
+// the middle moves only one block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornel {
+
+// "------------------------": a subtotal rule is exactly 24 dashes; a 25th makes it an amount line.
+inline constexpr std::string_view kSubtotalRule = "------------------------";
+// "************************": a total rule is exactly 24 stars.
+inline constexpr std::string_view kTotalRule = "************************";
+
+bool IsTotalRule(std::string_view line);
+bool IsSubtotalRule(std::string_view line);
+bool IsSubtotalLine(std::string_view line); // contains "=" anywhere
+bool IsTotalLine(std::string_view line);    // contains "<" anywhere
+bool IsOperatorChar(char c);                // "+", "-", "*" or "/"
+// The mark: the last character; 0 for an empty line.
+char LineMark(std::string_view line);
+bool HasOperatorMark(std::string_view line);
+
+// Told of every change, so that a window's list can follow the tape.
+class TapeObserver {
+public:
+    virtual ~TapeObserver() = default;
+    virtual void linesInserted(std::size_t first, std::size_t count) = 0;
+    virtual void linesRemoved(std::size_t first, std::size_t count) = 0;
+    virtual void lineChanged(std::size_t index) = 0;
+    virtual void selectionChanged(long selected) = 0;
+    virtual void topChanged(long top) = 0;
+};
+
+// The lines with the tape view's operations. Reading or replacing a line that does not exist
+// throws ListIndexError; deleting one does nothing.
+class Tape {
+public:
+    explicit Tape(int viewRows = 19);
+
+    std::size_t count() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+
+    // Line i; throws ListIndexError for i < 0 or i >= count.
+    std::string_view line(long i) const;
+    std::string lineText(long i) const { return std::string(line(i)); }
+
+    void append(std::string_view text);
+    // Appends many lines at once, with one notice to the observer (a load).
+    void appendLines(const std::vector<std::string_view>& lines);
+    void insert(long i, std::string_view text);
+    // Throws ListIndexError for i < 0 or i >= count.
+    void replace(long i, std::string_view text);
+    void remove(long i);
+    void clear();
+
+    // The selected line, or -1.
+    long selected() const { return m_selected; }
+    // Selects line i and scrolls only as far as needed to show it; throws ListIndexError when
+    // the line does not exist.
+    void select(long i);
+
+    // The top visible line; the view shows viewRows() rows.
+    long top() const { return m_top; }
+    int viewRows() const { return m_viewRows; }
+    void setViewRows(int rows);
+    // Makes line i the top visible line, limited to 0 .. max(0, count - rows); a negative i
+    // changes nothing.
+    void setTop(long i);
+    // Scrolls as far as needed to show line i (no change when it is shown already).
+    void scrollToShow(long i);
+
+    void setObserver(TapeObserver* observer) { m_observer = observer; }
+
+    // Bytes held for the text and the index, for the memory benchmark.
+    std::size_t memoryUsed() const;
+
+private:
+    struct Block {
+        std::string text;                 // the lines' bytes, one after the other
+        std::vector<std::uint32_t> ends;  // end offset of each line in text
+    };
+    struct Position {
+        std::size_t block;
+        std::size_t index; // within the block
+    };
+
+    Position locate(std::size_t i) const;
+    std::string_view blockLine(const Block& b, std::size_t index) const;
+    void insertIntoBlock(std::size_t block, std::size_t index, std::string_view text);
+    void splitBlock(std::size_t block);
+    void rebuildStarts(std::size_t fromBlock);
+    long maxTop() const;
+    void limitTop();
+
+    std::vector<Block> m_blocks;
+    std::vector<std::size_t> m_blockStart; // first line index of each block
+    std::size_t m_count = 0;
+    long m_selected = -1;
+    long m_top = 0;
+    int m_viewRows;
+    TapeObserver* m_observer = nullptr;
+    mutable std::size_t m_lastBlock = 0; // cache for sequential reads
+};
+
+} // namespace vornel
