@@ -1,0 +1,137 @@
+// The arithmetic of the adding machine: an operator applied to the running value, the entry
+// committed as an amount line, the subtotal under its rule, the total block that closes the
+// tape, and the precision switch.
+#include "core/form.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+
+namespace vornel {
+
+namespace {
+std::string trimBlanks(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+} // namespace
+
+// Overflow and invalid operations are read off the result: an infinity from finite operands
+// overflowed, a NaN from numbers was invalid. Underflow and inexact results pass silently.
+// A division by zero is not performed: it yields the left operand, which is then rounded.
+Amount Form::ApplyOperation(char op, Amount left, Amount right) const
+{
+    Amount result = left;
+    switch (op) {
+    case '+': result = left + right; break;
+    case '-': result = left - right; break;
+    case '*': result = left * right; break;
+    case '/':
+        if (right != 0)
+            result = left / right;
+        break;
+    default: break;
+    }
+    if (std::isinf(result) && std::isfinite(left) && std::isfinite(right))
+        throw ArithmeticError::overflow();
+    if (std::isnan(result) && !std::isnan(left) && !std::isnan(right))
+        throw ArithmeticError::invalid();
+    if (m_precision == ModeWhole)
+        return RoundToPrecision(result, 0);
+    if (m_precision == ModeTwoDecimals)
+        return RoundToPrecision(result, 2);
+    return result;
+}
+
+void Form::EnterOperator(char op)
+{
+    EntryField& entry = m_platform.entry;
+    if (PendingOp == 0) {
+        // The first amount of a calculation; EntryTyped is left as it is.
+        PendingOp = op;
+        Accumulator = ParseAmount(entry.text());
+        AddTapeLine(op, Accumulator);
+        entry.setText("");
+    } else if (EntryTyped) {
+        Amount x = ParseAmount(entry.text());
+        AddTapeLine(op, x);
+        entry.setText("");
+        EntryTyped = false;
+        // On an overflow the line stays written while Accumulator and PendingOp keep their values.
+        Accumulator = ApplyOperation(PendingOp, Accumulator, x);
+        PendingOp = op;
+    } else {
+        // An operator pressed again without a new amount only replaces the pending one.
+        PendingOp = op;
+    }
+}
+
+void Form::btnEqualsClick()
+{
+    if (!TapeClosed) {
+        EnterOperator('+');
+        long last = static_cast<long>(m_tape.count()) - 1;
+        std::string line = m_tape.lineText(last);
+        if (!IsSubtotalLine(line)) {
+            // The line above a subtotal rule carries "+". An empty last line (a file can bring
+            // one) has no mark to rewrite and is left as it is.
+            if (!line.empty()) {
+                line.back() = '+';
+                m_tape.replace(last, line);
+            }
+            m_tape.append(kSubtotalRule);
+            AddTapeLine('=', Accumulator);
+        }
+    }
+    focusEntry();
+}
+
+void Form::ItogButtonClick()
+{
+    if (!TapeClosed) {
+        m_tape.append(kTotalRule);
+        AddTapeLine('<', Accumulator);
+        m_tape.append(kTotalRule);
+        TapeClosed = true;
+        EnableKeypad(false);
+    }
+    m_tape.setTop(static_cast<long>(m_tape.count()) - 5);
+    focusEntry();
+}
+
+void Form::PrecisionGroupClick()
+{
+    EntryField& entry = m_platform.entry;
+    Amount x = ParseAmount(entry.text());
+    if (m_precision == ModeWhole) {
+        entry.setText(trimBlanks(FixedText(x, 22, 0)));
+        Accumulator = RoundToPrecision(Accumulator, 0);
+    } else if (m_precision == ModeTwoDecimals) {
+        entry.setText(trimBlanks(FixedText(x, 22, 2)));
+        Accumulator = RoundToPrecision(Accumulator, 2);
+    }
+    focusEntry();
+}
+
+void Form::EnableKeypad(bool enabled)
+{
+    for (Control c : kKeypad)
+        m_platform.window.setEnabled(c, enabled);
+}
+
+// The view is asked to show line count - 5 at the top, so that in a view of more than five rows
+// the newest line stands in the bottom row once the tape is longer than the view.
+void Form::AddTapeLine(char mark, Amount amount)
+{
+    if (mark == 0)
+        mark = ' ';
+    m_tape.append(FormatTapeLine(mark, amount, m_precision));
+    m_tape.setTop(static_cast<long>(m_tape.count()) - 5);
+}
+
+} // namespace vornel

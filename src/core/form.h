@@ -1,0 +1,112 @@
+// The main window's behaviour, toolkit-free: the calculator state, the tape, the choices of the
+// three radio groups and the remembered file names, with every handler of the main window. The
+// Qt window and vornel-replay create one Form, forward each click, key and menu choice to the
+// handler of the same name, and show the error box for an error that a handler lets through.
+//
+// The handlers are split into source files by concern: form.cpp (start-up, the window's own
+// handlers, dispatch), entry.cpp (entry field and keypad), calculator.cpp (operators, subtotal,
+// total), recalc.cpp, editing.cpp, search.cpp, tapefile_commands.cpp and print_commands.cpp.
+#pragma once
+
+#include <string>
+
+#include "core/amount.h"
+#include "core/controls.h"
+#include "core/platform.h"
+#include "core/tape.h"
+
+namespace vornel {
+
+class Form {
+public:
+    // Creates the main window's state and runs FormCreate.
+    Form(const Platform& platform, int viewRows);
+
+    // Calculator state.
+    Amount Accumulator = 0;
+    char PendingOp = 0; // "+", "-", "*", "/" or 0 for none
+    bool EntryTyped = false;
+    bool TapeClosed = false;
+
+    Tape& tape() { return m_tape; }
+    const Tape& tape() const { return m_tape; }
+
+    // The selected items of the radio groups.
+    int precisionMode() const { return m_precision; }
+    int printSelect() const { return m_printSelect; }
+    int printColumns() const { return m_printColumns; }
+
+    // The file dialogs' settings and remembered names.
+    FileDialog SaveDialog1;
+    FileDialog OpenDialog1;
+
+    // The user's actions, as the window delivers them. Each runs the handler of its control.
+    void click(Control button);
+    void menu(MenuItem item);
+    // Clicks item `index` of PrecisionGroup; PrecisionGroupClick runs only for a new item.
+    void clickPrecision(int index);
+    void clickPrintSelect(int index) { m_printSelect = index; }
+    void clickPrintColumns(int index) { m_printColumns = index; }
+    // The user selects tape line i (a click or a key on the list).
+    void selectTapeLine(long i);
+
+    // Start-up and the window (form.cpp).
+    void FormCreate();
+    void OffButtonClick();
+    void Exit1Click();
+    void About1Click();
+    void ResultListBoxClick();
+
+    // Entry field and keypad (entry.cpp).
+    void AppendToEntry(Control button);
+    void btn1Click(Control sender);
+    void btnOprClick(Control sender);
+    void SpaceButtonClick();
+    void btnClearClick();
+    void btnBackSpaceClick();
+    void edtExpressionChange();
+    // Filters a character typed into edtExpression; sets key to 0 when it must not reach it.
+    void edtExpressionKeyPress(char& key);
+    bool entryFull() const;
+
+    // Operators, subtotal and total (calculator.cpp).
+    Amount ApplyOperation(char op, Amount left, Amount right) const;
+    void EnterOperator(char op);
+    void btnEqualsClick();
+    void ItogButtonClick();
+    void PrecisionGroupClick();
+    void EnableKeypad(bool enabled);
+    void AddTapeLine(char mark, Amount amount);
+
+    // Recalculation (recalc.cpp).
+    void RecalcTape();
+
+    // Editing (editing.cpp).
+    void EditButtonClick();
+    void InsertButtonClick();
+    void DelButtonClick();
+    void RewindButtonClick();
+    void ClearTapeButtonClick();
+
+    // Search (search.cpp).
+    void Search1Click();
+    void Searchagain1Click();
+
+    // Tape files (tapefile_commands.cpp).
+    void SaveButtonClick();
+    void LoadButtonClick();
+
+    // Printing (print_commands.cpp).
+    void btnPrintClick();
+
+private:
+    void focusEntry();
+
+    Platform m_platform;
+    Tape m_tape;
+    int m_precision = ModeTwoDecimals;
+    int m_printSelect = 1;  // "Dos LPT1 Epson"
+    int m_printColumns = 1; // "3 column"
+};
+
+} // namespace vornel

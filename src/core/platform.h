@@ -1,0 +1,101 @@
+// What the core asks of the platform it runs on. The Qt program implements these interfaces with
+// real widgets, dialogs and devices; vornel-replay implements them with scripted answers. Each
+// interface is only as wide as the handlers need.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/controls.h"
+
+namespace vornel {
+
+class EditForm;
+
+// The entry field edtExpression. The field's own editing of the characters that the key filter
+// lets through (insert at the caret, replace the selection, at most 18 typed characters,
+// Backspace before the caret) is the platform's. Every change of its text, typed or set, must
+// reach Form::edtExpressionChange; setting the text it already holds changes nothing.
+class EntryField {
+public:
+    virtual ~EntryField() = default;
+    virtual std::string text() const = 0;
+    virtual void setText(const std::string& text) = 0;
+    // Puts the caret at `position` with no selection.
+    virtual void setCaret(int position) = 0;
+};
+
+// The main window's own controls: focus, the enabled state of buttons, closing.
+class WindowControls {
+public:
+    virtual ~WindowControls() = default;
+    virtual void setFocus(Control control) = 0;
+    virtual void setEnabled(Control control, bool enabled) = 0;
+    // Closes the main window, which ends the program.
+    virtual void closeMainWindow() = 0;
+};
+
+enum class ModalResult { Ok = 1, Cancel = 2 };
+
+// The settings of a file dialog and the name it remembers between showings.
+struct FileDialog {
+    std::string name;       // "SaveDialog1", "OpenDialog1"
+    std::string title;      // empty: the platform's own title
+    std::string filterName = "Calculator Tape";
+    std::string filterPattern = "*.tap";
+    std::string defaultExt = "tap";
+    std::string fileName;   // offered when shown; the chosen name after OK
+    bool save = false;      // a save dialog replaces an existing file without asking
+    bool mustExist = false; // an open dialog refuses a name that does not exist
+};
+
+// The modal dialogs. Each call shows its dialog and returns when it has ended.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // true on OK, with dialog.fileName set to the chosen file.
+    virtual bool executeFileDialog(FileDialog& dialog) = 0;
+    virtual bool executePrintDialog() = 0;
+    // The amount entry dialog: its logic lives as long as the program.
+    virtual EditForm& editForm() = 0;
+    virtual ModalResult showEditForm() = 0;
+    virtual void showAboutBox() = 0;
+};
+
+// Message boxes other than the error box, which the event loop shows for an uncaught error.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Caption "Information", the information icon, one OK button; returns when it is closed.
+    virtual void showInformation(std::string_view text) = 0;
+};
+
+// An output that takes bytes: a port device or the system's text printer. Failures throw
+// FileError; close() is called once, also after a failure.
+class PrintOutput {
+public:
+    virtual ~PrintOutput() = default;
+    virtual void setFont(std::string_view face, int points) = 0;
+    virtual void write(std::string_view bytes) = 0;
+    virtual void close() = 0;
+};
+
+// The printer devices: the system printer chosen in the print dialog, and the two ports.
+class Printers {
+public:
+    virtual ~Printers() = default;
+    virtual std::unique_ptr<PrintOutput> startSystemPrinterDocument() = 0;
+    // port is 1 ("lpt1") or 2 ("lpt2").
+    virtual std::unique_ptr<PrintOutput> openPort(int port) = 0;
+};
+
+struct Platform {
+    EntryField& entry;
+    WindowControls& window;
+    Dialogs& dialogs;
+    MessageBoxes& messages;
+    Printers& printers;
+};
+
+} // namespace vornel

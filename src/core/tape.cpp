@@ -1,0 +1,286 @@
+// The tape's lines, selection and top visible line, and the tests for the kinds of line.
+#include "core/tape.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+
+namespace vornel {
+
+namespace {
+// A block holds up to this many lines; a full block is split in two halves.
+constexpr std::size_t kBlockLines = 512;
+} // namespace
+
+bool IsTotalRule(std::string_view line) { return line == kTotalRule; }
+bool IsSubtotalRule(std::string_view line) { return line == kSubtotalRule; }
+bool IsSubtotalLine(std::string_view line) { return line.find('=') != std::string_view::npos; }
+bool IsTotalLine(std::string_view line) { return line.find('<') != std::string_view::npos; }
+bool IsOperatorChar(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
+char LineMark(std::string_view line) { return line.empty() ? '\0' : line.back(); }
+bool HasOperatorMark(std::string_view line) { return IsOperatorChar(LineMark(line)); }
+
+Tape::Tape(int viewRows) : m_viewRows(viewRows < 1 ? 1 : viewRows) {}
+
+Tape::Position Tape::locate(std::size_t i) const
+{
+    // Sequential walks read neighbouring lines: try the block of the last read first.
+    std::size_t b = m_lastBlock;
+    if (b >= m_blocks.size() || i < m_blockStart[b] || i >= m_blockStart[b] + m_blocks[b].ends.size()) {
+        auto it = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), i);
+        b = static_cast<std::size_t>(it - m_blockStart.begin()) - 1;
+        m_lastBlock = b;
+    }
+    return {b, i - m_blockStart[b]};
+}
+
+std::string_view Tape::blockLine(const Block& b, std::size_t index) const
+{
+    std::size_t begin = index == 0 ? 0 : b.ends[index - 1];
+    return std::string_view(b.text).substr(begin, b.ends[index] - begin);
+}
+
+std::string_view Tape::line(long i) const
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= m_count)
+        throw ListIndexError();
+    Position p = locate(static_cast<std::size_t>(i));
+    return blockLine(m_blocks[p.block], p.index);
+}
+
+void Tape::rebuildStarts(std::size_t fromBlock)
+{
+    m_blockStart.resize(m_blocks.size());
+    for (std::size_t b = fromBlock; b < m_blocks.size(); ++b)
+        m_blockStart[b] = b == 0 ? 0 : m_blockStart[b - 1] + m_blocks[b - 1].ends.size();
+}
+
+void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_view text)
+{
+    Block& b = m_blocks[block];
+    std::size_t at = index == 0 ? 0 : b.ends[index - 1];
+    b.text.insert(at, text);
+    b.ends.insert(b.ends.begin() + static_cast<long>(index), static_cast<std::uint32_t>(at));
+    for (std::size_t k = index; k < b.ends.size(); ++k)
+        b.ends[k] += static_cast<std::uint32_t>(text.size());
+    if (b.ends.size() > kBlockLines)
+        splitBlock(block);
+}
+
+void Tape::splitBlock(std::size_t block)
+{
+    Block& b = m_blocks[block];
+    std::size_t half = b.ends.size() / 2;
+    std::uint32_t cut = b.ends[half - 1];
+    Block tail;
+    tail.text = b.text.substr(cut);
+    for (std::size_t k = half; k < b.ends.size(); ++k)
+        tail.ends.push_back(b.ends[k] - cut);
+    b.text.resize(cut);
+    b.text.shrink_to_fit();
+    b.ends.resize(half);
+    m_blocks.insert(m_blocks.begin() + static_cast<long>(block) + 1, std::move(tail));
+}
+
+void Tape::append(std::string_view text)
+{
+    if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines) {
+        m_blocks.emplace_back();
+        m_blockStart.push_back(m_count);
+    }
+    Block& b = m_blocks.back();
+    b.text.append(text);
+    b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
+    ++m_count;
+    if (m_observer)
+        m_observer->linesInserted(m_count - 1, 1);
+}
+
+void Tape::appendLines(const std::vector<std::string_view>& lines)
+{
+    if (lines.empty())
+        return;
+    std::size_t first = m_count;
+    for (std::string_view text : lines) {
+        if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines) {
+            m_blocks.emplace_back();
+            m_blockStart.push_back(m_count);
+        }
+        Block& b = m_blocks.back();
+        b.text.append(text);
+        b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
+        ++m_count;
+    }
+    if (m_observer)
+        m_observer->linesInserted(first, lines.size());
+}
+
+void Tape::insert(long i, std::string_view text)
+{
+    if (i < 0 || static_cast<std::size_t>(i) > m_count)
+        throw ListIndexError();
+    if (static_cast<std::size_t>(i) == m_count) {
+        append(text);
+        return;
+    }
+    Position p = locate(static_cast<std::size_t>(i));
+    insertIntoBlock(p.block, p.index, text);
+    rebuildStarts(p.block);
+    m_lastBlock = 0;
+    ++m_count;
+    if (m_selected >= i)
+        ++m_selected;
+    if (m_observer)
+        m_observer->linesInserted(static_cast<std::size_t>(i), 1);
+}
+
+void Tape::replace(long i, std::string_view text)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= m_count)
+        throw ListIndexError();
+    Position p = locate(static_cast<std::size_t>(i));
+    Block& b = m_blocks[p.block];
+    std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
+    std::size_t oldSize = b.ends[p.index] - begin;
+    b.text.replace(begin, oldSize, text);
+    if (text.size() != oldSize) {
+        std::int64_t delta = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
+        for (std::size_t k = p.index; k < b.ends.size(); ++k)
+            b.ends[k] = static_cast<std::uint32_t>(b.ends[k] + delta);
+    }
+    bool wasSelected = m_selected == i;
+    if (wasSelected)
+        m_selected = -1;
+    if (m_observer) {
+        m_observer->lineChanged(static_cast<std::size_t>(i));
+        if (wasSelected)
+            m_observer->selectionChanged(-1);
+    }
+}
+
+void Tape::remove(long i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= m_count)
+        return;
+    Position p = locate(static_cast<std::size_t>(i));
+    Block& b = m_blocks[p.block];
+    std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
+    std::uint32_t size = b.ends[p.index] - static_cast<std::uint32_t>(begin);
+    b.text.erase(begin, size);
+    b.ends.erase(b.ends.begin() + static_cast<long>(p.index));
+    for (std::size_t k = p.index; k < b.ends.size(); ++k)
+        b.ends[k] -= size;
+    if (b.ends.empty()) {
+        m_blocks.erase(m_blocks.begin() + static_cast<long>(p.block));
+        m_blockStart.erase(m_blockStart.begin() + static_cast<long>(p.block));
+        rebuildStarts(p.block);
+    } else {
+        rebuildStarts(p.block + 1);
+    }
+    m_lastBlock = 0;
+    --m_count;
+
+    bool selectionChanged = false;
+    if (m_selected == i) {
+        m_selected = -1;
+        selectionChanged = true;
+    } else if (m_selected > i) {
+        --m_selected;
+    }
+    long oldTop = m_top;
+    limitTop();
+    if (m_observer) {
+        m_observer->linesRemoved(static_cast<std::size_t>(i), 1);
+        if (selectionChanged)
+            m_observer->selectionChanged(-1);
+        if (m_top != oldTop)
+            m_observer->topChanged(m_top);
+    }
+}
+
+void Tape::clear()
+{
+    std::size_t old = m_count;
+    m_blocks.clear();
+    m_blockStart.clear();
+    m_blocks.shrink_to_fit();
+    m_blockStart.shrink_to_fit();
+    m_count = 0;
+    m_lastBlock = 0;
+    bool hadSelection = m_selected != -1;
+    m_selected = -1;
+    long oldTop = m_top;
+    m_top = 0;
+    if (m_observer) {
+        if (old)
+            m_observer->linesRemoved(0, old);
+        if (hadSelection)
+            m_observer->selectionChanged(-1);
+        if (oldTop != 0)
+            m_observer->topChanged(0);
+    }
+}
+
+void Tape::select(long i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= m_count)
+        throw ListIndexError();
+    m_selected = i;
+    if (m_observer)
+        m_observer->selectionChanged(i);
+    scrollToShow(i);
+}
+
+long Tape::maxTop() const
+{
+    long m = static_cast<long>(m_count) - m_viewRows;
+    return m < 0 ? 0 : m;
+}
+
+void Tape::limitTop() { m_top = std::clamp(m_top, 0L, maxTop()); }
+
+void Tape::setViewRows(int rows)
+{
+    m_viewRows = rows < 1 ? 1 : rows;
+    long oldTop = m_top;
+    limitTop();
+    if (m_observer && oldTop != m_top)
+        m_observer->topChanged(m_top);
+}
+
+void Tape::setTop(long i)
+{
+    if (i < 0)
+        return;
+    long newTop = std::min(i, maxTop());
+    if (newTop == m_top)
+        return;
+    m_top = newTop;
+    if (m_observer)
+        m_observer->topChanged(m_top);
+}
+
+void Tape::scrollToShow(long i)
+{
+    long newTop = m_top;
+    if (i < m_top)
+        newTop = i;
+    else if (i > m_top + m_viewRows - 1)
+        newTop = i - (m_viewRows - 1);
+    newTop = std::clamp(newTop, 0L, maxTop());
+    if (newTop == m_top)
+        return;
+    m_top = newTop;
+    if (m_observer)
+        m_observer->topChanged(m_top);
+}
+
+std::size_t Tape::memoryUsed() const
+{
+    std::size_t bytes = m_blocks.capacity() * sizeof(Block) + m_blockStart.capacity() * sizeof(std::size_t);
+    for (const Block& b : m_blocks)
+        bytes += b.text.capacity() + b.ends.capacity() * sizeof(std::uint32_t);
+    return bytes;
+}
+
+} // namespace vornel
