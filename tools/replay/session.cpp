@@ -21,9 +21,15 @@ namespace {
 
 // Actions of commands that are not built yet; the script stops on them with status 2.
 const std::set<std::string> kNotSupportedYet = {
-    "btnPrint", "SaveButton", "LoadButton", "ClearTapeButton", "RewindButton", "EditButton",
-    "InsertButton", "DelButton", "Load1", "Save1", "Print1", "Insert1", "Edit2", "Delete1",
-    "Search1", "Searchagain1", "Rewind1", "CleearTape1",
+    // editing
+    "ClearTapeButton", "RewindButton", "EditButton", "InsertButton", "DelButton",
+    "Insert1", "Edit2", "Delete1", "Rewind1", "CleearTape1",
+    // search
+    "Search1", "Searchagain1",
+    // tape files
+    "SaveButton", "LoadButton", "Load1", "Save1",
+    // printing
+    "btnPrint", "Print1",
 };
 
 std::vector<std::string> splitWords(const std::string& line)

@@ -1,0 +1,16 @@
+// Stand-in until this concern is built: every command throws, and vornel-replay refuses its
+// actions with "not supported yet" before they can run.
+#include <stdexcept>
+
+#include "core/editform.h"
+#include "core/form.h"
+
+namespace vornel {
+
+void Form::EditButtonClick() { throw std::logic_error("not supported yet"); }
+void Form::InsertButtonClick() { throw std::logic_error("not supported yet"); }
+void Form::DelButtonClick() { throw std::logic_error("not supported yet"); }
+void Form::RewindButtonClick() { throw std::logic_error("not supported yet"); }
+void Form::ClearTapeButtonClick() { throw std::logic_error("not supported yet"); }
+
+} // namespace vornel
