@@ -101,11 +101,11 @@ TEST(Calculator, add_tape_line_without_mark_writes_a_blank)
 TEST(Calculator, subtotal_twice_writes_one_block)
 {
     TestPlatform p;
-    p.typeAll("5+");
+    p.typeAll("5+3");
     p.type('\r');
     p.type('\r');
-    EXPECT_EQ(p.lines(), (std::vector<std::string>{"                  5.00 +", std::string(24, '-'),
-                                                   "                  5.00 ="}));
+    EXPECT_EQ(p.lines(), (std::vector<std::string>{"                  5.00 +", "                  3.00 +",
+                                                   std::string(24, '-'), "                  8.00 ="}));
 }
 
 TEST(Calculator, subtotal_on_an_empty_tape_fails_with_list_index)
