@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test sanitize fuzz bench clean
+.PHONY: deps build run test sanitize fuzz windows bench clean
 
 deps:
 	scripts/install-deps
@@ -37,8 +37,15 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
 
+# The core and its tests cross-compiled for Windows with MinGW-w64, the tests run under Wine.
+windows: deps
+	cmake -S . -B $(BUILD)-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_BUILD_APP=OFF -DVORNEL_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-win -j $(JOBS)
+	cd $(BUILD)-win && WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(BUILD)-win/wineprefix ctest --output-on-failure -j $(JOBS)
+
 bench: build
 	scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-win
