@@ -10,6 +10,19 @@
 namespace vornel {
 
 namespace {
+// Bytes pass unchanged, so the Windows runtime must not turn LF into CR LF; the descriptor is not
+// inherited by programs started later, where the system knows of that.
+#ifdef O_BINARY
+constexpr int kBinary = O_BINARY;
+#else
+constexpr int kBinary = 0;
+#endif
+#ifdef O_CLOEXEC
+constexpr int kCloseOnExec = O_CLOEXEC;
+#else
+constexpr int kCloseOnExec = 0;
+#endif
+
 class PortOutput : public PrintOutput {
 public:
     explicit PortOutput(int fd) : m_fd(fd) {}
@@ -50,7 +63,7 @@ std::unique_ptr<PrintOutput> OpenPortDevice(const std::string& path)
 {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kBinary | kCloseOnExec, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw FileError(errno);

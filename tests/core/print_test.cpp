@@ -370,6 +370,10 @@ TEST_F(PrintCommand, missing_port_shows_its_error_without_information_or_focus)
 TEST_F(PrintCommand, full_device_fails_with_its_error_number)
 {
     fake.portPath = "/dev/full";
+    if (std::FILE* f = std::fopen("/dev/full", "wb"))
+        std::fclose(f);
+    else
+        GTEST_SKIP() << "no /dev/full on this system";
     fillTape(7);
     form.selectTapeLine(6);
     const int focusBefore = fake.focusCalls;
