@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "core/platform.h"
 
+class QFont;
 class QPrinter;
 
 namespace vornel::app {
@@ -13,5 +15,9 @@ namespace vornel::app {
 // Starts a document on `printer` (already set up by the print dialog). The printer must outlive
 // the returned output.
 std::unique_ptr<vornel::PrintOutput> startTextDocument(QPrinter& printer);
+
+// The font of a printed text: `face` at `points`, regular, with an installed fixed-pitch face in
+// its place where it is missing ("Courier" on most Linux systems).
+QFont printerFont(std::string_view face, int points);
 
 } // namespace vornel::app

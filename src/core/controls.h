@@ -28,6 +28,10 @@ inline constexpr std::array<Control, 18> kKeypad = {
     Control::btnEnter, Control::ItogButton, Control::SpaceButton,
 };
 
+// The face of the tape view's font, which a print on the system printer uses too; the window
+// substitutes an installed fixed-pitch face where it is missing.
+inline constexpr std::string_view kTapeFontFace = "Courier";
+
 std::string_view ControlName(Control c);
 std::optional<Control> ControlByName(std::string_view name);
 // The caption as the window shows it, "&" mnemonics included ("&C", "+=(Enter)").

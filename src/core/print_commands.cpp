@@ -1,12 +1,41 @@
-// Stand-in until this concern is built: every command throws, and vornel-replay refuses its
-// actions with "not supported yet" before they can run.
-#include <stdexcept>
+// The print command: the tape on the system printer chosen in the print dialog, or as raw text
+// with the Epson set-up string on the printer port lpt1 or lpt2.
+#include <memory>
 
-#include "core/editform.h"
 #include "core/form.h"
+#include "core/print_text.h"
 
 namespace vornel {
 
-void Form::btnPrintClick() { throw std::logic_error("not supported yet"); }
+// The tape is read, never lengthened: the empty cells of a print in columns are computed, so the
+// tape, its line count and its selection are the same after a print as before, also after an
+// error. An output that has been opened is closed on every path; after a failure the first error
+// is the one shown.
+void Form::btnPrintClick()
+{
+    const bool systemPrinter = m_printSelect == 0;
+    const bool goAhead = systemPrinter ? m_platform.dialogs.executePrintDialog() : true;
+    const int columns = PrintColumnCount(m_printColumns);
+
+    if (goAhead) {
+        std::unique_ptr<PrintOutput> output = systemPrinter
+                                                  ? m_platform.printers.startSystemPrinterDocument()
+                                                  : m_platform.printers.openPort(m_printSelect);
+        try {
+            output->setFont(kTapeFontFace, 10);
+            WritePrintedTape(m_tape, columns, !systemPrinter,
+                             [&](std::string_view piece) { output->write(piece); });
+        } catch (...) {
+            try {
+                output->close();
+            } catch (...) {
+            }
+            throw;
+        }
+        output->close();
+        m_platform.messages.showInformation("Tape printed! Press OK...");
+    }
+    focusEntry();
+}
 
 } // namespace vornel

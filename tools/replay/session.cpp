@@ -28,8 +28,6 @@ const std::set<std::string> kNotSupportedYet = {
     "Search1", "Searchagain1",
     // tape files
     "SaveButton", "LoadButton", "Load1", "Save1",
-    // printing
-    "btnPrint", "Print1",
 };
 
 std::vector<std::string> splitWords(const std::string& line)

@@ -1,0 +1,104 @@
+// Speed of laying out a printed tape of a million lines, in one and in three columns, into an
+// output held in memory, against the baseline of copying the same lines with their line ends
+// into memory. Prints the ratios at the end.
+#include "core/print_text.h"
+#include "core/tape.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+const vornel::Tape& bigTape()
+{
+    static const vornel::Tape tape = [] {
+        vornel::Tape t;
+        for (int i = 0; i < kLines; ++i) {
+            const std::string amount = std::to_string(i) + ".50 +";
+            t.append(std::string(24 - amount.size(), ' ') + amount);
+        }
+        return t;
+    }();
+    return tape;
+}
+
+void printedTape(benchmark::State& state)
+{
+    const vornel::Tape& tape = bigTape();
+    const int columns = static_cast<int>(state.range(0));
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        vornel::WritePrintedTape(tape, columns, true, [&](std::string_view p) { out += p; });
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void copyBaseline(benchmark::State& state)
+{
+    const vornel::Tape& tape = bigTape();
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        for (long i = 0; i < kLines; ++i) {
+            out += tape.line(i);
+            out += "\r\n";
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+BENCHMARK(printedTape)->Name("WritePrintedTape")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyBaseline)->Name("copy_lines")->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        printRatio("one column/copy", "WritePrintedTape/1", 2.0);
+        // Column by column, each row reads lines far apart on the tape.
+        printRatio("three columns/copy", "WritePrintedTape/3", 4.0);
+    }
+
+private:
+    void printRatio(const char* label, const std::string& ours, double goal) const
+    {
+        const auto a = m_time.find(ours);
+        const auto b = m_time.find("copy_lines");
+        if (a == m_time.end() || b == m_time.end() || b->second <= 0)
+            return;
+        std::printf("ratio %s = %.2f (goal <= %.1f)\n", label, a->second / b->second, goal);
+    }
+
+    std::map<std::string, double> m_time;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,278 @@
+// The system printer's text device, printing to PDF files that pdftotext reads back: the page
+// break rule for text and empty lines, pieces cut at the right edge and continued on the next
+// line, the printed tape across pages, and a document that cannot be started.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "app/textprinter.h"
+#include "core/errors.h"
+#include "core/print_text.h"
+#include "core/tape.h"
+
+namespace {
+
+using Pages = std::vector<std::vector<std::string>>;
+
+// A line with each run of blanks as one blank and none at its end: pdftotext guesses the
+// blanks between words from their positions and does not always guess their number.
+std::string squeezed(const std::string& line)
+{
+    std::string out;
+    for (char c : line) {
+        if (c != ' ' || (!out.empty() && out.back() != ' '))
+            out += c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+Pages squeezed(const Pages& pages)
+{
+    Pages out;
+    for (const auto& page : pages) {
+        out.emplace_back();
+        for (const auto& line : page)
+            out.back().push_back(squeezed(line));
+    }
+    return out;
+}
+
+// The printed lines of each page as pdftotext lays them out, squeezed; empty lines are left
+// out, as pdftotext does not keep their heights.
+Pages pdfPages(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral(PDFTOTEXT), {"-layout", "-enc", "Latin1", path, "-"});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string text = p.readAllStandardOutput().toStdString();
+    Pages pages;
+    std::vector<std::string> page;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' || c == '\f') {
+            line = squeezed(line);
+            if (!line.empty())
+                page.push_back(line);
+            line.clear();
+            if (c == '\f') {
+                pages.push_back(page);
+                page.clear();
+            }
+        } else {
+            line += c;
+        }
+    }
+    return pages;
+}
+
+class PdfPrint : public ::testing::Test {
+protected:
+    // A printer on a PDF file at 72 dots per inch, so that a device unit is a point, with a page
+    // of `width` x `height` device units.
+    void setPage(double width, double height)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setResolution(72);
+        ASSERT_TRUE(printer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point,
+                                                  QStringLiteral("test"), QPageSize::ExactMatch)));
+    }
+
+    QFontMetrics metrics() const
+    {
+        return QFontMetrics(vornel::app::printerFont("Courier", 10), &printer);
+    }
+
+    // Prints `bytes` in the given pieces as the print command does: the font first.
+    void print(const std::vector<std::string>& pieces)
+    {
+        auto out = vornel::app::startTextDocument(printer);
+        out->setFont("Courier", 10);
+        for (const auto& piece : pieces)
+            out->write(piece);
+        out->close();
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath("print.pdf");
+    QPrinter printer{QPrinter::HighResolution};
+};
+
+std::vector<std::string> numberedLines(int first, int count)
+{
+    std::vector<std::string> lines;
+    for (int i = first; i < first + count; ++i)
+        lines.push_back("line " + std::to_string(i));
+    return lines;
+}
+
+std::vector<std::string> withLineEnds(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> pieces;
+    for (const auto& l : lines)
+        pieces.push_back(l + "\r\n");
+    return pieces;
+}
+
+TEST_F(PdfPrint, font_is_fixed_pitch_at_ten_points)
+{
+    setPage(400, 400);
+    const QFontMetrics m = metrics();
+    EXPECT_EQ(m.horizontalAdvance(QStringLiteral("i")), m.horizontalAdvance(QStringLiteral("W")));
+    // 10 points at 72 dots per inch: the characters are about 10 units high.
+    EXPECT_GE(m.height(), 10);
+    EXPECT_LE(m.height(), 14);
+}
+
+// A text line is h + 2 high, and the page ends when the next top lies below the height less
+// twice that: on a page of exactly 10 text lines, a line's top at 8 lines is still allowed
+// (9 lines a page); one unit less and the page holds 8.
+TEST_F(PdfPrint, page_ends_when_two_more_text_lines_would_not_fit)
+{
+    struct Case {
+        int unitsOff;
+        std::vector<int> perPage;
+    };
+    for (const Case& c : {Case{0, {9, 9, 2}}, Case{-1, {8, 8, 4}}, Case{1, {9, 9, 2}}}) {
+        SCOPED_TRACE("page height off by " + std::to_string(c.unitsOff));
+        setPage(300, 100);
+        const int line = metrics().height() + 2;
+        setPage(300, 10 * line + c.unitsOff);
+        print(withLineEnds(numberedLines(0, 20)));
+        const Pages pages = pdfPages(path);
+        ASSERT_EQ(pages.size(), c.perPage.size());
+        int first = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            EXPECT_EQ(pages[p], numberedLines(first, c.perPage[p])) << "page " << p;
+            first += c.perPage[p];
+        }
+    }
+}
+
+// An empty line is h high and the page ends after it only when the next top lies below the
+// page's height; two empty lines after 8 text lines thus stay on the page, three do not. A text
+// line that would then start too low to fit goes to the next page.
+TEST_F(PdfPrint, empty_lines_break_the_page_only_below_its_height)
+{
+    setPage(300, 100);
+    const int h = metrics().height();
+    ASSERT_GT(h, 4); // so that 2 empty lines fit into 2 text lines' room and 3 do not
+    for (int empties : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(empties) + " empty lines");
+        setPage(300, 10 * (h + 2));
+        std::vector<std::string> pieces = withLineEnds(numberedLines(0, 8));
+        pieces.insert(pieces.end(), empties, "\r\n");
+        pieces.push_back("after\r\n");
+        pieces.push_back("next\r\n");
+        print(pieces);
+        const Pages pages = pdfPages(path);
+        std::vector<std::string> first = numberedLines(0, 8);
+        if (empties == 1) {
+            // The empty line keeps the page; the text line after it fits and then ends it.
+            first.push_back("after");
+            EXPECT_EQ(pages, Pages({first, {"next"}}));
+        } else {
+            EXPECT_EQ(pages, Pages({first, {"after", "next"}}));
+        }
+    }
+}
+
+// A piece that does not fit into the rest of the line is cut after its longest fitting prefix;
+// the rest starts the next line, and the next piece goes on to its right.
+TEST_F(PdfPrint, pieces_cut_at_the_right_edge_go_on_at_the_next_line)
+{
+    setPage(100, 100);
+    const int advance = metrics().horizontalAdvance(QStringLiteral("0"));
+    setPage(25 * advance + advance / 2, 1000); // 25 characters to a line
+    const std::string wide = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
+    print({"By calculator\r\n", wide + "\r\n", "| AAAAAAAAAA  | ", "BBBBBBBBBBBBBBB  | ",
+           "CCCC  | ", "\r\n", "End of tape\r\n"});
+    EXPECT_EQ(
+        pdfPages(path),
+        squeezed(Pages({{"By calculator", wide.substr(0, 25), wide.substr(25, 25), wide.substr(50),
+                         "| AAAAAAAAAA  | BBBBBBBBB", "BBBBBB  | CCCC  |", "End of tape"}})));
+}
+
+// The printed tape in three columns across several pages of a real paper size.
+TEST_F(PdfPrint, printed_tape_runs_over_pages_of_a4)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    vornel::Tape tape;
+    for (int i = 0; i < 600; ++i) {
+        std::string amount = std::to_string(i) + ".00 +";
+        tape.append(std::string(24 - amount.size(), ' ') + amount);
+    }
+    std::vector<std::string> pieces;
+    vornel::WritePrintedTape(tape, 3, false, [&](std::string_view p) { pieces.emplace_back(p); });
+    print(pieces);
+
+    // Pages of the full A4 height, 11.69 inches: the rows of text lines of h + 2 until the next
+    // top would lie below the height less two of them; the heading, its empty line and the
+    // closing are counted as the device lays them out.
+    const QFontMetrics m = metrics();
+    const int h = m.height();
+    const int height = printer.height();
+    ASSERT_NEAR(height, 11.69 * printer.resolution(), printer.resolution() / 10);
+    std::vector<std::string> printed = {"By calculator", ""};
+    for (std::size_t r = 0; r < 200; ++r) {
+        std::string row = "| ";
+        for (std::size_t c = 0; c < 3; ++c)
+            row += std::string(tape.line(static_cast<long>(c * 200 + r))) + "  | ";
+        printed.push_back(row);
+    }
+    printed.push_back("");
+    printed.push_back("End of tape");
+    Pages expected(1);
+    int y = 0;
+    for (const auto& line : printed) {
+        if (!line.empty())
+            expected.back().push_back(squeezed(line));
+        const int reserve = line.empty() ? 0 : h + 2;
+        y += line.empty() ? h : h + 2;
+        if (y > height - 2 * reserve) {
+            expected.emplace_back();
+            y = 0;
+        }
+    }
+    if (expected.back().empty())
+        expected.pop_back();
+    const Pages pages = pdfPages(path);
+    ASSERT_GE(expected.size(), 3u);
+    EXPECT_EQ(pages.size(), expected.size());
+    EXPECT_EQ(pages, expected);
+}
+
+TEST_F(PdfPrint, document_that_cannot_start_is_an_io_error)
+{
+    setPage(300, 300);
+    printer.setOutputFileName(dir.filePath("missing/print.pdf"));
+    try {
+        vornel::app::startTextDocument(printer);
+        FAIL() << "no error";
+    } catch (const vornel::FileError& e) {
+        EXPECT_STREQ(e.what(), "I/O error 5");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
