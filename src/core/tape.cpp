@@ -101,18 +101,40 @@ void Tape::appendLines(const std::vector<std::string_view>& lines)
     if (lines.empty())
         return;
     std::size_t first = m_count;
-    for (std::string_view text : lines) {
-        if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines) {
-            m_blocks.emplace_back();
-            m_blockStart.push_back(m_count);
-        }
-        Block& b = m_blocks.back();
-        b.text.append(text);
-        b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
-        ++m_count;
-    }
+    for (std::string_view text : lines)
+        appendUnnoticed(text);
     if (m_observer)
         m_observer->linesInserted(first, lines.size());
+}
+
+void Tape::appendUnnoticed(std::string_view text)
+{
+    if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines) {
+        m_blocks.emplace_back();
+        m_blockStart.push_back(m_count);
+    }
+    Block& b = m_blocks.back();
+    b.text.append(text);
+    b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
+    ++m_count;
+}
+
+void Tape::appendLinesFrom(const std::function<bool(std::string_view&)>& next)
+{
+    std::size_t first = m_count;
+    auto notice = [&] {
+        if (m_observer && m_count > first)
+            m_observer->linesInserted(first, m_count - first);
+    };
+    try {
+        std::string_view text;
+        while (next(text))
+            appendUnnoticed(text);
+    } catch (...) {
+        notice();
+        throw;
+    }
+    notice();
 }
 
 void Tape::insert(long i, std::string_view text)

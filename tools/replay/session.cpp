@@ -26,8 +26,6 @@ const std::set<std::string> kNotSupportedYet = {
     "Insert1", "Edit2", "Delete1", "Rewind1", "CleearTape1",
     // search
     "Search1", "Searchagain1",
-    // tape files
-    "SaveButton", "LoadButton", "Load1", "Save1",
     // printing
     "btnPrint", "Print1",
 };
