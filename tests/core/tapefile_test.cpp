@@ -281,7 +281,6 @@ TEST(TapeFileFormat, random_lines_round_trip)
                 while (ch == '\r' || ch == 26);
             }
         }
-        // A last line that is an LF alone would read back joined to nothing: it stays a line.
         std::string path = dir.path("r.tap");
         WriteTapeFile(path, tapeOf(lines));
         ASSERT_EQ(readLines(path), lines) << "round " << round;
