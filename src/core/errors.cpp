@@ -19,6 +19,7 @@ std::string fileErrorText(int e)
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR: // a folder opened as a file
         return "File access denied";
     default:
         return "I/O error " + std::to_string(e);
@@ -27,5 +28,9 @@ std::string fileErrorText(int e)
 } // namespace
 
 FileError::FileError(int errorNumber) : VornelError(fileErrorText(errorNumber)), m_errno(errorNumber) {}
+
+FileError::FileError(int errorNumber, const std::string& text) : VornelError(text), m_errno(errorNumber) {}
+
+FileError FileError::invalidFilename(int errorNumber) { return FileError(errorNumber, "Invalid filename"); }
 
 } // namespace vornel

@@ -30,9 +30,14 @@ public:
 class FileError : public VornelError {
 public:
     explicit FileError(int errorNumber);
+    // "Invalid filename": a path whose folder does not exist, which the system reports as a
+    // missing file (errorNumber).
+    static FileError invalidFilename(int errorNumber);
     int errorNumber() const { return m_errno; }
 
 private:
+    FileError(int errorNumber, const std::string& text);
+
     int m_errno;
 };
 

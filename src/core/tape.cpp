@@ -101,18 +101,40 @@ void Tape::appendLines(const std::vector<std::string_view>& lines)
     if (lines.empty())
         return;
     std::size_t first = m_count;
-    for (std::string_view text : lines) {
-        if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines) {
-            m_blocks.emplace_back();
-            m_blockStart.push_back(m_count);
-        }
-        Block& b = m_blocks.back();
-        b.text.append(text);
-        b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
-        ++m_count;
-    }
+    for (std::string_view text : lines)
+        appendUnnoticed(text);
     if (m_observer)
         m_observer->linesInserted(first, lines.size());
+}
+
+void Tape::appendUnnoticed(std::string_view text)
+{
+    if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines) {
+        m_blocks.emplace_back();
+        m_blockStart.push_back(m_count);
+    }
+    Block& b = m_blocks.back();
+    b.text.append(text);
+    b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
+    ++m_count;
+}
+
+void Tape::appendLinesFrom(const std::function<bool(std::string_view&)>& next)
+{
+    std::size_t first = m_count;
+    auto notice = [&] {
+        if (m_observer && m_count > first)
+            m_observer->linesInserted(first, m_count - first);
+    };
+    try {
+        std::string_view text;
+        while (next(text))
+            appendUnnoticed(text);
+    } catch (...) {
+        notice();
+        throw;
+    }
+    notice();
 }
 
 void Tape::insert(long i, std::string_view text)
@@ -191,6 +213,42 @@ void Tape::remove(long i)
     limitTop();
     if (m_observer) {
         m_observer->linesRemoved(static_cast<std::size_t>(i), 1);
+        if (selectionChanged)
+            m_observer->selectionChanged(-1);
+        if (m_top != oldTop)
+            m_observer->topChanged(m_top);
+    }
+}
+
+void Tape::removeFrom(long first)
+{
+    if (first < 0)
+        first = 0;
+    if (static_cast<std::size_t>(first) >= m_count)
+        return;
+    std::size_t removed = m_count - static_cast<std::size_t>(first);
+    Position p = locate(static_cast<std::size_t>(first));
+    std::size_t keepBlocks = p.block;
+    if (p.index > 0) {
+        Block& b = m_blocks[p.block];
+        b.text.resize(b.ends[p.index - 1]);
+        b.ends.resize(p.index);
+        ++keepBlocks;
+    }
+    m_blocks.erase(m_blocks.begin() + static_cast<long>(keepBlocks), m_blocks.end());
+    m_blockStart.resize(keepBlocks);
+    m_lastBlock = 0;
+    m_count = static_cast<std::size_t>(first);
+
+    bool selectionChanged = false;
+    if (m_selected >= first) {
+        m_selected = -1;
+        selectionChanged = true;
+    }
+    long oldTop = m_top;
+    limitTop();
+    if (m_observer) {
+        m_observer->linesRemoved(static_cast<std::size_t>(first), removed);
         if (selectionChanged)
             m_observer->selectionChanged(-1);
         if (m_top != oldTop)

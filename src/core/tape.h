@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +57,17 @@ public:
     void append(std::string_view text);
     // Appends many lines at once, with one notice to the observer (a load).
     void appendLines(const std::vector<std::string_view>& lines);
+    // Appends the lines that `next` gives, one a call, until it returns false, with one notice
+    // to the observer for all of them; when `next` throws, the lines given before stay appended
+    // and are noticed, and the error goes on. Holds no list of the lines on the way.
+    void appendLinesFrom(const std::function<bool(std::string_view&)>& next);
     void insert(long i, std::string_view text);
     // Throws ListIndexError for i < 0 or i >= count.
     void replace(long i, std::string_view text);
     void remove(long i);
+    // Removes every line from `first` to the end, as remove() would one by one, with one
+    // notice to the observer; nothing when first >= count.
+    void removeFrom(long first);
     void clear();
 
     // The selected line, or -1.
@@ -98,6 +106,7 @@ private:
     void insertIntoBlock(std::size_t block, std::size_t index, std::string_view text);
     void splitBlock(std::size_t block);
     void rebuildStarts(std::size_t fromBlock);
+    void appendUnnoticed(std::string_view text);
     long maxTop() const;
     void limitTop();
 

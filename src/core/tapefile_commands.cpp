@@ -1,13 +1,58 @@
-// Stand-in until this concern is built: every command throws, and vornel-replay refuses its
-// actions with "not supported yet" before they can run.
-#include <stdexcept>
-
-#include "core/editform.h"
+// The Save and Load commands of the main window: the tape written to a tape file as it stands,
+// and a tape file read back with the calculator state rebuilt from its lines.
 #include "core/form.h"
+#include "core/tapefile.h"
 
 namespace vornel {
 
-void Form::SaveButtonClick() { throw std::logic_error("not supported yet"); }
-void Form::LoadButtonClick() { throw std::logic_error("not supported yet"); }
+namespace {
+
+// The operator that was waiting when the tape was written: the nearest operator mark from the
+// bottom up. Rules end in "-" and "*" and empty lines have no last character, so they are told
+// apart before any mark is read; every other mark ("=", "<", digits, blanks) is passed over.
+char RestoredPendingOp(const Tape& tape)
+{
+    for (long i = static_cast<long>(tape.count()) - 1; i >= 0; --i) {
+        std::string_view line = tape.line(i);
+        if (IsSubtotalRule(line) || IsTotalRule(line) || line.empty())
+            continue;
+        if (IsOperatorChar(line.back()))
+            return line.back();
+    }
+    return 0;
+}
+
+} // namespace
+
+// The tape's lines go out as they stand; no calculator state, line or selection changes.
+void Form::SaveButtonClick()
+{
+    if (m_platform.dialogs.executeFileDialog(SaveDialog1))
+        WriteTapeFile(SaveDialog1.fileName, m_tape);
+    focusEntry();
+}
+
+// An error on the way ends the command where it stands: the lines read so far stay, the tape
+// open with the keypad enabled, PendingOp and Accumulator as they were, nothing recalculated or
+// selected, and the save dialog already offering the new name. An empty file fails when the
+// last line is read.
+void Form::LoadButtonClick()
+{
+    if (m_platform.dialogs.executeFileDialog(OpenDialog1)) {
+        m_tape.clear();
+        TapeClosed = false;
+        EnableKeypad(true);
+        SaveDialog1.fileName = OpenDialog1.fileName;
+        ReadTapeFile(OpenDialog1.fileName, m_tape);
+        long last = static_cast<long>(m_tape.count()) - 1;
+        TapeClosed = IsTotalRule(m_tape.line(last));
+        EnableKeypad(!TapeClosed);
+        PendingOp = RestoredPendingOp(m_tape);
+        RecalcTape();
+        if (!m_tape.empty())
+            m_tape.select(static_cast<long>(m_tape.count()) - 1);
+    }
+    focusEntry();
+}
 
 } // namespace vornel

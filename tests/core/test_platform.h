@@ -77,17 +77,21 @@ public:
     void closeMainWindow() override { closed = true; }
 
     // Dialogs
+    // Records the name each file dialog offers; the answer kAcceptOffered takes that name.
     bool executeFileDialog(FileDialog& d) override
     {
+        fileNamesOffered.push_back(d.fileName);
         if (fileAnswers.empty())
             return false;
         std::string answer = fileAnswers.front();
         fileAnswers.pop_front();
         if (answer.empty())
             return false;
-        d.fileName = answer;
+        if (answer != kAcceptOffered)
+            d.fileName = answer;
         return true;
     }
+    static constexpr const char* kAcceptOffered = "\x01offered";
     bool executePrintDialog() override
     {
         if (printAnswers.empty())
@@ -135,6 +139,7 @@ public:
     std::map<Control, bool> enabledState;
     bool closed = false;
     std::deque<std::string> fileAnswers; // "" cancels
+    std::vector<std::string> fileNamesOffered;
     std::deque<bool> printAnswers;
     std::function<ModalResult(EditForm&)> editFormAnswer;
     int editFormShown = 0;

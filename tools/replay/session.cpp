@@ -21,13 +21,6 @@ namespace {
 
 // Actions of commands that are not built yet; the script stops on them with status 2.
 const std::set<std::string> kNotSupportedYet = {
-    // editing
-    "ClearTapeButton", "RewindButton", "EditButton", "InsertButton", "DelButton",
-    "Insert1", "Edit2", "Delete1", "Rewind1", "CleearTape1",
-    // search
-    "Search1", "Searchagain1",
-    // tape files
-    "SaveButton", "LoadButton", "Load1", "Save1",
 };
 
 std::vector<std::string> splitWords(const std::string& line)
@@ -339,12 +332,8 @@ void Session::playEditForm(const Answer& answer)
         } else if (tok == "CloseBox") {
             m_editFormEnded = true;
             m_editFormResult = vornel::ModalResult::Cancel;
-        } else if (parseCharName(tok, c) && (tok.size() > 1 || true)) {
-            if (tok.size() == 1) {
-                typeThrough(tok[0]);
-            } else {
-                typeThrough(c);
-            }
+        } else if (parseCharName(tok, c)) {
+            typeThrough(c);
         } else {
             for (std::size_t k = 0; k < tok.size(); ++k) {
                 if (m_editFormEnded)

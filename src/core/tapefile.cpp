@@ -1,0 +1,324 @@
+// Reading and writing tape files with the system's file calls: the line splitting of a load,
+// and the save that replaces a file whole or not at all.
+#include "core/tapefile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vornel {
+
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kEndOfData = 26;
+
+std::string folderOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Closes a descriptor without letting an interrupted close leave it open or be retried onto a
+// descriptor that another open has taken meanwhile (Linux frees it in any case).
+int closeFd(int fd)
+{
+    return ::close(fd);
+}
+
+void writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError(errno);
+        }
+        if (n == 0)
+            throw FileError(EIO);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// A name for the new file beside the target, unlikely to be taken: the target's name (cut so
+// that the whole stays within a file name's limit), random letters and ".tmp".
+std::string temporaryName(const std::string& folder, const std::string& name, std::mt19937_64& rng)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string t = folder == "/" ? "/" : folder + "/";
+    t += name.substr(0, 200);
+    t += '.';
+    for (int i = 0; i < 8; ++i)
+        t += letters[rng() % (sizeof letters - 1)];
+    t += ".tmp";
+    return t;
+}
+
+// The file that a save replaces: through a symbolic link, the file it points to, so that the
+// link stays a link.
+std::string saveTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real) {
+            std::string r(real);
+            std::free(real);
+            return r;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+FileError OpenError(const std::string& path, int errorNumber)
+{
+    if (errorNumber == ENOENT) {
+        struct stat st;
+        if (::stat(folderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return FileError::invalidFilename(errorNumber);
+    }
+    return FileError(errorNumber);
+}
+
+TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
+    : m_buffer(std::max<std::size_t>(bufferSize, 1))
+{
+    do {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        throw OpenError(path, errno);
+    struct stat st;
+    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        m_bytesLeft = static_cast<std::size_t>(st.st_size);
+        m_sizeKnown = true;
+    }
+}
+
+TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)
+    : m_memory(bytes), m_buffer(std::max<std::size_t>(bufferSize, 1)), m_bytesLeft(bytes.size()),
+      m_sizeKnown(true)
+{
+}
+
+TapeFileReader::~TapeFileReader()
+{
+    if (m_fd >= 0)
+        closeFd(m_fd);
+}
+
+void TapeFileReader::close()
+{
+    if (m_fd < 0)
+        return;
+    int fd = m_fd;
+    m_fd = -1;
+    if (closeFd(fd) != 0 && errno != EINTR)
+        throw FileError(errno);
+}
+
+// Fills the buffer anew; false at the end of the file.
+bool TapeFileReader::refill()
+{
+    m_pos = 0;
+    m_size = 0;
+    if (m_fd < 0) {
+        std::size_t n = std::min(m_buffer.size(), m_memory.size());
+        std::memcpy(m_buffer.data(), m_memory.data(), n);
+        m_memory.remove_prefix(n);
+        m_size = n;
+    } else {
+        ssize_t n;
+        do {
+            n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            throw FileError(errno);
+        m_size = static_cast<std::size_t>(n);
+    }
+    m_bytesLeft -= std::min(m_bytesLeft, m_size);
+    return m_size > 0;
+}
+
+bool TapeFileReader::next(std::string_view& line)
+{
+    m_carry.clear();
+    while (!m_ended) {
+        if (m_pos == m_size && !refill()) {
+            m_ended = true;
+            break;
+        }
+        if (m_skipLf) {
+            m_skipLf = false;
+            if (m_buffer[m_pos] == kLf)
+                ++m_pos;
+            continue;
+        }
+        const char* begin = m_buffer.data() + m_pos;
+        const char* end = m_buffer.data() + m_size;
+        const char* p = begin;
+        while (p != end && *p != kCr && *p != kEndOfData)
+            ++p;
+        std::size_t length = static_cast<std::size_t>(p - begin);
+        if (p == end) {
+            // The line runs past the buffer: gather it. It can be no longer than what is left
+            // of the file, so that a long line is held once rather than in a doubled string.
+            std::size_t need = m_carry.size() + length;
+            if (m_carry.capacity() < need) {
+                std::size_t want = std::max(m_carry.size() * 2, need);
+                if (m_sizeKnown)
+                    want = std::min(want, need + m_bytesLeft);
+                m_carry.reserve(want);
+            }
+            m_carry.append(begin, length);
+            m_pos = m_size;
+            continue;
+        }
+        m_pos += length + 1;
+        if (*p == kEndOfData) {
+            m_ended = true;
+        } else if (m_pos < m_size) {
+            if (m_buffer[m_pos] == kLf)
+                ++m_pos;
+        } else {
+            m_skipLf = true;
+        }
+        if (m_carry.empty()) {
+            if (*p == kEndOfData && length == 0)
+                return false;
+            line = std::string_view(begin, length);
+            return true;
+        }
+        m_carry.append(begin, length);
+        line = m_carry;
+        return true;
+    }
+    // The end of the file: the last line needs no line end, but nothing after a line end is no
+    // line.
+    if (m_carry.empty())
+        return false;
+    line = m_carry;
+    return true;
+}
+
+std::vector<std::string> SplitTapeFile(std::string_view bytes)
+{
+    TapeFileReader reader(bytes, TapeFileReader::kDefaultBufferSize);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.next(line))
+        lines.emplace_back(line);
+    return lines;
+}
+
+void ReadTapeFile(const std::string& path, Tape& tape)
+{
+    TapeFileReader reader(path);
+    tape.appendLinesFrom([&](std::string_view& line) { return reader.next(line); });
+    reader.close();
+}
+
+void WriteTapeFile(const std::string& path, const Tape& tape)
+{
+    const std::string target = saveTarget(path);
+    const std::string folder = folderOf(target);
+
+    // The old file, if there is one: its permissions go to the new file, and a file that may
+    // not be written is not replaced.
+    struct stat old;
+    bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing) {
+        if (S_ISDIR(old.st_mode))
+            throw FileError(EISDIR);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            throw FileError(errno);
+    }
+
+    std::random_device seed;
+    std::mt19937_64 rng((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
+                        static_cast<std::uint64_t>(::getpid()));
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = temporaryName(folder, nameOf(target), rng);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            throw OpenError(target, errno);
+    }
+    if (fd < 0)
+        throw FileError(EEXIST);
+
+    try {
+        if (replacing) {
+            // The owner where the system allows it; the mode bits always.
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+                (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            if (::fchmod(fd, old.st_mode & 07777) != 0)
+                throw FileError(errno);
+        }
+        constexpr std::size_t kChunk = 1 << 20;
+        std::string buffer;
+        buffer.reserve(kChunk);
+        for (std::size_t i = 0; i < tape.count(); ++i) {
+            std::string_view line = tape.line(static_cast<long>(i));
+            if (buffer.size() + line.size() + 2 > kChunk) {
+                writeAll(fd, buffer.data(), buffer.size());
+                buffer.clear();
+            }
+            if (line.size() + 2 > kChunk) {
+                writeAll(fd, line.data(), line.size());
+            } else {
+                buffer.append(line);
+            }
+            buffer += kCr;
+            buffer += kLf;
+        }
+        writeAll(fd, buffer.data(), buffer.size());
+        if (::fsync(fd) != 0)
+            throw FileError(errno);
+        int rc = closeFd(fd);
+        fd = -1;
+        if (rc != 0 && errno != EINTR)
+            throw FileError(errno);
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            throw FileError(errno);
+    } catch (...) {
+        if (fd >= 0)
+            closeFd(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+
+    // The rename is on disk once the folder is. A file system that cannot flush a folder says
+    // so with EINVAL; the file has been replaced all the same.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        int rc = ::fsync(dir);
+        int e = errno;
+        closeFd(dir);
+        if (rc != 0 && e != EINVAL && e != EROFS)
+            throw FileError(e);
+    }
+}
+
+} // namespace vornel

@@ -1,0 +1,228 @@
+// The Save and Load commands: the calculator state rebuilt from a loaded tape, the file names
+// the dialogs offer, and where each failure leaves the tape and the state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/errors.h"
+#include "core/tapefile.h"
+#include "test_platform.h"
+
+using namespace vornel;
+using vornel::test::TestPlatform;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStars(24, '*');
+const std::string kDashes(24, '-');
+
+class TapeFileCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("vornel-commands-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    void writeFile(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string fileLines(const std::vector<std::string>& lines) const
+    {
+        std::string b;
+        for (const auto& l : lines)
+            b += l + "\r\n";
+        return b;
+    }
+    // Runs a command as the window does: an error reaches the error box.
+    std::string run(void (Form::*command)())
+    {
+        try {
+            (p.form.get()->*command)();
+        } catch (const VornelError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    std::string load(const std::string& name)
+    {
+        p.fileAnswers.push_back(path(name));
+        return run(&Form::LoadButtonClick);
+    }
+
+    TestPlatform p;
+    fs::path m_dir;
+};
+
+TEST_F(TapeFileCommands, a_closed_tape_comes_back_closed_with_its_total_worked_out_again)
+{
+    writeFile("closed.tap", fileLines({"                 10.00 +", "                 20.00 -",
+                                       kStars, "                999.00 <", kStars}));
+    p.focus = Control::LoadButton;
+    EXPECT_EQ(load("closed.tap"), "");
+    EXPECT_TRUE(p.form->TapeClosed);
+    EXPECT_FALSE(p.keypadEnabled());
+    EXPECT_EQ(p.form->PendingOp, '-');
+    EXPECT_EQ(p.form->Accumulator, 30);
+    EXPECT_EQ(p.lines()[3], "                 30.00 <");
+    EXPECT_EQ(p.form->tape().selected(), 4);
+    EXPECT_EQ(p.focus, Control::edtExpression);
+}
+
+TEST_F(TapeFileCommands, an_open_tape_comes_back_open_with_its_pending_operator)
+{
+    p.form->TapeClosed = true;
+    p.form->EnableKeypad(false);
+    writeFile("open.tap", fileLines({"                 10.00 +", "                 20.00 *",
+                                     kDashes, "                 30.00 =", "", ""}));
+    EXPECT_EQ(load("open.tap"), "");
+    EXPECT_FALSE(p.form->TapeClosed);
+    EXPECT_TRUE(p.keypadEnabled());
+    EXPECT_EQ(p.form->PendingOp, '*');
+    EXPECT_EQ(p.form->tape().count(), 6u);
+    EXPECT_EQ(p.form->tape().selected(), 5);
+}
+
+// The rules end in "-" and "*" and must be passed over before a mark is read.
+TEST_F(TapeFileCommands, pending_operator_from_the_nearest_operator_mark)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        char op;
+    };
+    const std::vector<Case> cases = {
+        {{"                 12.50 +"}, '+'},
+        {{"                 12.50 +", kDashes, "                 12.50 ="}, '+'},
+        {{"                  5.00 /", kStars, "                  5.00 <", kStars}, '/'},
+        {{kDashes, kStars, kDashes}, 0},
+        {{"1 -", kStars + " ", ""}, '-'},
+        {{"2 *", std::string(25, '-')}, '-'},
+        {{"3 +", "x = 5", "7", "8 "}, '+'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        writeFile("ops.tap", fileLines(c.lines));
+        p.form->PendingOp = '/';
+        EXPECT_EQ(load("ops.tap"), "");
+        EXPECT_EQ(p.form->PendingOp, c.op);
+    }
+}
+
+TEST_F(TapeFileCommands, a_total_rule_then_an_empty_line_loads_open)
+{
+    writeFile("t.tap", fileLines({"1 +", kStars, "1 <", kStars, ""}));
+    EXPECT_EQ(load("t.tap"), "");
+    EXPECT_FALSE(p.form->TapeClosed);
+    EXPECT_TRUE(p.keypadEnabled());
+}
+
+// The empty file fails where the last line is read: the tape is empty and open, the rest of
+// the state as it was, nothing selected and the focus left where it was.
+TEST_F(TapeFileCommands, an_empty_file_ends_with_list_index_out_of_bounds)
+{
+    for (const char* bytes : {"", "\x1a"
+                                  "12.50 +\r\n"}) {
+        p.form->tape().append("old");
+        p.form->TapeClosed = true;
+        p.form->EnableKeypad(false);
+        p.form->PendingOp = '*';
+        p.form->Accumulator = 7;
+        p.focus = Control::LoadButton;
+        writeFile("empty.tap", bytes);
+        EXPECT_EQ(load("empty.tap"), "List index out of bounds");
+        EXPECT_EQ(p.form->tape().count(), 0u);
+        EXPECT_FALSE(p.form->TapeClosed);
+        EXPECT_TRUE(p.keypadEnabled());
+        EXPECT_EQ(p.form->PendingOp, '*');
+        EXPECT_EQ(p.form->Accumulator, 7);
+        EXPECT_EQ(p.focus, Control::LoadButton);
+        EXPECT_EQ(p.form->SaveDialog1.fileName, path("empty.tap"));
+    }
+}
+
+TEST_F(TapeFileCommands, a_read_error_keeps_the_state_and_the_new_name)
+{
+    fs::create_directory(path("folder.tap"));
+    p.form->tape().append("old");
+    p.form->PendingOp = '-';
+    p.form->Accumulator = 3;
+    p.form->TapeClosed = true;
+    p.focus = Control::LoadButton;
+    EXPECT_EQ(load("folder.tap"), "File access denied");
+    EXPECT_EQ(p.form->tape().count(), 0u);
+    EXPECT_FALSE(p.form->TapeClosed);
+    EXPECT_TRUE(p.keypadEnabled());
+    EXPECT_EQ(p.form->PendingOp, '-');
+    EXPECT_EQ(p.form->Accumulator, 3);
+    EXPECT_EQ(p.form->tape().selected(), -1);
+    EXPECT_EQ(p.focus, Control::LoadButton);
+    EXPECT_EQ(p.form->SaveDialog1.fileName, path("folder.tap"));
+}
+
+TEST_F(TapeFileCommands, a_missing_file_is_file_not_found)
+{
+    p.form->tape().append("old");
+    EXPECT_EQ(load("missing.tap"), "File not found");
+    EXPECT_EQ(p.form->tape().count(), 0u);
+}
+
+TEST_F(TapeFileCommands, cancelled_dialogs_change_nothing_but_the_focus)
+{
+    p.form->tape().append("                 12.50 +");
+    p.form->tape().select(0);
+    p.form->PendingOp = '+';
+    p.focus = Control::LoadButton;
+    p.fileAnswers = {"", ""};
+    EXPECT_EQ(run(&Form::LoadButtonClick), "");
+    EXPECT_EQ(run(&Form::SaveButtonClick), "");
+    EXPECT_EQ(p.lines(), std::vector<std::string>{"                 12.50 +"});
+    EXPECT_EQ(p.form->tape().selected(), 0);
+    EXPECT_EQ(p.form->PendingOp, '+');
+    EXPECT_EQ(p.focus, Control::edtExpression);
+}
+
+// The next save offers the file just loaded, and taking that name saves over it.
+TEST_F(TapeFileCommands, the_save_dialog_offers_the_loaded_file)
+{
+    writeFile("a.tap", fileLines({"                  1.00 +"}));
+    EXPECT_EQ(load("a.tap"), "");
+    p.form->tape().append("                  2.00 +");
+    p.fileAnswers.push_back(TestPlatform::kAcceptOffered);
+    EXPECT_EQ(run(&Form::SaveButtonClick), "");
+    ASSERT_EQ(p.fileNamesOffered.size(), 2u);
+    EXPECT_EQ(p.fileNamesOffered[0], "");
+    EXPECT_EQ(p.fileNamesOffered[1], path("a.tap"));
+    std::ifstream f(path("a.tap"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, fileLines({"                  1.00 +", "                  2.00 +"}));
+}
+
+TEST_F(TapeFileCommands, a_failed_save_shows_the_error_and_skips_the_focus_step)
+{
+    p.form->tape().append("1 +");
+    p.focus = Control::SaveButton;
+    p.fileAnswers.push_back(path("no/folder/x.tap"));
+    EXPECT_EQ(run(&Form::SaveButtonClick), "Invalid filename");
+    EXPECT_EQ(p.focus, Control::SaveButton);
+}
+
+// A file can end with an empty line: a subtotal writes nothing back to it and appends the
+// subtotal block below it.
+TEST_F(TapeFileCommands, subtotal_after_a_loaded_empty_last_line)
+{
+    writeFile("e.tap", fileLines({"                 12.50 +", ""}));
+    EXPECT_EQ(load("e.tap"), "");
+    EXPECT_EQ(p.form->PendingOp, '+');
+    p.form->btnEqualsClick();
+    EXPECT_EQ(p.lines(), (std::vector<std::string>{"                 12.50 +", "", kDashes,
+                                                   "                 12.50 ="}));
+}
+
+} // namespace

@@ -1,0 +1,637 @@
+// Tape files: the bytes of a file and the lines they give, the save that never harms the old
+// file, the error texts of failed opens, reads and writes, and files no one would write by hand.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/tape.h"
+#include "core/tapefile.h"
+
+using namespace vornel;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStars(24, '*');
+const std::string kDashes(24, '-');
+
+// A folder of its own for each test, open to every user so that a child without root's
+// rights can reach it, removed at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::string& base = "/tmp")
+    {
+        std::string pattern = base + "/vornel-tapefile-XXXXXX";
+        char* made = ::mkdtemp(pattern.data());
+        if (!made)
+            throw std::runtime_error("mkdtemp failed");
+        m_path = made;
+        ::chmod(m_path.c_str(), 0755);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::permissions(m_path, fs::perms::all, ec);
+        for (auto& e : fs::recursive_directory_iterator(m_path, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_path, ec);
+    }
+    std::string path(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void writeBytes(const std::string& path, std::string_view bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes(fs::file_size(path), '\0');
+    f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+std::vector<std::string> linesOf(const Tape& t)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < t.count(); ++i)
+        out.emplace_back(t.line(static_cast<long>(i)));
+    return out;
+}
+
+Tape tapeOf(const std::vector<std::string>& lines)
+{
+    Tape t;
+    for (const auto& l : lines)
+        t.append(l);
+    return t;
+}
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    Tape t;
+    ReadTapeFile(path, t);
+    return linesOf(t);
+}
+
+// The format's rule, byte by byte, as a check of the buffered reader.
+std::vector<std::string> referenceSplit(std::string_view b)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        char c = b[i];
+        if (c == 26)
+            break;
+        if (c == '\r') {
+            out.push_back(cur);
+            cur.clear();
+            if (i + 1 < b.size() && b[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        cur += c;
+    }
+    if (!cur.empty())
+        out.push_back(cur);
+    return out;
+}
+
+// The error text of an action, or "" when it succeeds.
+template <class F> std::string errorOf(F&& action)
+{
+    try {
+        action();
+    } catch (const VornelError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Runs `body` in a forked child and returns what it returns (or how it died).
+std::string inChild(const std::function<std::string()>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "pipe failed";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string r;
+        try {
+            r = body();
+        } catch (const std::exception& e) {
+            r = std::string("exception: ") + e.what();
+        }
+        (void)!::write(fds[1], r.data(), r.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return "child died of signal " + std::to_string(WTERMSIG(status));
+    return out;
+}
+
+std::vector<std::string> entriesOf(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct SplitCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+std::vector<SplitCase> splitCases()
+{
+    using namespace std::string_literals;
+    return {
+        {"empty file", "", {}},
+        {"only a byte 26", "\x1a", {}},
+        {"last line without line end", "abc", {"abc"}},
+        {"CR LF ends a line", "abc\r\n", {"abc"}},
+        {"two lines", "12.50 +\r\n7 -\r\n", {"12.50 +", "7 -"}},
+        {"empty line between", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"only an empty line", "\r\n", {""}},
+        {"total rule then an empty line", kStars + "\r\n\r\n", {kStars, ""}},
+        {"CR alone ends a line", "a\rb\r", {"a", "b"}},
+        {"CR alone at the end", "\r", {""}},
+        {"LF alone is a character", "a\nb\n", {"a\nb\n"}},
+        {"only an LF", "\n", {"\n"}},
+        {"LF after CR LF starts the next line", "a\r\n\nb", {"a", "\nb"}},
+        {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"byte 26 in the third line",
+         "a\r\nb\r\ncd\x1a"
+         "ef\r\ng\r\n",
+         {"a", "b", "cd"}},
+        {"byte 26 at a line start", "a\r\n\x1a\r\nb", {"a"}},
+        {"byte 26 right after a CR", "a\r\x1a\nb", {"a"}},
+        {"NUL and high bytes taken as they are",
+         "\0\xff\x01 x\r\n\x80"s,
+         {"\0\xff\x01 x"s, "\x80"}},
+        {"300 characters", std::string(300, '7') + "\r\n", {std::string(300, '7')}},
+        {"longer than 4095", std::string(5000, 'x') + "\r\ny", {std::string(5000, 'x'), "y"}},
+    };
+}
+
+} // namespace
+
+TEST(TapeFileFormat, bytes_give_the_lines_the_format_says_for_every_buffer_size)
+{
+    TempDir dir;
+    for (const auto& c : splitCases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(referenceSplit(c.bytes), c.lines);
+        // Small buffers put every line end, CR LF pair and byte 26 across a buffer's edge.
+        for (std::size_t size : {1u, 2u, 3u, 7u, 65536u}) {
+            SCOPED_TRACE("buffer " + std::to_string(size));
+            TapeFileReader r(std::string_view(c.bytes), size);
+            std::vector<std::string> got;
+            std::string_view line;
+            while (r.next(line))
+                got.emplace_back(line);
+            EXPECT_EQ(got, c.lines);
+        }
+        std::string path = dir.path("case.tap");
+        writeBytes(path, c.bytes);
+        EXPECT_EQ(readLines(path), c.lines);
+    }
+}
+
+TEST(TapeFileFormat, lines_are_written_with_cr_lf_and_read_back_the_same)
+{
+    TempDir dir;
+    std::string path = dir.path("round.tap");
+    std::vector<std::string> lines = {"                 12.50 +",
+                                      kDashes,
+                                      "                 12.50 =",
+                                      "",
+                                      kStars,
+                                      "  x\n y",
+                                      std::string(10000, '9') + " /",
+                                      std::string("\0\x7f\xfe", 3)};
+    WriteTapeFile(path, tapeOf(lines));
+    std::string expected;
+    for (const auto& l : lines)
+        expected += l + "\r\n";
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(readLines(path), lines);
+}
+
+TEST(TapeFileFormat, an_empty_tape_writes_an_empty_file)
+{
+    TempDir dir;
+    std::string path = dir.path("empty.tap");
+    writeBytes(path, "old content\r\n");
+    WriteTapeFile(path, Tape());
+    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_TRUE(readLines(path).empty());
+}
+
+TEST(TapeFileFormat, random_lines_round_trip)
+{
+    TempDir dir;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> lines(rng() % 50);
+        for (auto& l : lines) {
+            l.resize(rng() % 40);
+            for (auto& ch : l) {
+                do
+                    ch = static_cast<char>(rng());
+                while (ch == '\r' || ch == 26);
+            }
+        }
+        std::string path = dir.path("r.tap");
+        WriteTapeFile(path, tapeOf(lines));
+        ASSERT_EQ(readLines(path), lines) << "round " << round;
+    }
+}
+
+TEST(TapeFileErrors, texts_from_the_error_numbers)
+{
+    EXPECT_STREQ(FileError(ENOENT).what(), "File not found");
+    EXPECT_STREQ(FileError(EMFILE).what(), "Too many open files");
+    EXPECT_STREQ(FileError(EACCES).what(), "File access denied");
+    EXPECT_STREQ(FileError(ENOSPC).what(), "I/O error 28");
+    EXPECT_STREQ(FileError(EIO).what(), "I/O error 5");
+    EXPECT_STREQ(FileError::invalidFilename(ENOENT).what(), "Invalid filename");
+}
+
+TEST(TapeFileErrors, missing_file_and_missing_folder)
+{
+    TempDir dir;
+    EXPECT_EQ(errorOf([&] { readLines(dir.path("nothing.tap")); }), "File not found");
+    EXPECT_EQ(errorOf([&] { readLines(dir.path("no/such/folder/a.tap")); }), "Invalid filename");
+    EXPECT_EQ(errorOf([&] { WriteTapeFile(dir.path("no/such/folder/a.tap"), tapeOf({"1 +"})); }),
+              "Invalid filename");
+    EXPECT_FALSE(fs::exists(dir.path("no")));
+}
+
+TEST(TapeFileErrors, a_folder_read_as_a_file_is_denied)
+{
+    TempDir dir;
+    fs::create_directory(dir.path("sub.tap"));
+    Tape t;
+    t.append("kept");
+    EXPECT_EQ(errorOf([&] { ReadTapeFile(dir.path("sub.tap"), t); }), "File access denied");
+    EXPECT_EQ(errorOf([&] { WriteTapeFile(dir.path("sub.tap"), t); }), "File access denied");
+    EXPECT_EQ(linesOf(t), std::vector<std::string>{"kept"});
+}
+
+// Root passes every permission check, so the save is made by a child that has given up root.
+TEST(TapeFileErrors, a_folder_without_write_permission_is_denied)
+{
+    TempDir dir;
+    std::string locked = dir.path("locked");
+    fs::create_directory(locked);
+    writeBytes(locked + "/old.tap", "old\r\n");
+    ::chmod((locked + "/old.tap").c_str(), 0644);
+    ::chmod(locked.c_str(), 0555);
+    std::string r = inChild([&]() -> std::string {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return "skip: cannot give up root";
+        std::string a = errorOf([&] { WriteTapeFile(locked + "/new.tap", tapeOf({"1 +"})); });
+        // The old file is writable, but its folder takes no new file beside it.
+        std::string b = errorOf([&] { WriteTapeFile(locked + "/old.tap", tapeOf({"1 +"})); });
+        return a + "|" + b;
+    });
+    if (r.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << r;
+    EXPECT_EQ(r, "File access denied|File access denied");
+    EXPECT_EQ(readBytes(locked + "/old.tap"), "old\r\n");
+    EXPECT_EQ(entriesOf(locked), std::vector<std::string>{"old.tap"});
+}
+
+TEST(TapeFileErrors, too_many_open_files)
+{
+    TempDir dir;
+    writeBytes(dir.path("a.tap"), "1 +\r\n");
+    std::string r = inChild([&]() -> std::string {
+        // Every descriptor up to the limit is taken: the next open fails.
+        rlimit lim{16, 16};
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0)
+            return "skip: setrlimit";
+        while (::open("/dev/null", O_RDONLY) >= 0) {
+        }
+        return errorOf([&] { readLines(dir.path("a.tap")); }) + "|" +
+               errorOf([&] { WriteTapeFile(dir.path("a.tap"), tapeOf({"2 +"})); });
+    });
+    if (r.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << r;
+    EXPECT_EQ(r, "Too many open files|Too many open files");
+    EXPECT_EQ(readBytes(dir.path("a.tap")), "1 +\r\n");
+}
+
+TEST(TapeFileSave, a_replaced_file_keeps_its_mode_and_a_new_file_follows_the_umask)
+{
+    TempDir dir;
+    std::string path = dir.path("kept.tap");
+    writeBytes(path, "old\r\n");
+    ::chmod(path.c_str(), 0640);
+    WriteTapeFile(path, tapeOf({"new"}));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readBytes(path), "new\r\n");
+
+    mode_t old = ::umask(022);
+    WriteTapeFile(dir.path("fresh.tap"), tapeOf({"x"}));
+    ::umask(old);
+    ASSERT_EQ(::stat(dir.path("fresh.tap").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"fresh.tap", "kept.tap"}));
+}
+
+TEST(TapeFileSave, a_symbolic_link_stays_a_link_to_the_saved_file)
+{
+    TempDir dir;
+    writeBytes(dir.path("real.tap"), "old\r\n");
+    fs::create_symlink("real.tap", dir.path("link.tap"));
+    WriteTapeFile(dir.path("link.tap"), tapeOf({"new"}));
+    EXPECT_TRUE(fs::is_symlink(dir.path("link.tap")));
+    EXPECT_EQ(readBytes(dir.path("real.tap")), "new\r\n");
+}
+
+// A small tmpfs of its own, mounted in a child's private mount namespace so that nothing is
+// left mounted whatever happens.
+TEST(TapeFileSave, a_full_file_system_shows_io_error_28_and_leaves_the_old_file_whole)
+{
+    TempDir dir;
+    std::string mnt = dir.path("small");
+    fs::create_directory(mnt);
+    std::string r = inChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return std::string("skip: no mount namespace: ") + std::strerror(errno);
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+        std::string path = mnt + "/tape.tap";
+        std::vector<std::string> small = {"                 12.50 +", "                  7.00 -"};
+        WriteTapeFile(path, tapeOf(small));
+        std::string before = readBytes(path);
+        Tape big;
+        for (int i = 0; i < 10000; ++i)
+            big.append("                 12.50 +");
+        std::string e = errorOf([&] { WriteTapeFile(path, big); });
+        std::string after = readBytes(path);
+        std::string entries;
+        for (const auto& n : entriesOf(mnt))
+            entries += n + ";";
+        return e + "|" + (after == before ? "old file whole" : "old file changed") + "|" + entries;
+    });
+    if (r.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << r;
+    EXPECT_EQ(r, "I/O error 28|old file whole|tape.tap;");
+}
+
+// A save killed at any moment leaves the old file or the new one, whole, and whatever it left
+// behind does not stop the next save.
+TEST(TapeFileSave, killed_at_random_moments_leaves_the_old_or_the_new_file_whole)
+{
+    // In memory where the machine has a tmpfs: a kill tests the order of the steps, not the disk.
+    TempDir dir(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+    std::string path = dir.path("big.tap");
+    Tape tapes[2];
+    std::string bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        char line[40];
+        for (int i = 0; i < 1000000; ++i) {
+            int n = std::snprintf(line, sizeof line, "%*d.%02d %c", k == 0 ? 19 : 20, i, i % 100,
+                                  "+-*/"[i % 4]);
+            tapes[k].append(std::string_view(line, static_cast<std::size_t>(n)));
+            bytes[k].append(line, static_cast<std::size_t>(n));
+            bytes[k] += "\r\n";
+        }
+    }
+    WriteTapeFile(path, tapes[0]);
+    ASSERT_EQ(readBytes(path), bytes[0]);
+    // One save in a forked child, timed whole, sets the range of the kill delays.
+    auto saveInChild = [&](int k) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            WriteTapeFile(path, tapes[k]);
+            ::pause();
+            ::_exit(0);
+        }
+        return pid;
+    };
+    auto start = std::chrono::steady_clock::now();
+    {
+        pid_t pid = saveInChild(1);
+        while (fs::file_size(path) != bytes[1].size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    auto oneSave = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(readBytes(path), bytes[1]);
+    WriteTapeFile(path, tapes[0]);
+
+    std::mt19937 rng(12345);
+    int current = 0, replacedWhileKilled = 0, strayRuns = 0;
+    for (int run = 0; run < 50; ++run) {
+        int next = 1 - current;
+        auto delay = std::chrono::duration_cast<std::chrono::microseconds>(oneSave) *
+                     static_cast<long>(rng() % 1300) / 1000;
+        pid_t pid = saveInChild(next);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        int status;
+        ::waitpid(pid, &status, 0);
+        std::string now = readBytes(path);
+        ASSERT_TRUE(now == bytes[current] || now == bytes[next])
+            << "run " << run << ": the file is neither the old nor the new one (" << now.size()
+            << " bytes)";
+        if (now == bytes[next]) {
+            current = next;
+            ++replacedWhileKilled;
+        }
+        std::vector<std::string> names = entriesOf(dir.path());
+        for (const auto& n : names)
+            if (n != "big.tap") {
+                EXPECT_EQ(n.rfind("big.tap.", 0), 0u) << n;
+                EXPECT_EQ(n.size(), std::string("big.tap.12345678.tmp").size()) << n;
+            }
+        strayRuns += names.size() > 1;
+    }
+    // Both outcomes were met, so the kills fell before and after the rename.
+    EXPECT_GT(replacedWhileKilled, 0);
+    EXPECT_LT(replacedWhileKilled, 50);
+    WriteTapeFile(path, tapes[1 - current]);
+    EXPECT_EQ(readBytes(path), bytes[1 - current]);
+    RecordProperty("runs_that_left_a_temporary_file", strayRuns);
+}
+
+namespace {
+
+// The peak resident memory grown by `action`, measured from a reset high-water mark.
+long peakGrowthKb(const std::function<void()>& action)
+{
+    auto field = [](const char* name) {
+        std::ifstream f("/proc/self/status");
+        std::string key;
+        long v = -1;
+        while (f >> key) {
+            if (key == name) {
+                f >> v;
+                break;
+            }
+        }
+        return v;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long before = field("VmRSS:");
+    action();
+    long peak = field("VmHWM:");
+    return peak - before;
+}
+
+void expectLoadsAsTheFormatSays(const std::string& what, const std::string& path,
+                                const std::vector<std::string>& expected)
+{
+    SCOPED_TRACE(what);
+    std::size_t size = fs::file_size(path);
+    Tape t;
+    ReadTapeFile(path, t);
+    EXPECT_EQ(linesOf(t), expected);
+    // A small constant covers the fixed cost of an almost empty tape.
+    EXPECT_LE(t.memoryUsed(), 3 * size + 1024) << "file of " << size << " bytes";
+}
+
+} // namespace
+
+TEST(TapeFileOddFiles, random_bytes_nul_bytes_cr_only_and_lf_only)
+{
+    TempDir dir;
+    std::string path = dir.path("odd.tap");
+    std::mt19937 rng(99);
+    for (int round = 0; round < 10; ++round) {
+        std::string b(1 + rng() % 200000, '\0');
+        for (auto& c : b)
+            c = static_cast<char>(rng());
+        writeBytes(path, b);
+        expectLoadsAsTheFormatSays("random bytes, round " + std::to_string(round), path,
+                                   referenceSplit(b));
+    }
+    std::string nuls(100000, '\0');
+    writeBytes(path, nuls);
+    expectLoadsAsTheFormatSays("NUL bytes", path, {nuls});
+    // A file of nothing but CRs is all empty lines: the tape's index costs four bytes a line
+    // there, more than three times the file's one byte a line.
+    writeBytes(path, std::string(100000, '\r'));
+    EXPECT_EQ(readLines(path), std::vector<std::string>(100000, ""));
+    std::string crLines;
+    for (int i = 0; i < 1000; ++i)
+        crLines += std::to_string(i) + " +\r";
+    writeBytes(path, crLines);
+    expectLoadsAsTheFormatSays("CR line ends", path, referenceSplit(crLines));
+    EXPECT_EQ(readLines(path).size(), 1000u);
+    std::string lfLines;
+    for (int i = 0; i < 1000; ++i)
+        lfLines += std::to_string(i) + " +\n";
+    writeBytes(path, lfLines);
+    expectLoadsAsTheFormatSays("LF line ends: one line", path, {lfLines});
+}
+
+TEST(TapeFileOddFiles, byte_26_at_every_position_of_a_small_file)
+{
+    TempDir dir;
+    std::string path = dir.path("z.tap");
+    const std::string file =
+        "   12.50 +\r\n" + kDashes + "\r\n   12.50 =\r\n\r\n" + kStars + "\r\n";
+    for (std::size_t p = 0; p <= file.size(); ++p) {
+        std::string b = file;
+        b.insert(p, 1, '\x1a');
+        writeBytes(path, b);
+        // Nothing after the byte 26 counts: the same lines as the file cut there.
+        expectLoadsAsTheFormatSays("byte 26 at " + std::to_string(p), path,
+                                   referenceSplit(file.substr(0, p)));
+    }
+}
+
+TEST(TapeFileOddFiles, a_million_empty_lines)
+{
+    TempDir dir;
+    std::string path = dir.path("empty-lines.tap");
+    std::string b;
+    for (int i = 0; i < 1000000; ++i)
+        b += "\r\n";
+    writeBytes(path, b);
+    b.clear();
+    b.shrink_to_fit();
+    Tape t;
+    long grownKb = peakGrowthKb([&] { ReadTapeFile(path, t); });
+    ASSERT_EQ(t.count(), 1000000u);
+    EXPECT_TRUE(t.line(0).empty());
+    EXPECT_TRUE(t.line(999999).empty());
+    EXPECT_LE(t.memoryUsed(), 3 * fs::file_size(path));
+    EXPECT_LE(grownKb * 1024, static_cast<long>(3 * fs::file_size(path)));
+}
+
+TEST(TapeFileOddFiles, a_100_mb_single_line_is_held_whole)
+{
+    TempDir dir;
+    std::string path = dir.path("long.tap");
+    const std::size_t size = 100u << 20;
+    {
+        // Letters and LFs, which are characters of the line; written a piece at a time.
+        std::string piece(1 << 20, 'x');
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            piece[i] = i % 97 == 0 ? '\n' : static_cast<char>('a' + i % 26);
+        std::ofstream f(path, std::ios::binary);
+        for (std::size_t w = 0; w < size; w += piece.size())
+            f.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    Tape t;
+    long grownKb = peakGrowthKb([&] { ReadTapeFile(path, t); });
+    ASSERT_EQ(t.count(), 1u);
+    std::string_view line = t.line(0);
+    ASSERT_EQ(line.size(), size);
+    for (std::size_t i = 0; i < size; i += 4099) {
+        std::size_t k = i % (1 << 20);
+        ASSERT_EQ(line[i], k % 97 == 0 ? '\n' : static_cast<char>('a' + k % 26)) << i;
+    }
+    EXPECT_LE(t.memoryUsed(), 3 * size);
+    EXPECT_LE(grownKb * 1024, static_cast<long>(3 * size));
+    RecordProperty("peak_growth_kb", static_cast<int>(grownKb));
+}
