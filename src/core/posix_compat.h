@@ -8,8 +8,23 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <string>
+
+namespace vornel::sys {
+// The characters that separate the folders of a path.
+#ifdef _WIN32
+inline constexpr const char* kPathSeparators = "/\\";
+#else
+inline constexpr const char* kPathSeparators = "/";
+#endif
+} // namespace vornel::sys
+
+#include <cstdio>
+
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
+#include <windows.h>
 
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
@@ -21,7 +36,24 @@
 namespace vornel::sys {
 inline int fsync(int fd) { return ::_commit(fd); }
 inline int fchmod(int, unsigned) { return 0; }
-inline int fchown(int, long, long) { return 0; }
+inline int getpid() { return ::_getpid(); }
+// Windows has no symbolic links that a save must keep.
+inline std::string resolveLink(const std::string& path) { return path; }
+inline bool mayWrite(const std::string& path) { return ::_access(path.c_str(), 2) == 0; }
+// A rename that replaces an existing file, as POSIX rename does; errno is set on failure.
+inline int replaceFile(const std::string& from, const std::string& to)
+{
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    DWORD e = ::GetLastError();
+    errno = e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION ? EACCES
+            : e == ERROR_PATH_NOT_FOUND                              ? ENOENT
+            : e == ERROR_DISK_FULL                                   ? ENOSPC
+                                                                     : EIO;
+    return -1;
+}
+// The rename is on disk with MOVEFILE_WRITE_THROUGH; there is no folder to flush.
+inline int syncFolder(const std::string&) { return 0; }
 } // namespace vornel::sys
 
 #else
@@ -34,6 +66,17 @@ inline int fchown(int, long, long) { return 0; }
 namespace vornel::sys {
 inline int fsync(int fd) { return ::fsync(fd); }
 inline int fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-inline int fchown(int fd, uid_t uid, gid_t gid) { return ::fchown(fd, uid, gid); }
+inline int getpid() { return ::getpid(); }
+std::string resolveLink(const std::string& path);
+inline bool mayWrite(const std::string& path)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+inline int replaceFile(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str());
+}
+// Flushes a folder, so that a rename in it is on disk; 0 where the file system cannot.
+int syncFolder(const std::string& folder);
 } // namespace vornel::sys
 #endif

@@ -6,10 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "core/posix_compat.h"
 
 namespace vornel {
 
@@ -21,7 +20,7 @@ constexpr char kEndOfData = 26;
 
 std::string folderOf(const std::string& path)
 {
-    std::size_t slash = path.find_last_of('/');
+    std::size_t slash = path.find_last_of(sys::kPathSeparators);
     if (slash == std::string::npos)
         return ".";
     if (slash == 0)
@@ -31,7 +30,7 @@ std::string folderOf(const std::string& path)
 
 std::string nameOf(const std::string& path)
 {
-    std::size_t slash = path.find_last_of('/');
+    std::size_t slash = path.find_last_of(sys::kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -72,22 +71,6 @@ std::string temporaryName(const std::string& folder, const std::string& name, st
     return t;
 }
 
-// The file that a save replaces: through a symbolic link, the file it points to, so that the
-// link stays a link.
-std::string saveTarget(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (real) {
-            std::string r(real);
-            std::free(real);
-            return r;
-        }
-    }
-    return path;
-}
-
 } // namespace
 
 FileError OpenError(const std::string& path, int errorNumber)
@@ -104,7 +87,7 @@ TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     : m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
     do {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        m_fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         throw OpenError(path, errno);
@@ -240,7 +223,7 @@ void ReadTapeFile(const std::string& path, Tape& tape)
 
 void WriteTapeFile(const std::string& path, const Tape& tape)
 {
-    const std::string target = saveTarget(path);
+    const std::string target = sys::resolveLink(path);
     const std::string folder = folderOf(target);
 
     // The old file, if there is one: its permissions go to the new file, and a file that may
@@ -250,18 +233,18 @@ void WriteTapeFile(const std::string& path, const Tape& tape)
     if (replacing) {
         if (S_ISDIR(old.st_mode))
             throw FileError(EISDIR);
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        if (!sys::mayWrite(target))
             throw FileError(errno);
     }
 
     std::random_device seed;
     std::mt19937_64 rng((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
-                        static_cast<std::uint64_t>(::getpid()));
+                        static_cast<std::uint64_t>(sys::getpid()));
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = temporaryName(folder, nameOf(target), rng);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR)
             throw OpenError(target, errno);
     }
@@ -271,9 +254,11 @@ void WriteTapeFile(const std::string& path, const Tape& tape)
     try {
         if (replacing) {
             // The owner where the system allows it; the mode bits always.
+#ifndef _WIN32
             if (::fchown(fd, old.st_uid, old.st_gid) != 0)
                 (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-            if (::fchmod(fd, old.st_mode & 07777) != 0)
+#endif
+            if (sys::fchmod(fd, old.st_mode & 07777) != 0)
                 throw FileError(errno);
         }
         constexpr std::size_t kChunk = 1 << 20;
@@ -294,13 +279,13 @@ void WriteTapeFile(const std::string& path, const Tape& tape)
             buffer += kLf;
         }
         writeAll(fd, buffer.data(), buffer.size());
-        if (::fsync(fd) != 0)
+        if (sys::fsync(fd) != 0)
             throw FileError(errno);
         int rc = closeFd(fd);
         fd = -1;
         if (rc != 0 && errno != EINTR)
             throw FileError(errno);
-        if (::rename(temp.c_str(), target.c_str()) != 0)
+        if (sys::replaceFile(temp, target) != 0)
             throw FileError(errno);
     } catch (...) {
         if (fd >= 0)
@@ -309,16 +294,8 @@ void WriteTapeFile(const std::string& path, const Tape& tape)
         throw;
     }
 
-    // The rename is on disk once the folder is. A file system that cannot flush a folder says
-    // so with EINVAL; the file has been replaced all the same.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        int rc = ::fsync(dir);
-        int e = errno;
-        closeFd(dir);
-        if (rc != 0 && e != EINVAL && e != EROFS)
-            throw FileError(e);
-    }
+    if (sys::syncFolder(folder) != 0)
+        throw FileError(errno);
 }
 
 } // namespace vornel

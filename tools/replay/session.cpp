@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/port_device.h"
+#include "core/posix_compat.h"
 
 using vornel::Control;
 
@@ -130,7 +131,7 @@ std::string opText(char op) { return op == 0 ? "none" : std::string(1, op); }
 // A name without an extension in its last component gets ".tap".
 std::string withDefaultExtension(const std::string& path)
 {
-    std::size_t slash = path.find_last_of('/');
+    std::size_t slash = path.find_last_of(vornel::sys::kPathSeparators);
     std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
     if (last.find('.') == std::string::npos)
         return path + ".tap";
