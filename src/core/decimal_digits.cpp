@@ -1,10 +1,17 @@
 // Exact decimal digits of an amount. The binary value M × 2^e is expanded without loss into an
 // integer of base-10^9 limbs, M × 2^e for e >= 0 and M × 5^-e (with -e decimals) for e < 0, so that
-// every digit of the reading, and the decision of its rounding, is the correct one.
+// every digit of the reading, and the decision of its rounding, is the correct one. A small value
+// (e far below 0) would need thousands of digits that are never looked at: it is scaled instead by
+// a power of ten to an integer of about 45 digits, M × 5^s × 2^(s + e), whose cut-off bits only
+// tell whether anything follows.
 #include "core/decimal_digits.h"
 
+#include "core/big_number.h"
+
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -57,6 +64,71 @@ void decompose(Amount value, std::uint64_t& mantissa, int& exponent2)
     exponent2 = (biased == 0 ? 1 : biased) - 16383 - 63;
 }
 
+// From here down the scaled reading is the faster one.
+constexpr int kScaledBelowExponent = -200;
+// Digits of the scaled integer: at least the capacity, whatever the error of the estimate.
+constexpr int kScaledDigits = 45;
+
+// The leading digits of M × 2^e for e below kScaledBelowExponent: floor(M × 2^e × 10^s) with s
+// chosen for about 45 digits, and whether a remainder was cut off.
+DecimalDigits scaledDigits(std::uint64_t mantissa, int exponent2)
+{
+    const int bits = 64 - std::countl_zero(mantissa);
+    // 2^(bits - 1 + e) <= value, so this estimate of the decimal exponent is off by one at most.
+    const long long estimate =
+        static_cast<long long>(std::floor((bits - 1 + exponent2) * 0.30102999566398120)) + 1;
+    const long long scale = kScaledDigits - estimate;
+    BigNumber number;
+    number.multiplyAdd(1, static_cast<std::uint32_t>(mantissa >> 32));
+    number.shiftLeft(32);
+    BigNumber low;
+    low.multiplyAdd(1, static_cast<std::uint32_t>(mantissa));
+    number.add(low);
+    for (long long left = scale; left > 0; left -= kPow5StepExponent) {
+        std::uint32_t factor = 1;
+        for (long long i = 0; i < kPow5StepExponent && i < left; ++i) {
+            factor *= 5;
+        }
+        number.multiplyAdd(factor, 0);
+    }
+    // scale + e is below 0 here: the power of two divides.
+    bool truncated = number.shiftRight(-(scale + exponent2));
+
+    char limbs[8][kLimbDigits];
+    int limbCount = 0;
+    while (!number.isZero()) {
+        std::uint32_t limb = number.divide(static_cast<std::uint32_t>(kLimbBase));
+        for (int i = kLimbDigits - 1; i >= 0; --i) {
+            limbs[limbCount][i] = static_cast<char>('0' + limb % 10);
+            limb /= 10;
+        }
+        ++limbCount;
+    }
+    char text[8 * kLimbDigits];
+    int length = 0;
+    for (int l = limbCount - 1; l >= 0; --l) {
+        for (int i = 0; i < kLimbDigits; ++i) {
+            if (length > 0 || limbs[l][i] != '0') {
+                text[length++] = limbs[l][i];
+            }
+        }
+    }
+    for (int i = DecimalDigits::kCapacity; i < length; ++i) {
+        truncated = truncated || text[i] != '0';
+    }
+    DecimalDigits result;
+    result.count = std::min(length, DecimalDigits::kCapacity);
+    std::memcpy(result.digit, text, static_cast<std::size_t>(result.count));
+    result.exponent = static_cast<int>(length - scale);
+    result.truncated = truncated;
+    if (!truncated) {
+        while (result.digit[result.count - 1] == '0') {
+            --result.count;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 DecimalDigits exactDecimalDigits(Amount value)
@@ -71,6 +143,9 @@ DecimalDigits exactDecimalDigits(Amount value)
     const int zeroBits = std::countr_zero(mantissa);
     mantissa >>= zeroBits;
     exponent2 += zeroBits;
+    if (exponent2 < kScaledBelowExponent) {
+        return scaledDigits(mantissa, exponent2);
+    }
 
     LimbNumber number;
     for (std::uint64_t m = mantissa; m != 0; m /= kLimbBase) {

@@ -397,6 +397,12 @@ void Session::typeKey(char c, const std::string& name)
 
 std::string Session::focusName() const { return m_focus; }
 
+bool Session::keypadEnabled() const
+{
+    auto it = m_disabled.find(Control::btn1);
+    return it == m_disabled.end() || !it->second;
+}
+
 void Session::dump()
 {
     const vornel::Tape& tape = m_form->tape();
@@ -412,7 +418,7 @@ void Session::dump()
     m_out << "pendingop " << opText(m_form->PendingOp) << "\n";
     m_out << "entrytyped " << (m_form->EntryTyped ? "true" : "false") << "\n";
     m_out << "tapeclosed " << (m_form->TapeClosed ? "true" : "false") << "\n";
-    m_out << "keypad " << (m_disabled[Control::btn1] ? "disabled" : "enabled") << "\n";
+    m_out << "keypad " << (keypadEnabled() ? "enabled" : "disabled") << "\n";
     m_out << "groups " << m_form->precisionMode() << ' ' << m_form->printSelect() << ' '
           << m_form->printColumns() << "\n";
     m_out << "editform " << escaped(m_edit1.text()) << ' ' << opText(m_editForm.OpSign) << "\n";
