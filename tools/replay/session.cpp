@@ -20,10 +20,6 @@ namespace replay {
 
 namespace {
 
-// Actions of commands that are not built yet; the script stops on them with status 2.
-const std::set<std::string> kNotSupportedYet = {
-};
-
 std::vector<std::string> splitWords(const std::string& line)
 {
     std::vector<std::string> words;
@@ -465,8 +461,6 @@ void Session::run(const std::string& line, int lineNumber)
         std::optional<Control> c = vornel::ControlByName(w[1]);
         if (!c || !vornel::IsButton(*c))
             throw wrong("'" + w[1] + "' is no button of the main window");
-        if (kNotSupportedYet.count(w[1]))
-            throw ScriptError("not supported yet: click " + w[1]);
         if (m_disabled[*c])
             return;
         m_focus = w[1];
@@ -477,8 +471,6 @@ void Session::run(const std::string& line, int lineNumber)
         std::optional<vornel::MenuItem> m = vornel::MenuItemByName(w[1]);
         if (!m)
             throw wrong("'" + w[1] + "' is no menu item");
-        if (kNotSupportedYet.count(w[1]))
-            throw ScriptError("not supported yet: menu " + w[1]);
         vornel::MenuItem item = *m;
         runGuarded([&] { m_form->menu(item); });
     } else if (action == "precision") {
