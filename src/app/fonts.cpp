@@ -25,6 +25,9 @@ QFont fixedFont(int pixelHeight)
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     font.setPixelSize(pixelHeight);
+    // Set explicitly, or the field would take the bold of the window's font.
+    font.setBold(false);
+    font.setItalic(false);
     return font;
 }
 
