@@ -1,0 +1,36 @@
+// The error box and the handler seam.
+#include "app/errorbox.h"
+
+#include <QMessageBox>
+#include <exception>
+
+#include "core/errors.h"
+
+namespace vornel::app {
+
+void showErrorBox(QWidget* parent, const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vornel"), message, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+// Any exception is shown, not only the program's own errors: one that escaped into Qt's event
+// loop would end the program and lose the tape.
+bool HandlerRunner::run(const std::function<void()>& handler) const
+{
+    QString message;
+    try {
+        handler();
+        return true;
+    } catch (const vornel::VornelError& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (m_display)
+        m_display(message + QLatin1Char('.'));
+    return false;
+}
+
+} // namespace vornel::app

@@ -1,0 +1,131 @@
+// The filtered edit field: characters through the key filter, a limit on typed text, no paste.
+#include "app/filteredlineedit.h"
+
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace vornel::app {
+
+FilteredLineEdit::FilteredLineEdit(int typedLimit, QWidget* parent)
+    : QLineEdit(parent), m_typedLimit(typedLimit)
+{
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    setDragEnabled(false);
+}
+
+namespace {
+// The character a key types, as the filter sees it; 0 when the key types none.
+char keyCharacter(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return '\r';
+    case Qt::Key_Backspace:
+        return '\b';
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Delete:
+        return 0;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.size() != 1)
+        return 0;
+    const char16_t u = text.at(0).unicode();
+    if (u == 0 || u == 127)
+        return 0;
+    // Characters outside ASCII are none of the filter's characters; they are swallowed as
+    // "any other character" would be.
+    return u < 128 ? static_cast<char>(u) : char(-1);
+}
+} // namespace
+
+void FilteredLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Pasting and undoing would bring in text that no filter saw.
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo) ||
+        event->matches(QKeySequence::Redo)) {
+        event->accept();
+        return;
+    }
+    // Alt with a letter is a mnemonic of the window, never a typed character.
+    if ((event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    const char c = keyCharacter(event);
+    if (c == 0 || (c == 27 && m_escapeToWindow)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (c == char(-1))
+        return;
+    typeCharacter(c, event);
+}
+
+void FilteredLineEdit::typeCharacter(char c, QKeyEvent* event)
+{
+    char key = c;
+    if (keyFilter)
+        keyFilter(key);
+    if (key == 0)
+        return;
+    if (key == '\b') {
+        backspace();
+        return;
+    }
+    if (static_cast<unsigned char>(key) < ' ')
+        return;
+    if (text().size() - selectedText().size() + 1 > m_typedLimit)
+        return;
+    if (key == c)
+        QLineEdit::keyPressEvent(event);
+    else
+        insert(QString(QChar::fromLatin1(key)));
+}
+
+void FilteredLineEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!m_selectOnFocus && hasSelectedText())
+        deselect();
+}
+
+// The middle button pastes the X selection.
+void FilteredLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+// Composed text arrives without key events; it is typed character by character through the
+// filter instead.
+void FilteredLineEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = event->commitString();
+    event->accept();
+    for (QChar ch : commit) {
+        const char16_t u = ch.unicode();
+        if (u == 0 || u >= 128)
+            continue;
+        char key = static_cast<char>(u);
+        if (keyFilter)
+            keyFilter(key);
+        if (key == 0 || static_cast<unsigned char>(key) < ' ')
+            continue;
+        if (text().size() - selectedText().size() + 1 > m_typedLimit)
+            continue;
+        insert(QString(QChar::fromLatin1(key)));
+    }
+}
+
+} // namespace vornel::app

@@ -1,0 +1,43 @@
+// A single-line edit field whose typed characters pass a key filter first, as the entry field
+// edtExpression and the amount field Edit1 need.
+//
+// The filter sees characters, not keys: a digit of the numeric keypad is the same digit, Enter
+// is '\r', Backspace '\b', Escape 27, Ctrl+letter its control character. A character the filter
+// swallows (sets to 0) never reaches the field. Keys that type no character (arrows, Home, End,
+// Delete) edit the field as usual. At most `typedLimit` characters can be typed, counting a
+// selection that the character replaces; text set by the program is never cut. Pasting is
+// refused: keys, the context menu, drops and the middle button bring no text in.
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+
+namespace vornel::app {
+
+class FilteredLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit FilteredLineEdit(int typedLimit, QWidget* parent = nullptr);
+
+    // The key filter: sets the character to 0 to swallow it.
+    std::function<void(char& key)> keyFilter;
+    // Whether the text is selected when the field gets the focus by Tab or a mnemonic.
+    void setSelectOnFocus(bool select) { m_selectOnFocus = select; }
+    // Escape is not a character for this field's filter: the key goes to the window instead.
+    void setEscapeToWindow(bool toWindow) { m_escapeToWindow = toWindow; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    void typeCharacter(char c, QKeyEvent* event);
+
+    int m_typedLimit;
+    bool m_selectOnFocus = false;
+    bool m_escapeToWindow = false;
+};
+
+} // namespace vornel::app

@@ -1,0 +1,15 @@
+// The program's faces. The windows were drawn for "MS Sans Serif", "Arial" and "Courier"; on a
+// Linux desktop these are replaced by faces of the same width class that show Cyrillic text.
+// Heights are pixel heights of the characters, never point sizes.
+#pragma once
+
+#include <QFont>
+
+namespace vornel::app {
+
+// "MS Sans Serif" and "Arial".
+QFont sansFont(int pixelHeight, bool bold, bool italic = false);
+// "Courier": fixed-pitch, since amounts are aligned by blanks.
+QFont fixedFont(int pixelHeight);
+
+} // namespace vornel::app

@@ -1,0 +1,239 @@
+// The main window's platform interfaces and the wiring of its controls to the core's handlers.
+#include "app/mainwindow.h"
+
+#include <QButtonGroup>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/aboutform.h"
+#include "app/editformdialog.h"
+#include "app/filteredlineedit.h"
+#include "app/tapemodel.h"
+#include "app/tapeview.h"
+#include "app/textprinter.h"
+#include "core/port_device.h"
+
+namespace vornel::app {
+
+using vornel::Control;
+using vornel::MenuItem;
+
+MainWindow::MainWindow()
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint),
+      m_handlers([this](const QString& message) { showErrorBox(this, message); })
+{
+    setObjectName(QStringLiteral("frmCalculator"));
+    setWindowTitle(QStringLiteral("Vornel"));
+    // FormCreate runs here, before any control exists.
+    m_form =
+        std::make_unique<vornel::Form>(vornel::Platform{*this, *this, *this, *this, *this}, 19);
+    buildControls();
+    buildMenu();
+    connectControls();
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    m_entry->setFocus();
+}
+
+// The tape model lets go of the tape before the form that owns it goes.
+MainWindow::~MainWindow()
+{
+    delete m_tapeView;
+    m_tapeView = nullptr;
+    m_tapeModel.reset();
+}
+
+void MainWindow::setDialogs(EditFormDialog* editForm, AboutForm* aboutForm)
+{
+    m_editForm = editForm;
+    m_aboutForm = aboutForm;
+    if (m_editForm)
+        m_editForm->setHandlerRunner(&m_handlers);
+}
+
+QPushButton* MainWindow::button(Control c) const
+{
+    return qobject_cast<QPushButton*>(control(c));
+}
+
+QButtonGroup* MainWindow::radioGroup(Control group) const
+{
+    switch (group) {
+    case Control::PrecisionGroup:
+        return m_precisionGroup;
+    case Control::PrintSelectGroup:
+        return m_printSelectGroup;
+    case Control::PrintColGroup:
+        return m_printColGroup;
+    default:
+        return nullptr;
+    }
+}
+
+void MainWindow::connectControls()
+{
+    m_entry->keyFilter = [this](char& key) {
+        char k = key;
+        const bool ok = m_handlers.run([this, &k] { m_form->edtExpressionKeyPress(k); });
+        key = ok ? k : 0;
+    };
+    connect(m_entry, &QLineEdit::textChanged, this,
+            [this] { run([this] { m_form->edtExpressionChange(); }); });
+
+    for (int i = 0; i < vornel::kControlCount; ++i) {
+        const auto c = static_cast<Control>(i);
+        QPushButton* b = button(c);
+        if (!b)
+            continue;
+        connect(b, &QPushButton::clicked, this, [this, b, c] {
+            b->setFocus(Qt::OtherFocusReason);
+            run([this, c] { m_form->click(c); });
+        });
+    }
+
+    connect(m_precisionGroup, &QButtonGroup::idClicked, this,
+            [this](int id) { run([this, id] { m_form->clickPrecision(id); }); });
+    connect(m_printSelectGroup, &QButtonGroup::idClicked, this,
+            [this](int id) { run([this, id] { m_form->clickPrintSelect(id); }); });
+    connect(m_printColGroup, &QButtonGroup::idClicked, this,
+            [this](int id) { run([this, id] { m_form->clickPrintColumns(id); }); });
+
+    connect(m_tapeView, &TapeView::lineChosen, this,
+            [this](long row) { run([this, row] { m_form->selectTapeLine(row); }); });
+
+    for (std::size_t i = 0; i < m_menuActions.size(); ++i) {
+        const auto item = static_cast<MenuItem>(i);
+        connect(m_menuActions[i], &QAction::triggered, this,
+                [this, item] { run([this, item] { m_form->menu(item); }); });
+    }
+}
+
+std::string MainWindow::text() const
+{
+    return m_entry->text().toStdString();
+}
+
+// Setting the text the field holds already changes nothing and raises no change.
+void MainWindow::setText(const std::string& text)
+{
+    const QString t = QString::fromStdString(text);
+    if (t == m_entry->text())
+        return;
+    m_entry->setText(t);
+}
+
+void MainWindow::setCaret(int position)
+{
+    m_entry->deselect();
+    m_entry->setCursorPosition(position);
+}
+
+void MainWindow::setFocus(Control c)
+{
+    if (QButtonGroup* group = radioGroup(c)) {
+        if (QAbstractButton* checked = group->checkedButton())
+            checked->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget* w = control(c))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::setEnabled(Control c, bool enabled)
+{
+    if (QWidget* w = control(c))
+        w->setEnabled(enabled);
+}
+
+void MainWindow::closeMainWindow()
+{
+    close();
+}
+
+// Qt's own dialog, so that it behaves alike on every desktop. Qt's dialog has no read-only check
+// box; the program would ignore its state anyway.
+bool MainWindow::executeFileDialog(vornel::FileDialog& settings)
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QString::fromStdString(settings.name));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!settings.title.empty())
+        dialog.setWindowTitle(QString::fromStdString(settings.title));
+    dialog.setNameFilter(QString::fromStdString(settings.filterName) + QStringLiteral(" (") +
+                         QString::fromStdString(settings.filterPattern) + QLatin1Char(')'));
+    dialog.setDefaultSuffix(QString::fromStdString(settings.defaultExt));
+    if (settings.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(settings.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+    if (!settings.fileName.empty())
+        dialog.selectFile(QFile::decodeName(settings.fileName.c_str()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    settings.fileName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+    return true;
+}
+
+bool MainWindow::executePrintDialog()
+{
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+vornel::EditForm& MainWindow::editForm()
+{
+    Q_ASSERT(m_editForm);
+    return m_editForm->editForm();
+}
+
+vornel::ModalResult MainWindow::showEditForm()
+{
+    Q_ASSERT(m_editForm);
+    return m_editForm->showModal();
+}
+
+void MainWindow::showAboutBox()
+{
+    Q_ASSERT(m_aboutForm);
+    m_aboutForm->showModal();
+}
+
+void MainWindow::showInformation(std::string_view text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+std::unique_ptr<vornel::PrintOutput> MainWindow::startSystemPrinterDocument()
+{
+    return startTextDocument(m_printer);
+}
+
+std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)
+{
+    return vornel::OpenPortDevice(port == 2 ? "/dev/lp1" : "/dev/lp0");
+}
+
+} // namespace vornel::app

@@ -1,0 +1,114 @@
+// The main window frmCalculator: the controls and the menu MainMenu1, with every signal forwarded
+// to the core Form's handler of the same name. The window decides nothing itself; it implements
+// the platform interfaces the core asks for (the entry field, the buttons' state and focus, the
+// modal dialogs, the message boxes and the printers) with real widgets.
+//
+// Every handler runs through one seam (HandlerRunner) that shows the error box for an error the
+// handler lets through. mainwindow.cpp holds the interfaces and the wiring, mainwindow_controls.cpp
+// builds the controls and the menu.
+#pragma once
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <array>
+#include <memory>
+
+#include "app/errorbox.h"
+#include "core/form.h"
+#include "core/platform.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QPushButton;
+class QAction;
+
+namespace vornel::app {
+
+class AboutForm;
+class EditFormDialog;
+class FilteredLineEdit;
+class TapeModel;
+class TapeView;
+
+class MainWindow : public QMainWindow,
+                   public vornel::EntryField,
+                   public vornel::WindowControls,
+                   public vornel::Dialogs,
+                   public vornel::MessageBoxes,
+                   public vornel::Printers {
+    Q_OBJECT
+public:
+    // The client area below the menu bar.
+    static constexpr int kClientWidth = 622;
+    static constexpr int kClientHeight = 381;
+
+    // Builds the window and runs FormCreate; the window is centred on the screen.
+    MainWindow();
+    ~MainWindow() override;
+
+    // The two dialogs, created after the main window, live as long as the program.
+    void setDialogs(EditFormDialog* editForm, AboutForm* aboutForm);
+
+    vornel::Form& form() { return *m_form; }
+    HandlerRunner& handlers() { return m_handlers; }
+
+    FilteredLineEdit* entryField() const { return m_entry; }
+    TapeView* tapeView() const { return m_tapeView; }
+    QWidget* control(vornel::Control c) const { return m_controls[static_cast<int>(c)]; }
+    QPushButton* button(vornel::Control c) const;
+    QAction* menuAction(vornel::MenuItem item) const
+    {
+        return m_menuActions[static_cast<int>(item)];
+    }
+    QButtonGroup* radioGroup(vornel::Control group) const;
+
+    // EntryField
+    std::string text() const override;
+    void setText(const std::string& text) override;
+    void setCaret(int position) override;
+
+    // WindowControls
+    void setFocus(vornel::Control control) override;
+    void setEnabled(vornel::Control control, bool enabled) override;
+    void closeMainWindow() override;
+
+    // Dialogs
+    bool executeFileDialog(vornel::FileDialog& dialog) override;
+    bool executePrintDialog() override;
+    vornel::EditForm& editForm() override;
+    vornel::ModalResult showEditForm() override;
+    void showAboutBox() override;
+
+    // MessageBoxes
+    void showInformation(std::string_view text) override;
+
+    // Printers
+    std::unique_ptr<vornel::PrintOutput> startSystemPrinterDocument() override;
+    std::unique_ptr<vornel::PrintOutput> openPort(int port) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    QPushButton* addButton(vornel::Control c, int left, int top, int width, int height,
+                           const QFont& font, bool tabStop);
+    QButtonGroup* addRadioGroup(vornel::Control c, const QString& caption, const QStringList& items,
+                                int left, int top, int width, int height, const QFont& font);
+    void connectControls();
+    void run(const std::function<void()>& handler) { m_handlers.run(handler); }
+
+    HandlerRunner m_handlers;
+    std::unique_ptr<vornel::Form> m_form;
+    std::unique_ptr<TapeModel> m_tapeModel;
+    std::array<QWidget*, vornel::kControlCount> m_controls{};
+    std::array<QAction*, 12> m_menuActions{};
+    QButtonGroup* m_precisionGroup = nullptr;
+    QButtonGroup* m_printSelectGroup = nullptr;
+    QButtonGroup* m_printColGroup = nullptr;
+    FilteredLineEdit* m_entry = nullptr;
+    TapeView* m_tapeView = nullptr;
+    EditFormDialog* m_editForm = nullptr;
+    AboutForm* m_aboutForm = nullptr;
+    QPrinter m_printer; // dlgPrint's printer
+};
+
+} // namespace vornel::app

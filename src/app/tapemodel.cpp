@@ -1,0 +1,75 @@
+// The tape's list model.
+#include "app/tapemodel.h"
+
+#include <QSize>
+
+namespace vornel::app {
+
+TapeModel::TapeModel(vornel::Tape& tape, QFont font, QObject* parent)
+    : QAbstractListModel(parent), m_tape(tape), m_font(std::move(font)),
+      m_rows(static_cast<int>(tape.count()))
+{
+    m_tape.setObserver(this);
+}
+
+TapeModel::~TapeModel()
+{
+    m_tape.setObserver(nullptr);
+}
+
+int TapeModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+QVariant TapeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows ||
+        static_cast<std::size_t>(index.row()) >= m_tape.count())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        std::string_view line = m_tape.line(index.row());
+        return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    case Qt::FontRole:
+        return m_font;
+    case Qt::SizeHintRole:
+        return QSize(1, kRowHeight);
+    default:
+        return {};
+    }
+}
+
+// The tape has changed already when it tells; the rows the view knows are counted here so
+// that the view sees the old count until the notice.
+void TapeModel::linesInserted(std::size_t first, std::size_t count)
+{
+    beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
+    m_rows += static_cast<int>(count);
+    endInsertRows();
+}
+
+void TapeModel::linesRemoved(std::size_t first, std::size_t count)
+{
+    beginRemoveRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
+    m_rows -= static_cast<int>(count);
+    endRemoveRows();
+}
+
+void TapeModel::lineChanged(std::size_t i)
+{
+    const QModelIndex at = index(static_cast<int>(i));
+    emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+void TapeModel::selectionChanged(long selected)
+{
+    emit selectionFollows(selected);
+}
+void TapeModel::topChanged(long top)
+{
+    emit topFollows(top);
+}
+
+} // namespace vornel::app

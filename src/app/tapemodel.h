@@ -1,0 +1,40 @@
+// The list model over the core's tape: the rows are the tape's lines, read when shown, so that
+// a tape of a million lines costs the view no copy. The tape tells the model of every change;
+// the model passes the selection and the top visible line on to the view as signals.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QFont>
+
+#include "core/tape.h"
+
+namespace vornel::app {
+
+class TapeModel : public QAbstractListModel, public vornel::TapeObserver {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 19;
+
+    TapeModel(vornel::Tape& tape, QFont font, QObject* parent = nullptr);
+    ~TapeModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void linesInserted(std::size_t first, std::size_t count) override;
+    void linesRemoved(std::size_t first, std::size_t count) override;
+    void lineChanged(std::size_t index) override;
+    void selectionChanged(long selected) override;
+    void topChanged(long top) override;
+
+signals:
+    void selectionFollows(long selected);
+    void topFollows(long top);
+
+private:
+    vornel::Tape& m_tape;
+    QFont m_font;
+    int m_rows = 0; // the rows the view has been told of
+};
+
+} // namespace vornel::app

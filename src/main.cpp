@@ -1,0 +1,47 @@
+// Start-up of Vornel: the application title, the main window (its creation runs FormCreate), the
+// amount entry dialog and the About box created hidden, the event loop until the main window is
+// closed, the end.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/aboutform.h"
+#include "app/editformdialog.h"
+#include "app/mainwindow.h"
+
+namespace {
+// A window needs a display; without one, say so in one line rather than let Qt abort.
+bool haveDisplay()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+#endif
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!haveDisplay()) {
+        std::fputs("vornel: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
+                   "not set)\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vornel"));
+
+    vornel::app::MainWindow frmCalculator;
+    vornel::app::EditFormDialog editForm(&frmCalculator);
+    vornel::app::AboutForm aboutForm(&frmCalculator);
+    frmCalculator.setDialogs(&editForm, &aboutForm);
+
+    frmCalculator.show();
+    return app.exec();
+}
