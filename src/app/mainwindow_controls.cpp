@@ -167,6 +167,10 @@ void MainWindow::buildControls()
         Control::LoadButton,
         Control::SpaceButton,
     };
+    for (Control c : kTabOrder) {
+        const std::string_view name = vornel::ControlAccessibleName(c);
+        control(c)->setAccessibleName(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    }
     QWidget* previous = nullptr;
     for (Control c : kTabOrder) {
         QWidget* w = control(c);

@@ -34,6 +34,20 @@ constexpr std::array<std::string_view, 12> kMenuItems = {
 };
 } // namespace
 
+namespace {
+constexpr std::array<std::string_view, kControlCount> kAccessibleNames = {
+    "Amount entry",
+    "1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+    "Decimal point", "Plus", "Minus", "Multiply", "Divide",
+    "Subtotal", "Total", "Three zeros",
+    "Clear entry", "Backspace", "Print tape", "Off", "Save tape", "Load tape",
+    "Clear tape", "Rewind tape", "Edit tape line", "Insert tape line", "Delete tape line",
+    "Tape", "Precision", "Print to", "Print columns",
+};
+} // namespace
+
+std::string_view ControlAccessibleName(Control c) { return kAccessibleNames[static_cast<int>(c)]; }
+
 std::string_view ControlName(Control c) { return kControls[static_cast<int>(c)].name; }
 std::string_view ControlCaption(Control c) { return kControls[static_cast<int>(c)].caption; }
 bool IsButton(Control c) { return kControls[static_cast<int>(c)].button; }

@@ -37,6 +37,8 @@ std::optional<Control> ControlByName(std::string_view name);
 // The caption as the window shows it, "&" mnemonics included ("&C", "+=(Enter)").
 std::string_view ControlCaption(Control c);
 bool IsButton(Control c);
+// What the control does, for a screen reader ("Plus", "Subtotal", "Clear entry", "Tape").
+std::string_view ControlAccessibleName(Control c);
 
 // Menu items of the main menu that run a command.
 enum class MenuItem {
