@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test sanitize fuzz windows bench clean
 
 deps:
 	scripts/install-deps
@@ -21,5 +21,31 @@ test: deps
 	cmake --build $(BUILD)-test -j $(JOBS)
 	cd $(BUILD)-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_SANITIZE=ON -DVORNEL_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS on its seed corpus (clang, ASan, UBSan).
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVORNEL_BUILD_FUZZ=ON -DVORNEL_BUILD_APP=OFF -DVORNEL_BUILD_TESTS=OFF -DVORNEL_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# The core and its tests cross-compiled for Windows with MinGW-w64, the tests run under Wine.
+windows: deps
+	cmake -S . -B $(BUILD)-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_BUILD_APP=OFF -DVORNEL_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-win -j $(JOBS)
+	cd $(BUILD)-win && WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(BUILD)-win/wineprefix ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	scripts/run-benchmarks $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-test
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-win

@@ -1,11 +1,12 @@
-# Runs one scenario script through vornel-replay in a fresh work folder (the script's paths are
-# relative to it; the folder scenarios/ is reachable as ../../scenario-data) and compares its
-# standard output, followed by a line "exit N", with the expected file.
+# Runs one scenario script through vornel-replay in a fresh, empty work folder (the script's
+# paths are relative to it, so a script makes the files it reads) and compares its
+# standard output (through EMULATOR when set, as Wine runs a Windows build), followed by a line
+# "exit N", with the expected file.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 get_filename_component(SCENARIO_DIR ${SCRIPT} DIRECTORY)
 execute_process(
-  COMMAND ${REPLAY} ${SCRIPT}
+  COMMAND ${EMULATOR} ${REPLAY} ${SCRIPT}
   WORKING_DIRECTORY ${WORKDIR}
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err

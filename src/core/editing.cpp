@@ -1,16 +1,162 @@
-// Stand-in until this concern is built: every command throws, and vornel-replay refuses its
-// actions with "not supported yet" before they can run.
-#include <stdexcept>
+// The tape editing commands: Edit, Insert, Delete, Rewind and ClearTape. Each changes the tape
+// after the fact and then works the subtotals, the total and Accumulator out again from the
+// lines; ClearTape resets them instead. None of them reads the tape's marks to set PendingOp:
+// the next amount keyed is combined by the PendingOp that stood before.
+#include <string>
 
 #include "core/editform.h"
+#include "core/errors.h"
 #include "core/form.h"
 
 namespace vornel {
 
-void Form::EditButtonClick() { throw std::logic_error("not supported yet"); }
-void Form::InsertButtonClick() { throw std::logic_error("not supported yet"); }
-void Form::DelButtonClick() { throw std::logic_error("not supported yet"); }
-void Form::RewindButtonClick() { throw std::logic_error("not supported yet"); }
-void Form::ClearTapeButtonClick() { throw std::logic_error("not supported yet"); }
+namespace {
+// Rules, subtotal lines and total lines: Edit and Insert refuse them, Rewind passes over them.
+bool isRuleOrResultLine(std::string_view line)
+{
+    return IsTotalLine(line) || IsSubtotalLine(line) || IsTotalRule(line) || IsSubtotalRule(line);
+}
+
+std::string trimmed(std::string_view text)
+{
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
+        --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string withoutSeparators(std::string text)
+{
+    std::erase(text, ',');
+    return text;
+}
+} // namespace
+
+// The dialog opens with the line's amount (trimmed, then without separators) and its mark, and
+// on OK the line is written afresh in the precision mode now in force. A line with no operator
+// mark, confirmed with Enter, is written with a blank and no mark after it.
+void Form::EditButtonClick()
+{
+    try {
+        const long sel = m_tape.selected();
+        if (sel >= 0) {
+            const std::string line = m_tape.lineText(sel);
+            if (!isRuleOrResultLine(line)) {
+                char op = 0;
+                std::string_view amount = line;
+                if (HasOperatorMark(line)) {
+                    op = line.back();
+                    amount.remove_suffix(1);
+                }
+                EditForm& dialog = m_platform.dialogs.editForm();
+                dialog.OpSign = op;
+                dialog.setText(withoutSeparators(trimmed(amount)));
+                if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
+                    Amount x = ParseAmount(dialog.text());
+                    std::string newLine;
+                    if (dialog.OpSign == 0) {
+                        newLine = FormatTapeLine(' ', x, m_precision);
+                        newLine.pop_back();
+                    } else {
+                        newLine = FormatTapeLine(dialog.OpSign, x, m_precision);
+                    }
+                    m_tape.replace(sel, newLine);
+                    RecalcTape();
+                }
+            }
+        }
+    } catch (const VornelError&) {
+        // Nothing has been changed at that point; the command ends quietly.
+    }
+    focusEntry();
+}
+
+// The new line goes directly above the selected amount line, which moves down and stays
+// selected: never below the last line, never between an amount line and the rule below it.
+void Form::InsertButtonClick()
+{
+    try {
+        const long sel = m_tape.selected();
+        if (sel >= 0 && !isRuleOrResultLine(m_tape.line(sel))) {
+            EditForm& dialog = m_platform.dialogs.editForm();
+            dialog.OpSign = '+';
+            dialog.setText("");
+            if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
+                Amount x = ParseAmount(dialog.text());
+                m_tape.insert(sel, FormatTapeLine(dialog.OpSign, x, m_precision));
+                RecalcTape();
+            }
+        }
+    } catch (const VornelError&) {
+    }
+    focusEntry();
+}
+
+// The tests run in this order: rules are refused; a line with "=" goes with the rule above it;
+// a line with "<" goes with the rules above and below it and reopens the tape; any other line
+// goes alone. A neighbour that does not exist (a loaded tape's first or last line) is simply
+// not deleted. With no line selected the read fails and nothing changes.
+void Form::DelButtonClick()
+{
+    try {
+        const long sel = m_tape.selected();
+        const std::string line = m_tape.lineText(sel);
+        if (!IsTotalRule(line) && !IsSubtotalRule(line)) {
+            // Where the selected line stands once the line above it has gone.
+            const long afterAbove = sel > 0 ? sel - 1 : sel;
+            if (IsSubtotalLine(line)) {
+                m_tape.remove(sel - 1);
+                m_tape.remove(afterAbove);
+                RecalcTape();
+            } else if (IsTotalLine(line)) {
+                m_tape.remove(sel + 1);
+                m_tape.remove(sel - 1);
+                m_tape.remove(afterAbove);
+                TapeClosed = false;
+                EnableKeypad(true);
+                RecalcTape();
+            } else {
+                m_tape.remove(sel);
+                RecalcTape();
+            }
+        }
+    } catch (const VornelError&) {
+    }
+    focusEntry();
+}
+
+// The nearest amount line at or above the selection becomes the last line, so a total block
+// below it goes and the tape is open again. A search that passes above line 0 fails on the read
+// and changes nothing.
+void Form::RewindButtonClick()
+{
+    try {
+        long i = m_tape.selected();
+        if (i >= 0) {
+            while (isRuleOrResultLine(m_tape.line(i)))
+                --i;
+            m_tape.removeFrom(i + 1);
+            RecalcTape();
+            TapeClosed = false;
+            EnableKeypad(true);
+        }
+    } catch (const VornelError&) {
+    }
+    focusEntry();
+}
+
+// EntryTyped is left as it is.
+void Form::ClearTapeButtonClick()
+{
+    m_tape.clear();
+    m_platform.entry.setText("");
+    focusEntry();
+    Accumulator = 0;
+    TapeClosed = false;
+    EnableKeypad(true);
+    PendingOp = 0;
+}
 
 } // namespace vornel

@@ -1,11 +1,8 @@
 // Port devices through the POSIX calls, whose errno names the error box's text.
 #include "core/port_device.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "core/errors.h"
+#include "core/posix_compat.h"
 
 namespace vornel {
 
@@ -22,7 +19,7 @@ public:
     void write(std::string_view bytes) override
     {
         while (!bytes.empty()) {
-            ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+            auto n = ::write(m_fd, bytes.data(), static_cast<unsigned>(bytes.size()));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -50,7 +47,7 @@ std::unique_ptr<PrintOutput> OpenPortDevice(const std::string& path)
 {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw FileError(errno);

@@ -198,6 +198,42 @@ void Tape::remove(long i)
     }
 }
 
+void Tape::removeFrom(long first)
+{
+    if (first < 0)
+        first = 0;
+    if (static_cast<std::size_t>(first) >= m_count)
+        return;
+    std::size_t removed = m_count - static_cast<std::size_t>(first);
+    Position p = locate(static_cast<std::size_t>(first));
+    std::size_t keepBlocks = p.block;
+    if (p.index > 0) {
+        Block& b = m_blocks[p.block];
+        b.text.resize(b.ends[p.index - 1]);
+        b.ends.resize(p.index);
+        ++keepBlocks;
+    }
+    m_blocks.erase(m_blocks.begin() + static_cast<long>(keepBlocks), m_blocks.end());
+    m_blockStart.resize(keepBlocks);
+    m_lastBlock = 0;
+    m_count = static_cast<std::size_t>(first);
+
+    bool selectionChanged = false;
+    if (m_selected >= first) {
+        m_selected = -1;
+        selectionChanged = true;
+    }
+    long oldTop = m_top;
+    limitTop();
+    if (m_observer) {
+        m_observer->linesRemoved(static_cast<std::size_t>(first), removed);
+        if (selectionChanged)
+            m_observer->selectionChanged(-1);
+        if (m_top != oldTop)
+            m_observer->topChanged(m_top);
+    }
+}
+
 void Tape::clear()
 {
     std::size_t old = m_count;

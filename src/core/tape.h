@@ -60,6 +60,9 @@ public:
     // Throws ListIndexError for i < 0 or i >= count.
     void replace(long i, std::string_view text);
     void remove(long i);
+    // Removes every line from `first` to the end, as remove() would one by one, with one
+    // notice to the observer; nothing when first >= count.
+    void removeFrom(long first);
     void clear();
 
     // The selected line, or -1.

@@ -7,12 +7,21 @@
 
 #include "session.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::cerr << "usage: vornel-replay SCRIPT\n";
         return 2;
     }
+#ifdef _WIN32
+    // The output is compared byte for byte: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::cerr << "vornel-replay: cannot open " << argv[1] << "\n";

@@ -21,11 +21,6 @@ namespace {
 
 // Actions of commands that are not built yet; the script stops on them with status 2.
 const std::set<std::string> kNotSupportedYet = {
-    // editing
-    "ClearTapeButton", "RewindButton", "EditButton", "InsertButton", "DelButton",
-    "Insert1", "Edit2", "Delete1", "Rewind1", "CleearTape1",
-    // search
-    "Search1", "Searchagain1",
     // tape files
     "SaveButton", "LoadButton", "Load1", "Save1",
     // printing
@@ -341,12 +336,8 @@ void Session::playEditForm(const Answer& answer)
         } else if (tok == "CloseBox") {
             m_editFormEnded = true;
             m_editFormResult = vornel::ModalResult::Cancel;
-        } else if (parseCharName(tok, c) && (tok.size() > 1 || true)) {
-            if (tok.size() == 1) {
-                typeThrough(tok[0]);
-            } else {
-                typeThrough(c);
-            }
+        } else if (parseCharName(tok, c)) {
+            typeThrough(c);
         } else {
             for (std::size_t k = 0; k < tok.size(); ++k) {
                 if (m_editFormEnded)
@@ -406,6 +397,12 @@ void Session::typeKey(char c, const std::string& name)
 
 std::string Session::focusName() const { return m_focus; }
 
+bool Session::keypadEnabled() const
+{
+    auto it = m_disabled.find(Control::btn1);
+    return it == m_disabled.end() || !it->second;
+}
+
 void Session::dump()
 {
     const vornel::Tape& tape = m_form->tape();
@@ -421,7 +418,7 @@ void Session::dump()
     m_out << "pendingop " << opText(m_form->PendingOp) << "\n";
     m_out << "entrytyped " << (m_form->EntryTyped ? "true" : "false") << "\n";
     m_out << "tapeclosed " << (m_form->TapeClosed ? "true" : "false") << "\n";
-    m_out << "keypad " << (m_disabled[Control::btn1] ? "disabled" : "enabled") << "\n";
+    m_out << "keypad " << (keypadEnabled() ? "enabled" : "disabled") << "\n";
     m_out << "groups " << m_form->precisionMode() << ' ' << m_form->printSelect() << ' '
           << m_form->printColumns() << "\n";
     m_out << "editform " << escaped(m_edit1.text()) << ' ' << opText(m_editForm.OpSign) << "\n";

@@ -40,6 +40,11 @@ public:
     // The script has ended: queued answers left over are an error.
     void finish();
     bool closed() const { return m_closed; }
+    const vornel::Form& form() const { return *m_form; }
+    bool keypadEnabled() const;
+    std::size_t entryCaret() const { return m_entry.caret(); }
+    std::size_t entrySelection() const { return m_entry.selectionLength(); }
+    std::string entryText() const { return m_entry.text(); }
 
     // vornel::EntryField
     std::string text() const override { return m_entry.text(); }

@@ -1,0 +1,179 @@
+// Speed of the amount text against the C library on the same data, in one run: ParseAmount
+// against strtold over a million tape texts, and FormatTapeLine in modes "2" and "F" against
+// snprintf("%22.2Lf") over a million amounts. Prints the ratios at the end.
+#include "core/amount.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCount = 1000000;
+
+// Amounts as they stand on a tape: cents, whole numbers, small negatives, thousands.
+const std::vector<vornel::Amount>& tapeAmounts()
+{
+    static const std::vector<vornel::Amount> amounts = [] {
+        std::mt19937_64 random(2024);
+        std::vector<vornel::Amount> values;
+        values.reserve(kCount);
+        for (int i = 0; i < kCount; ++i) {
+            const auto cents = static_cast<vornel::Amount>(random() % 1000000);
+            switch (i % 4) {
+            case 0:
+                values.push_back(cents / 100);
+                break;
+            case 1:
+                values.push_back(static_cast<vornel::Amount>(random() % 100));
+                break;
+            case 2:
+                values.push_back(-cents / 100000);
+                break;
+            default:
+                values.push_back(cents * 10 + static_cast<vornel::Amount>(random() % 10) / 4);
+                break;
+            }
+        }
+        return values;
+    }();
+    return amounts;
+}
+
+// Their tape texts read back the way recalculation reads them: '1234.50', '12', '-0.5'.
+const std::vector<std::string>& tapeTexts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> result;
+        result.reserve(kCount);
+        const auto& amounts = tapeAmounts();
+        for (int i = 0; i < kCount; ++i) {
+            const int mode = i % 3 == 0 ? vornel::ModeFloating : vornel::ModeTwoDecimals;
+            result.push_back(vornel::PlainAmountText(vornel::AmountField(amounts[i], mode)));
+        }
+        return result;
+    }();
+    return texts;
+}
+
+void parseAmount(benchmark::State& state)
+{
+    const auto& texts = tapeTexts();
+    for (auto _ : state) {
+        vornel::Amount sum = 0;
+        for (const auto& text : texts) {
+            sum += vornel::ParseAmount(text);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void strtoldBaseline(benchmark::State& state)
+{
+    const auto& texts = tapeTexts();
+    for (auto _ : state) {
+        vornel::Amount sum = 0;
+        for (const auto& text : texts) {
+            sum += std::strtold(text.c_str(), nullptr);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void formatTapeLine(benchmark::State& state)
+{
+    const auto& amounts = tapeAmounts();
+    const int mode = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::size_t length = 0;
+        for (const vornel::Amount value : amounts) {
+            length += vornel::FormatTapeLine('+', value, mode).size();
+        }
+        benchmark::DoNotOptimize(length);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void snprintfBaseline(benchmark::State& state)
+{
+    const auto& amounts = tapeAmounts();
+    for (auto _ : state) {
+        std::size_t length = 0;
+        for (const vornel::Amount value : amounts) {
+            // A string like FormatTapeLine's, so that both pay for one.
+            char buffer[64];
+            const int n = std::snprintf(buffer, sizeof buffer, "%22.2Lf", value);
+            std::string line(buffer, static_cast<std::size_t>(n));
+            length += line.size();
+        }
+        benchmark::DoNotOptimize(length);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+BENCHMARK(parseAmount)->Name("ParseAmount")->Unit(benchmark::kMillisecond);
+BENCHMARK(strtoldBaseline)->Name("strtold")->Unit(benchmark::kMillisecond);
+BENCHMARK(formatTapeLine)
+    ->Name("FormatTapeLine")
+    ->Arg(vornel::ModeTwoDecimals)
+    ->Arg(vornel::ModeFloating)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(snprintfBaseline)->Name("snprintf_22.2Lf")->Unit(benchmark::kMillisecond);
+
+// The console report, keeping each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.error_occurred == false) {
+                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        printRatio("parse/strtold", "ParseAmount", "strtold", 1.5);
+        printRatio("FormatTapeLine mode 1/snprintf", "FormatTapeLine/1", "snprintf_22.2Lf", 2.0);
+        printRatio("FormatTapeLine mode 2/snprintf", "FormatTapeLine/2", "snprintf_22.2Lf", 2.0);
+    }
+
+private:
+    void printRatio(const char* label, const std::string& ours, const std::string& base,
+                    double goal) const
+    {
+        const auto a = m_time.find(ours);
+        const auto b = m_time.find(base);
+        if (a == m_time.end() || b == m_time.end() || b->second <= 0) {
+            return;
+        }
+        std::printf("ratio %s = %.2f (goal <= %.1f)\n", label, a->second / b->second, goal);
+    }
+
+    std::map<std::string, double> m_time;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    tapeTexts();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

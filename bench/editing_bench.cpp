@@ -1,0 +1,271 @@
+// Speed of the tape editing commands on a tape of a million lines, each against a baseline pass
+// over the same lines that only reads and sums their amounts (ParseAmount of PlainAmountText),
+// measured in the same run. Prints each command's time and its ratio to the baseline.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../tests/core/fake_platform.h"
+#include "core/form.h"
+
+namespace {
+
+using vornel::Form;
+using vornel::Tape;
+using vornel::testing::FakePlatform;
+using vornel::testing::typing;
+
+constexpr long kLines = 1000000;
+// A subtotal block after every this many amount lines.
+constexpr long kBlockEvery = 1000;
+
+// A closed tape as the calculator writes it in mode "2": amount lines with "+" and "-", a
+// subtotal block now and then (its line above carrying "+"), and the total block at the end.
+// The subtotal and total lines are worked out by a first recalculation.
+const Tape& bigTape()
+{
+    static const Tape tape = [] {
+        FakePlatform platform;
+        Form form(platform.platform(), 19);
+        Tape& t = form.tape();
+        std::mt19937_64 random(7);
+        long amounts = 0;
+        while (static_cast<long>(t.count()) < kLines - 3) {
+            const auto cents = static_cast<vornel::Amount>(random() % 1000000);
+            ++amounts;
+            const bool ruleNext = amounts % kBlockEvery == 0;
+            const char mark = ruleNext || random() % 3 != 0 ? '+' : '-';
+            t.append(vornel::FormatTapeLine(mark, cents / 100, vornel::ModeTwoDecimals));
+            if (ruleNext && static_cast<long>(t.count()) < kLines - 5) {
+                t.append(vornel::kSubtotalRule);
+                t.append("");
+            }
+        }
+        t.append(vornel::kTotalRule);
+        t.append("");
+        t.append(vornel::kTotalRule);
+        form.RecalcTape();
+        return t;
+    }();
+    return tape;
+}
+
+// A form holding a fresh copy of the big tape, closed as the calculator leaves it.
+struct Bench {
+    FakePlatform platform;
+    Form form{platform.platform(), 19};
+
+    Bench() { reset(); }
+    void reset()
+    {
+        form.tape() = bigTape();
+        form.TapeClosed = true;
+        form.PendingOp = '+';
+    }
+    long count() const { return static_cast<long>(form.tape().count()); }
+    // An amount line near the middle.
+    long middle() const
+    {
+        long i = count() / 2;
+        while (!vornel::HasOperatorMark(form.tape().line(i)) ||
+               vornel::IsSubtotalRule(form.tape().line(i)))
+            ++i;
+        return i;
+    }
+};
+
+void baseline(benchmark::State& state)
+{
+    const Tape& tape = bigTape();
+    for (auto _ : state) {
+        vornel::Amount sum = 0;
+        const long n = static_cast<long>(tape.count());
+        for (long i = 0; i < n; ++i) {
+            std::string_view line = tape.line(i);
+            if (vornel::HasOperatorMark(line))
+                line.remove_suffix(1);
+            sum += vornel::ParseAmount(vornel::PlainAmountText(line));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// Runs `command` on a fresh tape each iteration; `prepare` selects the line and queues the
+// dialog's answer while the clock is stopped.
+template <typename Prepare, typename Command>
+void run(benchmark::State& state, Prepare prepare, Command command)
+{
+    Bench b;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.reset();
+        prepare(b);
+        state.ResumeTiming();
+        command(b.form);
+    }
+}
+
+void recalcTape(benchmark::State& state)
+{
+    run(
+        state, [](Bench&) {}, [](Form& f) { f.RecalcTape(); });
+}
+
+// The same walk with no rounding of its steps, to show what the rounding to two decimals costs.
+void recalcTapeFloating(benchmark::State& state)
+{
+    run(
+        state, [](Bench& b) { b.form.clickPrecision(vornel::ModeFloating); },
+        [](Form& f) { f.RecalcTape(); });
+}
+
+void editMiddle(benchmark::State& state)
+{
+    run(
+        state,
+        [](Bench& b) {
+            b.form.tape().select(b.middle());
+            b.platform.showings.push_back(typing("12.5*"));
+        },
+        [](Form& f) { f.EditButtonClick(); });
+}
+
+void insertMiddle(benchmark::State& state)
+{
+    run(
+        state,
+        [](Bench& b) {
+            b.form.tape().select(b.middle());
+            b.platform.showings.push_back(typing("12.5\r"));
+        },
+        [](Form& f) { f.InsertButtonClick(); });
+}
+
+void deleteAmountLine(benchmark::State& state)
+{
+    run(
+        state, [](Bench& b) { b.form.tape().select(b.middle()); },
+        [](Form& f) { f.DelButtonClick(); });
+}
+
+void deleteSubtotalLine(benchmark::State& state)
+{
+    run(
+        state,
+        [](Bench& b) {
+            long i = b.middle();
+            while (!vornel::IsSubtotalLine(b.form.tape().line(i)))
+                ++i;
+            b.form.tape().select(i);
+        },
+        [](Form& f) { f.DelButtonClick(); });
+}
+
+void deleteTotalLine(benchmark::State& state)
+{
+    run(
+        state, [](Bench& b) { b.form.tape().select(b.count() - 2); },
+        [](Form& f) { f.DelButtonClick(); });
+}
+
+void rewindFromClosingRule(benchmark::State& state)
+{
+    run(
+        state, [](Bench& b) { b.form.tape().select(b.count() - 1); },
+        [](Form& f) { f.RewindButtonClick(); });
+}
+
+// Cuts the tape to its first line: nearly a million lines deleted.
+void rewindToFirstLine(benchmark::State& state)
+{
+    run(
+        state, [](Bench& b) { b.form.tape().select(0); }, [](Form& f) { f.RewindButtonClick(); });
+}
+
+void clearTape(benchmark::State& state)
+{
+    run(
+        state, [](Bench&) {}, [](Form& f) { f.ClearTapeButtonClick(); });
+}
+
+// An amount that no line shows: every line is examined.
+void searchNotFound(benchmark::State& state)
+{
+    run(
+        state, [](Bench& b) { b.platform.showings.push_back(typing("123456789\r")); },
+        [](Form& f) { f.Search1Click(); });
+}
+
+void searchAgainNotFound(benchmark::State& state)
+{
+    run(
+        state, [](Bench& b) { b.platform.editForm().setText("123456789"); },
+        [](Form& f) { f.Searchagain1Click(); });
+}
+
+BENCHMARK(baseline)->Name("baseline_parse_and_sum")->Unit(benchmark::kMillisecond);
+BENCHMARK(recalcTape)->Name("RecalcTape")->Unit(benchmark::kMillisecond);
+BENCHMARK(recalcTapeFloating)->Name("RecalcTape_mode_F")->Unit(benchmark::kMillisecond);
+BENCHMARK(editMiddle)->Name("Edit")->Unit(benchmark::kMillisecond);
+BENCHMARK(insertMiddle)->Name("Insert")->Unit(benchmark::kMillisecond);
+BENCHMARK(deleteAmountLine)->Name("Delete_amount_line")->Unit(benchmark::kMillisecond);
+BENCHMARK(deleteSubtotalLine)->Name("Delete_subtotal_line")->Unit(benchmark::kMillisecond);
+BENCHMARK(deleteTotalLine)->Name("Delete_total_line")->Unit(benchmark::kMillisecond);
+BENCHMARK(rewindFromClosingRule)->Name("Rewind_closing_rule")->Unit(benchmark::kMillisecond);
+BENCHMARK(rewindToFirstLine)->Name("Rewind_first_line")->Unit(benchmark::kMillisecond);
+BENCHMARK(clearTape)->Name("ClearTape")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchNotFound)->Name("Search")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchAgainNotFound)->Name("Search_again")->Unit(benchmark::kMillisecond);
+
+// The console report, keeping each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                m_order.push_back(run.benchmark_name());
+                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        const auto base = m_time.find("baseline_parse_and_sum");
+        if (base == m_time.end() || base->second <= 0)
+            return;
+        std::printf("baseline %.1f ms over %ld lines\n", base->second, kLines);
+        for (const std::string& name : m_order) {
+            if (name == base->first)
+                continue;
+            const double ms = m_time.at(name);
+            std::printf("%-22s %7.1f ms (goal < 50)  ratio %.2f (goal <= 3.0)\n", name.c_str(), ms,
+                        ms / base->second);
+        }
+    }
+
+private:
+    std::vector<std::string> m_order;
+    std::map<std::string, double> m_time;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bigTape();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,58 @@
+// Any bytes read as an amount, then shown in every mode: no crash, fields at least their width,
+// only the characters an amount text can hold, and a shown text that reads back as its value.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/amount.h"
+
+using namespace vornel;
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+bool onlyOf(std::string_view s, std::string_view alphabet)
+{
+    return s.find_first_not_of(alphabet) == std::string_view::npos;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    Amount v = ParseAmount(text);
+    check(!std::isnan(v));
+
+    for (int mode = 0; mode < 3; ++mode) {
+        std::string field = AmountField(v, mode);
+        check(field.size() >= 22);
+        check(onlyOf(field, " 0123456789,.-EINFA"));
+        std::string line = FormatTapeLine('+', v, mode);
+        check(line.size() >= 24 && line.back() == '+');
+        // The general form reads back as the value it shows, rounded to 15 digits.
+        if (mode == 2 && std::isfinite(v)) {
+            Amount shown = ParseAmount(PlainAmountText(field));
+            check(AmountField(shown, 2) == field);
+        }
+    }
+    for (int decimals : {0, 2, 5}) {
+        std::string fixed = FixedText(v, 22, decimals);
+        check(fixed.size() >= 22);
+        check(onlyOf(fixed, " 0123456789.-+EInfNa"));
+        if (std::isfinite(v)) {
+            Amount rounded = RoundToPrecision(v, decimals);
+            check(std::isfinite(rounded));
+            // Rounding twice changes nothing.
+            check(RoundToPrecision(rounded, decimals) == rounded);
+        }
+    }
+    return 0;
+}

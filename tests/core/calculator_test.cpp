@@ -1,0 +1,167 @@
+// The calculator: ApplyOperation's arithmetic, rounding and failures, and the subtotal's
+// treatment of tapes that only files and editing can bring.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/errors.h"
+#include "test_platform.h"
+
+using namespace vornel;
+using vornel::test::TestPlatform;
+
+namespace {
+
+constexpr Amount kInf = std::numeric_limits<Amount>::infinity();
+
+struct OpCase {
+    int mode;
+    char op;
+    Amount left, right, result;
+};
+
+TEST(ApplyOperation, arithmetic_and_rounding_by_mode)
+{
+    const OpCase cases[] = {
+        {1, '+', 10, 20, 30},
+        {1, '-', 10, 20, -10},
+        {1, '*', 2.5L, 1.01L, 2.53L},  // 2.525 rounds half away from zero
+        {1, '/', 10, 3, 3.33L},
+        {0, '/', 7, 4, 2},
+        {0, '*', -2.5L, 1, -3},
+        {2, '/', 10, 4, 2.5L},
+        {2, '/', 1, 3, 1.0L / 3},
+        // A division by zero is not performed: the left operand, rounded.
+        {1, '/', 7.125L, 0, 7.13L},
+        {1, '/', 7, -0.0L, 7},
+        {2, '/', 7.125L, 0, 7.125L},
+        // A character that is no operator leaves the left operand, rounded.
+        {1, '=', 1.005L, 99, 1.01L},
+        {0, ' ', 2.5L, 1, 3},
+    };
+    for (const OpCase& c : cases) {
+        TestPlatform p;
+        p.form->clickPrecision(c.mode);
+        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " op " + c.op);
+        EXPECT_EQ(p.form->ApplyOperation(c.op, c.left, c.right), c.result);
+    }
+}
+
+TEST(ApplyOperation, overflow_and_invalid_operations_are_errors)
+{
+    TestPlatform p;
+    p.form->clickPrecision(2);
+    Amount big = std::numeric_limits<Amount>::max();
+    try {
+        p.form->ApplyOperation('*', big, 2);
+        FAIL() << "no overflow";
+    } catch (const ArithmeticError& e) {
+        EXPECT_STREQ(e.what(), "Floating point overflow");
+    }
+    EXPECT_THROW(p.form->ApplyOperation('+', big, big), ArithmeticError);
+    try {
+        p.form->ApplyOperation('-', kInf, kInf);
+        FAIL() << "no invalid operation";
+    } catch (const ArithmeticError& e) {
+        EXPECT_STREQ(e.what(), "Invalid floating point operation");
+    }
+    EXPECT_THROW(p.form->ApplyOperation('*', kInf, 0), ArithmeticError);
+}
+
+TEST(ApplyOperation, underflow_and_infinite_operands_pass_silently)
+{
+    TestPlatform p;
+    p.form->clickPrecision(2);
+    Amount tiny = std::numeric_limits<Amount>::denorm_min();
+    EXPECT_EQ(p.form->ApplyOperation('*', tiny, tiny), 0);
+    EXPECT_EQ(p.form->ApplyOperation('/', tiny, 1e100L), 0);
+    EXPECT_EQ(p.form->ApplyOperation('+', kInf, 5), kInf);
+    // Rounding gives 0 for a value that is not a finite number.
+    p.form->clickPrecision(1);
+    EXPECT_EQ(p.form->ApplyOperation('+', kInf, 5), 0);
+}
+
+TEST(Calculator, operator_on_an_empty_entry_commits_zero)
+{
+    TestPlatform p;
+    p.type('+');
+    EXPECT_EQ(p.lines(), std::vector<std::string>{"                  0.00 +"});
+    EXPECT_EQ(p.form->Accumulator, 0);
+    EXPECT_EQ(p.form->PendingOp, '+');
+}
+
+TEST(Calculator, add_tape_line_without_mark_writes_a_blank)
+{
+    TestPlatform p;
+    p.form->AddTapeLine(0, 5);
+    EXPECT_EQ(p.lines(), std::vector<std::string>{"                  5.00  "});
+}
+
+TEST(Calculator, subtotal_twice_writes_one_block)
+{
+    TestPlatform p;
+    p.typeAll("5+3");
+    p.type('\r');
+    p.type('\r');
+    EXPECT_EQ(p.lines(), (std::vector<std::string>{"                  5.00 +", "                  3.00 +",
+                                                   std::string(24, '-'), "                  8.00 ="}));
+}
+
+TEST(Calculator, subtotal_on_an_empty_tape_fails_with_list_index)
+{
+    TestPlatform p;
+    p.form->PendingOp = '*'; // as after a command left the tape empty with an operator pending
+    try {
+        p.form->btnEqualsClick();
+        FAIL() << "no error";
+    } catch (const ListIndexError& e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds");
+    }
+    EXPECT_EQ(p.form->PendingOp, '+');
+    EXPECT_TRUE(p.lines().empty());
+}
+
+TEST(Calculator, subtotal_after_an_empty_last_line_leaves_that_line)
+{
+    TestPlatform p;
+    p.form->tape().append("                  4.00 +");
+    p.form->tape().append("");
+    p.form->PendingOp = '+';
+    p.form->Accumulator = 4;
+    p.form->btnEqualsClick();
+    EXPECT_EQ(p.lines(), (std::vector<std::string>{"                  4.00 +", "", std::string(24, '-'),
+                                                   "                  4.00 ="}));
+}
+
+TEST(Calculator, precision_switch_rewrites_the_entry_and_rounds_the_accumulator)
+{
+    struct Case {
+        int from, to;
+        std::string entry;
+        Amount acc;
+        std::string entryAfter;
+        Amount accAfter;
+    };
+    const Case cases[] = {
+        {1, 0, "", 2.5L, "0", 3},
+        {0, 1, "", 1.005L, "0.00", 1.01L},
+        {2, 1, "12.345", 1.0L / 3, "12.35", 0.33L},
+        {1, 2, "12.3", 1.25L, "12.3", 1.25L},
+        {2, 0, "-0.4", -0.4L, "-0", -0.0L},
+    };
+    for (const Case& c : cases) {
+        TestPlatform p;
+        p.form->clickPrecision(c.from);
+        p.setText(c.entry);
+        p.form->Accumulator = c.acc;
+        p.form->clickPrecision(c.to);
+        SCOPED_TRACE("to mode " + std::to_string(c.to) + " from entry '" + c.entry + "'");
+        EXPECT_EQ(p.entryText, c.entryAfter);
+        EXPECT_EQ(p.form->Accumulator, c.accAfter);
+        EXPECT_EQ(std::signbit(p.form->Accumulator), std::signbit(c.accAfter));
+        EXPECT_EQ(p.focus, Control::edtExpression);
+    }
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+// The tape editing commands and the search: refusals, the lines removed or written, the state
+// they leave, the selection afterwards and the focus step.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/form.h"
+#include "fake_platform.h"
+
+using namespace vornel;
+using vornel::testing::clicking;
+using vornel::testing::FakePlatform;
+using vornel::testing::typing;
+
+namespace {
+
+std::string tapeLine(const std::string& s)
+{
+    if (s == "RULE")
+        return std::string(kSubtotalRule);
+    if (s == "STARS")
+        return std::string(kTotalRule);
+    if (!s.empty() && s[0] == '|')
+        return s.substr(1);
+    if (s.size() >= 24)
+        return s;
+    return std::string(24 - s.size(), ' ') + s;
+}
+
+std::vector<std::string> expand(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& s : lines)
+        out.push_back(tapeLine(s));
+    return out;
+}
+
+std::vector<std::string> linesOf(const Tape& t)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < t.count(); ++i)
+        out.emplace_back(t.line(static_cast<long>(i)));
+    return out;
+}
+
+class EditingTest : public ::testing::Test {
+protected:
+    FakePlatform platform;
+    Form form{platform.platform(), 19};
+
+    void load(const std::vector<std::string>& lines)
+    {
+        form.tape().clear();
+        for (const auto& l : expand(lines))
+            form.tape().append(l);
+    }
+    // Keys typed into edtExpression; what the key handler lets through is appended.
+    void keys(const std::string& text)
+    {
+        for (char c : text) {
+            char k = c;
+            form.edtExpressionKeyPress(k);
+            if (k == '\b' && !platform.entryText.empty())
+                platform.entryText.pop_back();
+            else if (k != 0 && k != '\b')
+                platform.entryText += k;
+        }
+    }
+    // The focus step ran since the last call.
+    bool focusedEntry()
+    {
+        bool ran = platform.focusCalls > m_focusCalls && platform.focus == Control::edtExpression;
+        m_focusCalls = platform.focusCalls;
+        return ran;
+    }
+    void resetFocus()
+    {
+        platform.focus = Control::ResultListBox;
+        m_focusCalls = platform.focusCalls;
+    }
+
+private:
+    int m_focusCalls = 0;
+};
+
+// The closed tape '10 + 20 Enter 5 =' as the calculator writes it.
+const std::vector<std::string> kClosed = {
+    "10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +", "STARS", "35.00 <", "STARS"};
+
+struct CommandCase {
+    const char* what;
+    std::function<void(Form&)> command;
+    long selected;
+    std::vector<std::string> after; // empty: unchanged
+    Amount accumulator;
+    long selectedAfter;
+    bool tapeClosedAfter;
+};
+
+TEST_F(EditingTest, refusals_deletions_and_rewinds_on_a_closed_tape)
+{
+    auto edit = [](Form& f) { f.EditButtonClick(); };
+    auto insert = [](Form& f) { f.InsertButtonClick(); };
+    auto del = [](Form& f) { f.DelButtonClick(); };
+    auto rewind = [](Form& f) { f.RewindButtonClick(); };
+    const Amount unchanged = -1; // Accumulator as it stood
+    const std::vector<CommandCase> cases = {
+        {"Edit with no selection", edit, -1, {}, unchanged, -1, true},
+        {"Edit on a subtotal rule", edit, 2, {}, unchanged, 2, true},
+        {"Edit on a subtotal line", edit, 3, {}, unchanged, 3, true},
+        {"Edit on the opening total rule", edit, 5, {}, unchanged, 5, true},
+        {"Edit on the total line", edit, 6, {}, unchanged, 6, true},
+        {"Edit on the closing total rule", edit, 7, {}, unchanged, 7, true},
+        {"Insert with no selection", insert, -1, {}, unchanged, -1, true},
+        {"Insert on a subtotal rule", insert, 2, {}, unchanged, 2, true},
+        {"Insert on a subtotal line", insert, 3, {}, unchanged, 3, true},
+        {"Insert on the total line", insert, 6, {}, unchanged, 6, true},
+        {"Insert on a total rule", insert, 7, {}, unchanged, 7, true},
+        {"Delete with no selection", del, -1, {}, unchanged, -1, true},
+        {"Delete on a subtotal rule", del, 2, {}, unchanged, 2, true},
+        {"Delete on a total rule", del, 5, {}, unchanged, 5, true},
+        {"Delete on the closing total rule", del, 7, {}, unchanged, 7, true},
+        {"Delete on the subtotal line takes its rule",
+         del,
+         3,
+         {"10.00 +", "20.00 +", "5.00 +", "STARS", "35.00 <", "STARS"},
+         35,
+         -1,
+         true},
+        {"Delete on the total line takes the block and reopens the tape",
+         del,
+         6,
+         {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
+         35,
+         -1,
+         false},
+        {"Delete on the amount line above a rule",
+         del,
+         1,
+         {"10.00 +", "RULE", "10.00 =", "5.00 +", "STARS", "15.00 <", "STARS"},
+         15,
+         -1,
+         true},
+        {"Rewind with no selection", rewind, -1, {}, unchanged, -1, true},
+        {"Rewind from the closing total rule",
+         rewind,
+         7,
+         {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
+         35,
+         -1,
+         false},
+        {"Rewind from a subtotal line goes above its block",
+         rewind,
+         3,
+         {"10.00 +", "20.00 +"},
+         30,
+         -1,
+         false},
+        {"Rewind to the selected amount line keeps it selected",
+         rewind,
+         1,
+         {"10.00 +", "20.00 +"},
+         30,
+         1,
+         false},
+        {"Rewind from the first line", rewind, 0, {"10.00 +"}, 10, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(kClosed);
+        form.Accumulator = 99;
+        form.PendingOp = '-';
+        form.TapeClosed = true;
+        form.EnableKeypad(false);
+        if (c.selected >= 0)
+            form.tape().select(c.selected);
+        platform.editFormShown = 0;
+        resetFocus();
+        c.command(form);
+        EXPECT_EQ(linesOf(form.tape()), expand(c.after.empty() ? kClosed : c.after));
+        EXPECT_EQ(form.Accumulator, c.accumulator == unchanged ? 99 : c.accumulator);
+        EXPECT_EQ(form.tape().selected(), c.selectedAfter);
+        EXPECT_EQ(form.TapeClosed, c.tapeClosedAfter);
+        EXPECT_EQ(platform.keypadEnabled(), !c.tapeClosedAfter);
+        EXPECT_EQ(form.PendingOp, '-');
+        EXPECT_EQ(platform.editFormShown, 0);
+        EXPECT_TRUE(focusedEntry());
+    }
+}
+
+// A loaded tape may begin with a rule: the search for an amount line passes above line 0, the
+// read fails and nothing changes.
+TEST_F(EditingTest, rewind_passing_above_the_first_line_changes_nothing)
+{
+    load({"RULE", "5.00 =", "STARS"});
+    form.TapeClosed = true;
+    form.Accumulator = 7;
+    form.tape().select(2);
+    resetFocus();
+    form.RewindButtonClick();
+    EXPECT_EQ(linesOf(form.tape()), expand({"RULE", "5.00 =", "STARS"}));
+    EXPECT_TRUE(form.TapeClosed);
+    EXPECT_EQ(form.Accumulator, 7);
+    EXPECT_EQ(form.tape().selected(), 2);
+    EXPECT_TRUE(focusedEntry());
+}
+
+// A subtotal or total line at the very top of a loaded tape has no line above it to delete.
+TEST_F(EditingTest, delete_with_missing_neighbours_deletes_only_what_exists)
+{
+    load({"9.00 =", "4.00 +", "2.00 <"});
+    form.tape().select(0);
+    form.DelButtonClick();
+    EXPECT_EQ(linesOf(form.tape()), expand({"4.00 +", "2.00 <"}));
+    form.tape().select(1);
+    form.DelButtonClick();
+    EXPECT_EQ(linesOf(form.tape()), expand({}));
+    EXPECT_EQ(form.Accumulator, 0);
+}
+
+struct EditDialogCase {
+    const char* what;
+    std::string line;
+    std::string shownText;
+    char shownOpSign;
+};
+
+TEST_F(EditingTest, edit_opens_the_dialog_with_the_lines_amount_and_mark)
+{
+    const std::vector<EditDialogCase> cases = {
+        {"grouped amount", "1,234.50 *", "1234.50", '*'},
+        {"negative amount", "-7.25 -", "-7.25", '-'},
+        {"no operator mark", "|  12.00  ", "12.00", 0},
+        {"trimmed first, then the separators removed", "|, 12 ,+", " 12 ", '+'},
+        {"an empty line", "|", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load({c.line});
+        form.tape().select(0);
+        platform.showings.clear(); // the showing is cancelled
+        form.EditButtonClick();
+        EXPECT_EQ(platform.shownText, c.shownText);
+        EXPECT_EQ(platform.shownOpSign, c.shownOpSign);
+        EXPECT_EQ(linesOf(form.tape()), expand({c.line}));
+        EXPECT_EQ(form.tape().selected(), 0);
+    }
+}
+
+TEST_F(EditingTest, edit_with_enter_rewrites_the_line_in_the_mode_in_force)
+{
+    load({"1,234.50 *", "2.00 +"});
+    form.clickPrecision(0);
+    form.tape().select(0);
+    platform.showings.push_back(typing("\r"));
+    form.EditButtonClick();
+    EXPECT_EQ(linesOf(form.tape()), expand({"1,235 *", "2.00 +"}));
+    EXPECT_EQ(form.tape().selected(), -1);
+    // Every step rounds in mode 0: 1234.5 gives 1235, then times 2.
+    EXPECT_EQ(form.Accumulator, 2470);
+}
+
+TEST_F(EditingTest, edit_with_minus_changes_the_mark_but_not_pendingop)
+{
+    keys("10+20+");
+    ASSERT_EQ(form.PendingOp, '+');
+    form.tape().select(1);
+    platform.showings.push_back(typing("25-"));
+    form.EditButtonClick();
+    EXPECT_EQ(linesOf(form.tape()), expand({"10.00 +", "25.00 -"}));
+    EXPECT_EQ(form.PendingOp, '+');
+    EXPECT_EQ(form.Accumulator, 35);
+    EXPECT_EQ(platform.editFormView.text(), "25");
+    EXPECT_TRUE(focusedEntry());
+}
+
+TEST_F(EditingTest, edit_of_a_line_without_mark_confirmed_with_enter_writes_no_mark)
+{
+    load({"|7", "3.00 +"});
+    form.tape().select(0);
+    platform.showings.push_back(typing("\r"));
+    form.EditButtonClick();
+    EXPECT_EQ(form.tape().line(0), std::string(18, ' ') + "7.00 ");
+    // The line's blank mark is no operator: the amount below it leaves the result unchanged.
+    EXPECT_EQ(form.Accumulator, 7);
+}
+
+TEST_F(EditingTest, edit_cancelled_changes_nothing)
+{
+    load({"10.00 +", "20.00 +"});
+    form.Accumulator = 5;
+    form.tape().select(1);
+    platform.showings.push_back([](EditForm& f, vornel::testing::FakeEditFormView& v) {
+        typing("99")(f, v);
+        f.CloseButtonClick();
+    });
+    resetFocus();
+    form.EditButtonClick();
+    EXPECT_EQ(linesOf(form.tape()), expand({"10.00 +", "20.00 +"}));
+    EXPECT_EQ(form.Accumulator, 5);
+    EXPECT_EQ(form.tape().selected(), 1);
+    EXPECT_EQ(platform.editFormView.text(), "99");
+    EXPECT_TRUE(focusedEntry());
+}
+
+TEST_F(EditingTest, insert_above_the_first_line_keeps_it_selected)
+{
+    load({"10.00 *", "3.00 +"});
+    form.tape().select(0);
+    platform.editFormView.setText("left over");
+    platform.showings.push_back([](EditForm& f, vornel::testing::FakeEditFormView& v) {
+        typing("2")(f, v);
+        f.PlusButtonClick('*');
+    });
+    form.InsertButtonClick();
+    EXPECT_EQ(platform.shownText, "");
+    EXPECT_EQ(platform.shownOpSign, '+');
+    EXPECT_EQ(linesOf(form.tape()), expand({"2.00 *", "10.00 *", "3.00 +"}));
+    EXPECT_EQ(form.tape().selected(), 1);
+    EXPECT_EQ(form.Accumulator, 60);
+    EXPECT_TRUE(focusedEntry());
+}
+
+TEST_F(EditingTest, insert_with_enter_uses_plus)
+{
+    load({"10.00 *", "3.00 +"});
+    form.tape().select(1);
+    platform.showings.push_back(typing("\r"));
+    form.InsertButtonClick();
+    EXPECT_EQ(linesOf(form.tape()), expand({"10.00 *", "0.00 +", "3.00 +"}));
+    EXPECT_EQ(form.Accumulator, 3);
+}
+
+TEST_F(EditingTest, delete_of_the_total_line_lets_the_calculation_go_on_with_the_old_pendingop)
+{
+    keys("12*5-2\r=");
+    ASSERT_TRUE(form.TapeClosed);
+    ASSERT_EQ(form.PendingOp, '+');
+    form.tape().select(form.tape().count() - 2);
+    form.DelButtonClick();
+    EXPECT_FALSE(form.TapeClosed);
+    EXPECT_TRUE(platform.keypadEnabled());
+    keys("3*");
+    EXPECT_EQ(form.Accumulator, 61);
+    EXPECT_EQ(form.tape().lineText(form.tape().count() - 1), tapeLine("3.00 *"));
+}
+
+TEST_F(EditingTest, clear_tape_on_a_closed_tape_starts_a_new_calculation)
+{
+    keys("12+5\r=");
+    form.EntryTyped = true;
+    platform.entryText = "7";
+    resetFocus();
+    form.ClearTapeButtonClick();
+    EXPECT_TRUE(form.tape().empty());
+    EXPECT_EQ(platform.entryText, "");
+    EXPECT_TRUE(focusedEntry());
+    EXPECT_EQ(form.Accumulator, 0);
+    EXPECT_EQ(form.PendingOp, 0);
+    EXPECT_TRUE(form.EntryTyped);
+    EXPECT_FALSE(form.TapeClosed);
+    EXPECT_TRUE(platform.keypadEnabled());
+    keys("4/");
+    EXPECT_EQ(linesOf(form.tape()), expand({"4.00 /"}));
+    EXPECT_EQ(form.Accumulator, 4);
+}
+
+// Lines as the calculator writes 1234.5 in the modes "0", "F" and "2", and 12.34 in "F": only
+// the two-decimal text, with its leading blanks, is found.
+TEST_F(EditingTest, search_matches_the_two_decimal_text_only)
+{
+    const std::vector<std::string> lines = {"1,235 +", "1234.5 +", "12.34 +", "15.00 +",
+                                            "1,234.50 +"};
+    struct SearchCase {
+        std::string typed;
+        long found;
+    };
+    for (const SearchCase& c : std::vector<SearchCase>{
+             {"1234.5\r", 4}, {"12.34\r", 2}, {"1235\r", -1}, {"5\r", -1}, {"\r", -1}}) {
+        SCOPED_TRACE(c.typed);
+        load(lines);
+        platform.showings.push_back(typing(c.typed));
+        resetFocus();
+        form.Search1Click();
+        EXPECT_EQ(form.tape().selected(), c.found);
+        EXPECT_FALSE(focusedEntry());
+        EXPECT_EQ(linesOf(form.tape()), expand(lines));
+    }
+}
+
+TEST_F(EditingTest, search_again_goes_down_without_wrapping_or_focus)
+{
+    keys("1234.5+7+1234.5+");
+    platform.showings.push_back(typing("1234.5+"));
+    form.Search1Click();
+    EXPECT_EQ(form.tape().selected(), 0);
+    EXPECT_EQ(form.PendingOp, '+');
+    resetFocus();
+    form.Searchagain1Click();
+    EXPECT_EQ(form.tape().selected(), 2);
+    form.Searchagain1Click();
+    EXPECT_EQ(form.tape().selected(), 2);
+    EXPECT_FALSE(focusedEntry());
+}
+
+TEST_F(EditingTest, search_cancelled_searches_nothing_and_keeps_the_typed_text)
+{
+    load({"15.00 +", "0.00 +", "5.00 +"});
+    form.tape().select(1);
+    platform.showings.push_back([](EditForm& f, vornel::testing::FakeEditFormView& v) {
+        typing("5")(f, v);
+        f.CloseButtonClick();
+    });
+    form.Search1Click();
+    EXPECT_EQ(form.tape().selected(), 1);
+    EXPECT_EQ(platform.editFormView.text(), "5");
+    // With no line selected, Search again starts at line 0; 15.00 does not hold the text.
+    load({"15.00 +", "0.00 +", "5.00 +"});
+    form.Searchagain1Click();
+    EXPECT_EQ(form.tape().selected(), 2);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// The recalculation of the tape: the operator in effect, the subtotal and total lines written by
+// position, where the walk stops, and the errors it swallows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/form.h"
+#include "fake_platform.h"
+
+using namespace vornel;
+using vornel::testing::FakePlatform;
+
+namespace {
+
+// Lines are written without their leading blanks; "RULE" stands for the subtotal rule and
+// "STARS" for the total rule; a line after "|" is taken as it stands.
+std::string tapeLine(const std::string& s)
+{
+    if (!s.empty() && s[0] == '|')
+        return s.substr(1);
+    if (s == "RULE")
+        return std::string(kSubtotalRule);
+    if (s == "STARS")
+        return std::string(kTotalRule);
+    if (s.size() >= 24)
+        return s;
+    return std::string(24 - s.size(), ' ') + s;
+}
+
+std::vector<std::string> linesOf(const Tape& t)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < t.count(); ++i)
+        out.emplace_back(t.line(static_cast<long>(i)));
+    return out;
+}
+
+std::vector<std::string> expand(const std::vector<std::string>& short_)
+{
+    std::vector<std::string> out;
+    for (const auto& s : short_)
+        out.push_back(tapeLine(s));
+    return out;
+}
+
+struct RecalcCase {
+    const char* what;
+    int mode;
+    std::vector<std::string> before;
+    std::vector<std::string> after; // empty: the tape is left as it was
+    Amount accumulator;
+};
+
+class RecalcTest : public ::testing::Test {
+protected:
+    FakePlatform platform;
+    Form form{platform.platform(), 19};
+
+    void load(const std::vector<std::string>& lines)
+    {
+        form.tape().clear();
+        for (const auto& l : lines)
+            form.tape().append(l);
+    }
+};
+
+TEST_F(RecalcTest, walk_table)
+{
+    const std::vector<RecalcCase> cases = {
+        {"empty tape", 1, {}, {}, 0},
+        {"the last mark is not applied", 1, {"5.00 *"}, {}, 5},
+        {"each amount under the mark above it", 1, {"10.00 +", "20.00 -", "5.00 +"}, {}, 25},
+        {"subtotal line rewritten below the rule",
+         1,
+         {"10.00 +", "20.00 +", "RULE", "anything", "5.00 +"},
+         {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
+         35},
+        {"a * above the rule makes the running result 0",
+         1,
+         {"10.00 +", "20.00 *", "RULE", "x", "5.00 +"},
+         {"10.00 +", "20.00 *", "RULE", "30.00 =", "5.00 +"},
+         5},
+        {"a - above the rule leaves the running result",
+         1,
+         {"10.00 +", "20.00 -", "RULE", "x", "5.00 +"},
+         {"10.00 +", "20.00 -", "RULE", "30.00 =", "5.00 +"},
+         35},
+        {"total line below the first total rule",
+         1,
+         {"10.00 +", "20.00 -", "STARS", "old", "STARS"},
+         {"10.00 +", "20.00 -", "STARS", "30.00 <", "STARS"},
+         30},
+        {"nothing below the first total block is read or written",
+         1,
+         {"1.00 +", "STARS", "old", "STARS", "RULE", "keep", "7.00 +", "STARS", "keep2", "STARS"},
+         {"1.00 +", "STARS", "1.00 <", "STARS", "RULE", "keep", "7.00 +", "STARS", "keep2",
+          "STARS"},
+         1},
+        {"a subtotal rule as the last line", 1, {"10.00 +", "20.00 +", "RULE"}, {}, 30},
+        {"a total rule as the last line", 1, {"10.00 +", "STARS"}, {}, 10},
+        {"an empty line ends the walk", 1, {"10.00 +", "|", "5.00 +", "RULE", "x"}, {}, 10},
+        {"an empty line below a rule is simply replaced",
+         1,
+         {"10.00 +", "RULE", "|", "5.00 +"},
+         {"10.00 +", "RULE", "10.00 =", "5.00 +"},
+         15},
+        {"a bare '0' resets the operator to +", 1, {"10.00 *", "|0*", "5.00 +"}, {}, 5},
+        {"a '0' with a blank before it does not", 1, {"10.00 *", "| 0*", "5.00 +"}, {}, 0},
+        {"',0' is a bare 0 once the separators are gone", 1, {"10.00 *", "|,0*", "5.00 +"}, {}, 5},
+        {"thousands separators are removed before parsing",
+         1,
+         {"1,234.50 +", "1.00 +"},
+         {},
+         1235.5L},
+        {"separators and control characters at the ends go before parsing",
+         1,
+         {"|\t1,2,3.5 ,+", "1.00 +"},
+         {},
+         124.5L},
+        {"a long amount text with separators",
+         2,
+         {"|1" + std::string(20, '0') + "," + std::string(60, '0') + " +", "1 +"},
+         {},
+         1e80L},
+        {"a line with no operator mark is parsed whole and leaves the next amount out",
+         1,
+         {"10.00 +", "30.00 =", "5.00 +"},
+         {},
+         3010},
+        {"every step is rounded to the mode in force",
+         0,
+         {"10.40 +", "10.40 +", "RULE", "x"},
+         {"10.40 +", "10.40 +", "RULE", "20 ="},
+         20},
+        {"floating mode neither rounds nor groups",
+         2,
+         {"1,000.125 +", "0.25 +", "RULE", "x"},
+         {"1,000.125 +", "0.25 +", "RULE", "1000.375 ="},
+         1000.375L},
+        {"a rule as the first line",
+         1,
+         {"RULE", "x", "4.00 /", "2.00 +"},
+         {"RULE", "0.00 =", "4.00 /", "2.00 +"},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.clickPrecision(c.mode);
+        load(expand(c.before));
+        form.RecalcTape();
+        EXPECT_EQ(linesOf(form.tape()), expand(c.after.empty() ? c.before : c.after));
+        EXPECT_EQ(form.Accumulator, c.accumulator);
+    }
+}
+
+// An overflow ends the walk: the subtotal already written stays, the one below the fault keeps
+// its old text, and Accumulator keeps the value reached before the faulty step.
+TEST_F(RecalcTest, overflow_keeps_what_was_done)
+{
+    form.clickPrecision(2);
+    load(expand({"5.00 +", "RULE", "x", "1E4900 *", "1E4900 +", "RULE", "old"}));
+    form.RecalcTape();
+    EXPECT_EQ(linesOf(form.tape()),
+              expand({"5.00 +", "RULE", "5 =", "1E4900 *", "1E4900 +", "RULE", "old"}));
+    EXPECT_EQ(form.Accumulator, 1e4900L);
+}
+
+TEST_F(RecalcTest, leaves_calculator_flags_keypad_and_view_alone)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back(tapeLine("1.00 +"));
+    lines.push_back(tapeLine("RULE"));
+    lines.push_back(tapeLine("x"));
+    load(lines);
+    form.tape().setTop(10);
+    form.PendingOp = '*';
+    form.EntryTyped = true;
+    form.TapeClosed = true;
+    platform.entryText = "12";
+    int focusCalls = platform.focusCalls;
+    form.RecalcTape();
+    EXPECT_EQ(form.Accumulator, 40);
+    EXPECT_EQ(form.tape().line(41), tapeLine("40.00 ="));
+    EXPECT_EQ(form.PendingOp, '*');
+    EXPECT_TRUE(form.EntryTyped);
+    EXPECT_TRUE(form.TapeClosed);
+    EXPECT_EQ(platform.entryText, "12");
+    EXPECT_TRUE(platform.enabled.empty());
+    EXPECT_EQ(platform.focusCalls, focusCalls);
+    EXPECT_EQ(form.tape().top(), 10);
+}
+
+// Replacing a line clears the selection only when that line was the selected one.
+TEST_F(RecalcTest, selection_follows_the_replaced_lines)
+{
+    load(expand({"10.00 +", "RULE", "x", "5.00 +"}));
+    form.tape().select(3);
+    form.RecalcTape();
+    EXPECT_EQ(form.tape().selected(), 3);
+    form.tape().select(2);
+    form.RecalcTape();
+    EXPECT_EQ(form.tape().selected(), -1);
+}
+
+} // namespace
