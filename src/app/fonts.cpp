@@ -8,8 +8,7 @@ namespace vornel::app {
 QFont sansFont(int pixelHeight, bool bold, bool italic)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("FreeSans"), QStringLiteral("Arial")});
+    font.setFamily(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
@@ -20,8 +19,7 @@ QFont sansFont(int pixelHeight, bool bold, bool italic)
 QFont fixedFont(int pixelHeight)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("FreeMono"), QStringLiteral("Courier New")});
+    font.setFamily(QStringLiteral("Liberation Mono"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     font.setPixelSize(pixelHeight);

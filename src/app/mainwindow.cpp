@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -193,9 +194,16 @@ bool MainWindow::executeFileDialog(vornel::FileDialog& settings)
     return true;
 }
 
+QPrinter& MainWindow::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
+}
+
 bool MainWindow::executePrintDialog()
 {
-    QPrintDialog dialog(&m_printer, this);
+    QPrintDialog dialog(&printer(), this);
     dialog.setObjectName(QStringLiteral("dlgPrint"));
     return dialog.exec() == QDialog::Accepted;
 }
@@ -228,7 +236,7 @@ void MainWindow::showInformation(std::string_view text)
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::startSystemPrinterDocument()
 {
-    return startTextDocument(m_printer);
+    return startTextDocument(printer());
 }
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)

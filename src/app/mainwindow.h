@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPrinter>
 #include <array>
 #include <memory>
 
@@ -21,6 +20,7 @@ class QButtonGroup;
 class QGroupBox;
 class QPushButton;
 class QAction;
+class QPrinter;
 
 namespace vornel::app {
 
@@ -108,7 +108,10 @@ private:
     TapeView* m_tapeView = nullptr;
     EditFormDialog* m_editForm = nullptr;
     AboutForm* m_aboutForm = nullptr;
-    QPrinter m_printer; // dlgPrint's printer
+    // dlgPrint's printer, made when first needed: setting one up asks the print system for its
+    // printers, which would slow the start-up.
+    QPrinter& printer();
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 } // namespace vornel::app
