@@ -1,7 +1,9 @@
 // Speed of the amount text against the C library on the same data, in one run: ParseAmount
 // against strtold over a million tape texts, and FormatTapeLine in modes "2" and "F" against
-// snprintf("%22.2Lf") over a million amounts. Prints the ratios at the end.
+// snprintf("%22.2Lf") over a million amounts, and RoundToPrecision to cents over a million
+// results against its text way. Prints the ratios at the end.
 #include "core/amount.h"
+#include "core/rounding.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +61,64 @@ const std::vector<std::string>& tapeTexts()
         return result;
     }();
     return texts;
+}
+
+// Results as recalculation rounds them: sums, differences, products and quotients of tape amounts.
+const std::vector<vornel::Amount>& tapeResults()
+{
+    static const std::vector<vornel::Amount> results = [] {
+        const auto& amounts = tapeAmounts();
+        std::vector<vornel::Amount> values;
+        values.reserve(kCount);
+        vornel::Amount total = 0;
+        for (int i = 0; i < kCount; ++i) {
+            const vornel::Amount a = amounts[static_cast<std::size_t>(i)];
+            const vornel::Amount b = amounts[static_cast<std::size_t>((i * 7 + 3) % kCount)];
+            switch (i % 4) {
+            case 0:
+                total += a;
+                values.push_back(total);
+                break;
+            case 1:
+                values.push_back(a - b);
+                break;
+            case 2:
+                values.push_back(a * b);
+                break;
+            default:
+                values.push_back(b != 0 ? a / b : a);
+                break;
+            }
+        }
+        return values;
+    }();
+    return results;
+}
+
+void roundToPrecision(benchmark::State& state)
+{
+    const auto& results = tapeResults();
+    for (auto _ : state) {
+        vornel::Amount sum = 0;
+        for (const vornel::Amount value : results) {
+            sum += vornel::RoundToPrecision(value, 2);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void roundedOnText(benchmark::State& state)
+{
+    const auto& results = tapeResults();
+    for (auto _ : state) {
+        vornel::Amount sum = 0;
+        for (const vornel::Amount value : results) {
+            sum += vornel::roundedOnText(value, 2);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
 }
 
 void parseAmount(benchmark::State& state)
@@ -126,6 +186,8 @@ BENCHMARK(formatTapeLine)
     ->Arg(vornel::ModeFloating)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(snprintfBaseline)->Name("snprintf_22.2Lf")->Unit(benchmark::kMillisecond);
+BENCHMARK(roundToPrecision)->Name("RoundToPrecision_2")->Unit(benchmark::kMillisecond);
+BENCHMARK(roundedOnText)->Name("RoundToPrecision_2_text_way")->Unit(benchmark::kMillisecond);
 
 // The console report, keeping each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -145,6 +207,8 @@ public:
         printRatio("parse/strtold", "ParseAmount", "strtold", 1.5);
         printRatio("FormatTapeLine mode 1/snprintf", "FormatTapeLine/1", "snprintf_22.2Lf", 2.0);
         printRatio("FormatTapeLine mode 2/snprintf", "FormatTapeLine/2", "snprintf_22.2Lf", 2.0);
+        printRatio("RoundToPrecision/its text way", "RoundToPrecision_2",
+                   "RoundToPrecision_2_text_way", 1.0);
     }
 
 private:
@@ -171,6 +235,7 @@ int main(int argc, char** argv)
         return 1;
     }
     tapeTexts();
+    tapeResults();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -5,6 +5,7 @@
 
 #include "core/decimal_digits.h"
 #include "core/decimal_value.h"
+#include "core/rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,9 +255,18 @@ std::string FixedText(Amount value, int width, int decimals)
     return rightAligned(std::move(text), width);
 }
 
-Amount RoundToPrecision(Amount value, int decimals)
+Amount roundedOnText(Amount value, int decimals)
 {
     return ParseAmount(FixedText(value, 20, decimals));
+}
+
+Amount RoundToPrecision(Amount value, int decimals)
+{
+    // Tape results nearly always lie in the range of the integer way, which spares the text.
+    if (const std::optional<Amount> rounded = roundedOnIntegers(value, decimals)) {
+        return *rounded;
+    }
+    return roundedOnText(value, decimals);
 }
 
 Amount ParseAmount(std::string_view text)
