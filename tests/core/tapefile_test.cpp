@@ -134,6 +134,14 @@ template <class F> std::string errorOf(F&& action)
     return "";
 }
 
+// The sanitizers' runtime keeps memory and files of its own, which distorts the measures of
+// memory and of open files: those tests run in the normal build only.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "measures distorted by the sanitizers' runtime"
+#else
+#define SKIP_UNDER_SANITIZERS() (void)0
+#endif
+
 // Runs `body` in a forked child and returns what it returns (or how it died).
 std::string inChild(const std::function<std::string()>& body)
 {
@@ -344,6 +352,7 @@ TEST(TapeFileErrors, a_folder_without_write_permission_is_denied)
 
 TEST(TapeFileErrors, too_many_open_files)
 {
+    SKIP_UNDER_SANITIZERS();
     TempDir dir;
     writeBytes(dir.path("a.tap"), "1 +\r\n");
     std::string r = inChild([&]() -> std::string {
@@ -591,6 +600,7 @@ TEST(TapeFileOddFiles, byte_26_at_every_position_of_a_small_file)
 
 TEST(TapeFileOddFiles, a_million_empty_lines)
 {
+    SKIP_UNDER_SANITIZERS();
     TempDir dir;
     std::string path = dir.path("empty-lines.tap");
     std::string b;
@@ -610,6 +620,7 @@ TEST(TapeFileOddFiles, a_million_empty_lines)
 
 TEST(TapeFileOddFiles, a_100_mb_single_line_is_held_whole)
 {
+    SKIP_UNDER_SANITIZERS();
     TempDir dir;
     std::string path = dir.path("long.tap");
     const std::size_t size = 100u << 20;
