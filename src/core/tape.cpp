@@ -84,14 +84,7 @@ void Tape::splitBlock(std::size_t block)
 
 void Tape::append(std::string_view text)
 {
-    if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines) {
-        m_blocks.emplace_back();
-        m_blockStart.push_back(m_count);
-    }
-    Block& b = m_blocks.back();
-    b.text.append(text);
-    b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
-    ++m_count;
+    appendUnnoticed(text);
     if (m_observer)
         m_observer->linesInserted(m_count - 1, 1);
 }
