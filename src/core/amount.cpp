@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace vornel {
 
@@ -42,6 +44,52 @@ void appendNumber(std::string& out, unsigned value)
     while (length > 0) {
         out.push_back(buffer[--length]);
     }
+}
+
+// The most significant digits that shortDecimalValue takes: 19 digits stay below 2^64.
+constexpr int kShortDigits = 19;
+
+// The value of a short plain decimal text: an optional sign, then digits with at most one point,
+// at least one digit in all and one after a point, and nothing else; a `separator` (0 for none)
+// is passed over wherever it stands after the sign. Nothing for any other text, or for one of
+// more than 19 significant digits or 27 decimals: the caller reads it the general way. For a
+// text it takes, the exact value is its digits as one integer over 10^decimals, and
+// scaledByPowerOfTen rounds that correctly, as nearestAmount would for the same digits.
+std::optional<Amount> shortDecimalValue(std::string_view text, char separator)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t integer = 0;
+    int significant = 0;
+    int decimals = 0;
+    bool digit = false;
+    bool point = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            digit = true;
+            decimals += point ? 1 : 0;
+            if (c != '0' || significant > 0) {
+                if (++significant > kShortDigits) {
+                    return std::nullopt;
+                }
+                integer = integer * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c != separator || separator == 0) {
+            return std::nullopt;
+        }
+    }
+    if (!digit || (point && decimals == 0) || decimals > kExactPowerOfTen) {
+        return std::nullopt;
+    }
+    return scaledByPowerOfTen(integer, -decimals, negative);
 }
 
 // Blanks in front up to `width`; a longer text is not cut.
@@ -278,6 +326,10 @@ Amount ParseAmount(std::string_view text)
     while (p != end && *p == ' ') {
         ++p;
     }
+    if (const std::optional<Amount> value =
+            shortDecimalValue(std::string_view(p, static_cast<std::size_t>(end - p)), 0)) {
+        return *value;
+    }
     bool negative = false;
     if (p != end && (*p == '-' || *p == '+')) {
         negative = *p == '-';
@@ -351,6 +403,27 @@ std::string PlainAmountText(std::string_view text)
     const auto first = std::find_if_not(plain.begin(), plain.end(), isTrimmed);
     plain.erase(plain.begin(), first);
     return plain;
+}
+
+Amount ParsePlainAmount(std::string_view text)
+{
+    // Removing every "," and then trimming the characters 0 to 32 leaves the text between the
+    // first and the last character that is neither, with its inner "," removed; the short way
+    // passes over those.
+    auto trimmed = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && trimmed(text[first])) {
+        ++first;
+    }
+    while (last > first && trimmed(text[last - 1])) {
+        --last;
+    }
+    if (const std::optional<Amount> value =
+            shortDecimalValue(text.substr(first, last - first), ',')) {
+        return *value;
+    }
+    return ParseAmount(PlainAmountText(text));
 }
 
 } // namespace vornel

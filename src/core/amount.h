@@ -47,4 +47,7 @@ Amount ParseAmount(std::string_view text);
 // a tape line reads back whole through ParseAmount.
 std::string PlainAmountText(std::string_view text);
 
+// ParseAmount(PlainAmountText(text)), building no string for the common tape line.
+Amount ParsePlainAmount(std::string_view text);
+
 } // namespace vornel

@@ -17,7 +17,7 @@ namespace vornel {
 namespace {
 
 constexpr int kFastDigits = 19;
-constexpr int kFastExponent = 27;
+constexpr int kFastExponent = kExactPowerOfTen;
 
 // 10^0 to 10^27 are exact amounts: 10^27 = 5^27 × 2^27 and 5^27 is below 2^64.
 constexpr std::array<Amount, kFastExponent + 1> kExactPowers = [] {
@@ -180,6 +180,14 @@ Amount exactNearest(std::string_view digits, long long exponent10, bool negative
 
 } // namespace
 
+Amount scaledByPowerOfTen(std::uint64_t integer, int exponent10, bool negative)
+{
+    Amount value = static_cast<Amount>(integer);
+    value = exponent10 >= 0 ? value * kExactPowers[static_cast<std::size_t>(exponent10)]
+                            : value / kExactPowers[static_cast<std::size_t>(-exponent10)];
+    return negative ? -value : value;
+}
+
 Amount nearestAmount(std::string_view leadingDigits, std::string_view trailingDigits,
                      long long exponent10, bool negative)
 {
@@ -211,11 +219,7 @@ Amount nearestAmount(std::string_view leadingDigits, std::string_view trailingDi
         for (std::size_t i = first; i < end; ++i) {
             integer = integer * 10 + static_cast<std::uint64_t>(run[i] - '0');
         }
-        // Both operands are exact, so the one rounding of the operation is the correct one.
-        Amount value = static_cast<Amount>(integer);
-        value = exponent10 >= 0 ? value * kExactPowers[static_cast<std::size_t>(exponent10)]
-                                : value / kExactPowers[static_cast<std::size_t>(-exponent10)];
-        return negative ? -value : value;
+        return scaledByPowerOfTen(integer, static_cast<int>(exponent10), negative);
     }
 
     std::string digits;

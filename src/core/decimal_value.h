@@ -3,6 +3,7 @@
 
 #include "core/amount.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace vornel {
@@ -13,5 +14,14 @@ namespace vornel {
 // one below the smallest subnormal the correctly rounded subnormal or zero, each of the given sign.
 Amount nearestAmount(std::string_view leadingDigits, std::string_view trailingDigits,
                      long long exponent10, bool negative);
+
+// The largest power of ten that scaledByPowerOfTen takes, either way.
+inline constexpr int kExactPowerOfTen = 27;
+
+// The amount nearest to integer × 10^exponent10 for |exponent10| <= kExactPowerOfTen, negative
+// when asked. Both operands of the one multiplication or division are exact amounts, so the
+// hardware's rounding of it is the correct one; nearestAmount takes this way for at most 19
+// significant digits.
+Amount scaledByPowerOfTen(std::uint64_t integer, int exponent10, bool negative);
 
 } // namespace vornel

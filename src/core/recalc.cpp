@@ -20,30 +20,6 @@ bool isBareZero(std::string_view text)
     }
     return zero;
 }
-
-// ParseAmount(PlainAmountText(text)) without a string for each line of a long tape. Removing
-// every "," and then trimming the characters 0 to 32 is the same as trimming both ends of
-// blanks and "," alike and removing the "," left inside.
-Amount readAmount(std::string_view text)
-{
-    auto trimmed = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
-    std::size_t b = 0, e = text.size();
-    while (b < e && trimmed(text[b]))
-        ++b;
-    while (e > b && trimmed(text[e - 1]))
-        --e;
-    text = text.substr(b, e - b);
-    if (text.find(',') == std::string_view::npos)
-        return ParseAmount(text);
-    char buffer[64];
-    if (text.size() > sizeof buffer)
-        return ParseAmount(PlainAmountText(text));
-    std::size_t n = 0;
-    for (char c : text)
-        if (c != ',')
-            buffer[n++] = c;
-    return ParseAmount(std::string_view(buffer, n));
-}
 } // namespace
 
 // Each amount is combined with the running result by the mark of the line above it; the first
@@ -72,7 +48,7 @@ void Form::RecalcTape()
                 m_tape.replace(i, FormatTapeLine('=', Accumulator, m_precision));
                 amountText = "0";
             }
-            Amount x = readAmount(amountText);
+            Amount x = ParsePlainAmount(amountText);
             Accumulator = ApplyOperation(op, Accumulator, x);
             // After a subtotal rule the amount text is "0", so the rewritten line's mark is not
             // read.
