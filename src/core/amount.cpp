@@ -310,7 +310,11 @@ Amount roundedOnText(Amount value, int decimals)
 
 Amount RoundToPrecision(Amount value, int decimals)
 {
-    // Tape results nearly always lie in the range of the integer way, which spares the text.
+    // Tape results nearly always lie in the range of the scaled way or else of the integer way,
+    // which spare the text.
+    if (const std::optional<Amount> rounded = roundedOnScaledValue(value, decimals)) {
+        return *rounded;
+    }
     if (const std::optional<Amount> rounded = roundedOnIntegers(value, decimals)) {
         return *rounded;
     }

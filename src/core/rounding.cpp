@@ -1,10 +1,10 @@
 // Rounding of an amount to a number of decimals on integers, for magnitudes below 2^64. The amount
 // is M × 2^-k with a 64-bit significand M. The reading of FixedText is the magnitude at P decimals
-// (P = 17 below 10, else 18 or 19 significant digits) rounded to the nearest, ties to even:
-// M × 10^P stays below 2^121, so one 128-bit product gives that reading's integer and, in its low
-// k bits, exactly where the rest lies against a half. The half-up rounding to the asked decimals
-// is then done on that integer, and the result is one correctly rounded division by an exact
-// power of ten, as ParseAmount reads the text.
+// (P = 17 below 10, else 18 or 19 significant digits) rounded to the nearest, ties to even: M ×
+// 10^P stays below 2^121, so one 128-bit product gives that reading's integer and, in its low k
+// bits, exactly where the rest lies against a half. The half-up rounding to the asked decimals is
+// then done on that integer, and the result is one correctly rounded division by an exact power of
+// ten, as ParseAmount reads the text.
 #include "core/rounding.h"
 
 #include <array>

@@ -1,6 +1,6 @@
-// RoundToPrecision's integer way against its text way: bit for bit the same amount, sign of zero
-// included, over a fixed random set of amounts below 2^64 (the range of the integer way), and the
-// text way alone outside it.
+// RoundToPrecision's integer and scaled ways against its text way: bit for bit the same amount,
+// sign of zero included, over a fixed random set of amounts below 2^64 (the range of the integer
+// way) with the edges of the scaled way, and the text way alone outside them.
 #include "core/amount.h"
 #include "core/rounding.h"
 
@@ -141,6 +141,61 @@ TEST(RoundToPrecision, integer_way_equals_the_text_way_bit_for_bit)
         }
     }
     std::printf("compared %zu roundings of %zu amounts\n", compared, values.size());
+}
+
+TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
+{
+    std::vector<Amount> values = amountsBelow2To64();
+    // Tape results near the edges of the scaled way: 10^13 and the halves of cents and units at
+    // and just inside the margin, from both sides.
+    addNeighbours(values, 1e13L, 40);
+    addNeighbours(values, -1e13L, 40);
+    std::mt19937_64 random(31);
+    for (int i = 0; i < 200000; ++i) {
+        const auto cents = static_cast<Amount>(random() % 1000000000000000ULL);
+        for (const Amount offset : {0.49L, 0.4899999L, 0.5L, 0.51L}) {
+            values.push_back((cents + offset) / 100);
+            values.push_back(-(cents - offset) / 100);
+            values.push_back((cents / 100 + offset) / 100 * 100);
+        }
+    }
+    std::size_t compared = 0;
+    std::size_t taken = 0;
+    for (const Amount v : values) {
+        for (const int d : {0, 1, 2, 3, -1}) {
+            const std::optional<Amount> scaled = roundedOnScaledValue(v, d);
+            if (!scaled) {
+                continue;
+            }
+            const Amount exact = roundedOnText(v, d);
+            ASSERT_TRUE(sameBits(*scaled, exact))
+                << "value " << FixedText(v, 40, 25) << " decimals " << d << ": got "
+                << FixedText(*scaled, 40, 20) << ", text way " << FixedText(exact, 40, 20);
+            ++taken;
+        }
+        ++compared;
+    }
+    std::printf("the scaled way took %zu roundings of %zu amounts\n", taken, compared);
+}
+
+TEST(RoundToPrecision, scaled_way_takes_tape_results_and_refuses_halves)
+{
+    // Sums and differences of cents, the most common result on a tape.
+    for (const Amount v : {1234.56L + 0.01L, 0.1L + 0.2L, 1e9L / 3, -9999.99L - 0.01L, 0.0L, -0.0L,
+                           -0.004L, 123456789012.34L}) {
+        const std::optional<Amount> scaled = roundedOnScaledValue(v, 2);
+        ASSERT_TRUE(scaled.has_value()) << FixedText(v, 30, 20);
+        EXPECT_TRUE(sameBits(*scaled, roundedOnText(v, 2))) << FixedText(v, 30, 20);
+    }
+    // Values at a half of the last kept decimal, 10^13 and beyond, and what is no number.
+    for (const Amount v :
+         {2.675L, 0.125L, -0.005L, 12.5L, 1e13L, -2e13L, 1e300L,
+          std::numeric_limits<Amount>::infinity(), std::numeric_limits<Amount>::quiet_NaN()}) {
+        EXPECT_FALSE(roundedOnScaledValue(v, v == 12.5L ? 0 : 2).has_value())
+            << FixedText(v, 30, 20);
+    }
+    EXPECT_FALSE(roundedOnScaledValue(1.5L, 3).has_value());
+    EXPECT_FALSE(roundedOnScaledValue(1.5L, -1).has_value());
 }
 
 TEST(RoundToPrecision, integer_way_refuses_what_lies_beyond_its_range)
