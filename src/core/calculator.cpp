@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/operation.h"
 
 namespace vornel {
 
@@ -21,31 +22,9 @@ std::string trimBlanks(const std::string& s)
 }
 } // namespace
 
-// Overflow and invalid operations are read off the result: an infinity from finite operands
-// overflowed, a NaN from numbers was invalid. Underflow and inexact results pass silently.
-// A division by zero is not performed: it yields the left operand, which is then rounded.
 Amount Form::ApplyOperation(char op, Amount left, Amount right) const
 {
-    Amount result = left;
-    switch (op) {
-    case '+': result = left + right; break;
-    case '-': result = left - right; break;
-    case '*': result = left * right; break;
-    case '/':
-        if (right != 0)
-            result = left / right;
-        break;
-    default: break;
-    }
-    if (std::isinf(result) && std::isfinite(left) && std::isfinite(right))
-        throw ArithmeticError::overflow();
-    if (std::isnan(result) && !std::isnan(left) && !std::isnan(right))
-        throw ArithmeticError::invalid();
-    if (m_precision == ModeWhole)
-        return RoundToPrecision(result, 0);
-    if (m_precision == ModeTwoDecimals)
-        return RoundToPrecision(result, 2);
-    return result;
+    return operationResult(op, left, right, m_precision);
 }
 
 void Form::EnterOperator(char op)

@@ -2,6 +2,7 @@
 // total line worked out again from the amount lines, which are read and never rewritten.
 #include "core/errors.h"
 #include "core/form.h"
+#include "core/operation.h"
 
 namespace vornel {
 
@@ -30,7 +31,9 @@ bool isBareZero(std::string_view text)
 // Accumulator keeps the value reached.
 void Form::RecalcTape()
 {
-    Accumulator = 0;
+    // The running result is kept here on the way, where it can stay in a register, and is left
+    // in Accumulator however the walk ends.
+    Amount running = 0;
     try {
         char op = '+';
         long i = 0;
@@ -39,27 +42,30 @@ void Form::RecalcTape()
             if (IsTotalRule(line))
                 break;
             // An empty line has no mark to read: the walk ends there.
-            if (line.empty())
+            if (line.empty()) {
+                Accumulator = running;
                 return;
+            }
             std::string_view amountText =
                 HasOperatorMark(line) ? line.substr(0, line.size() - 1) : line;
             if (IsSubtotalRule(line)) {
                 ++i;
-                m_tape.replace(i, FormatTapeLine('=', Accumulator, m_precision));
+                m_tape.replace(i, FormatTapeLine('=', running, m_precision));
                 amountText = "0";
             }
             Amount x = ParsePlainAmount(amountText);
-            Accumulator = ApplyOperation(op, Accumulator, x);
+            running = operationResult(op, running, x, m_precision);
             // After a subtotal rule the amount text is "0", so the rewritten line's mark is not
             // read.
             op = isBareZero(amountText) ? '+' : LineMark(line);
             ++i;
         }
         if (i < static_cast<long>(m_tape.count()) && IsTotalRule(m_tape.line(i)))
-            m_tape.replace(i + 1, FormatTapeLine('<', Accumulator, m_precision));
+            m_tape.replace(i + 1, FormatTapeLine('<', running, m_precision));
     } catch (const VornelError&) {
         // A missing line or a fault of the arithmetic: the walk ends quietly.
     }
+    Accumulator = running;
 }
 
 } // namespace vornel

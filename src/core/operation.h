@@ -1,0 +1,49 @@
+// The operation of an operator key on two amounts, rounded to the precision mode: the one
+// arithmetic step that ApplyOperation and the recalculation of the tape share. Inline, so that a
+// walk over a long tape keeps its running result in registers from one line to the next.
+#pragma once
+
+#include <cmath>
+
+#include "core/amount.h"
+#include "core/errors.h"
+#include "core/rounding.h"
+
+namespace vornel {
+
+// Overflow and invalid operations are read off the result: an infinity from finite operands
+// overflowed, a NaN from numbers was invalid. Underflow and inexact results pass silently.
+// A division by zero is not performed: it yields the left operand, which is then rounded.
+inline Amount operationResult(char op, Amount left, Amount right, int precision)
+{
+    Amount result = left;
+    switch (op) {
+    case '+':
+        result = left + right;
+        break;
+    case '-':
+        result = left - right;
+        break;
+    case '*':
+        result = left * right;
+        break;
+    case '/':
+        if (right != 0)
+            result = left / right;
+        break;
+    default:
+        break;
+    }
+    if (std::isinf(result) && std::isfinite(left) && std::isfinite(right))
+        throw ArithmeticError::overflow();
+    if (std::isnan(result) && !std::isnan(left) && !std::isnan(right))
+        throw ArithmeticError::invalid();
+    if (precision != ModeWhole && precision != ModeTwoDecimals)
+        return result;
+    const int decimals = precision == ModeWhole ? 0 : 2;
+    if (const std::optional<Amount> rounded = roundedOnScaledValue(result, decimals))
+        return *rounded;
+    return RoundToPrecision(result, decimals);
+}
+
+} // namespace vornel
