@@ -417,6 +417,12 @@ Amount ParsePlainAmount(std::string_view text)
     auto trimmed = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
     std::size_t first = 0;
     std::size_t last = text.size();
+    // A tape line's amount is right-aligned in a field of blanks: eight at a time first.
+    constexpr std::string_view kEightBlanks = "        ";
+    while (last - first >= kEightBlanks.size() &&
+           text.substr(first, kEightBlanks.size()) == kEightBlanks) {
+        first += kEightBlanks.size();
+    }
     while (first < last && trimmed(text[first])) {
         ++first;
     }

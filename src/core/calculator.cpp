@@ -22,6 +22,14 @@ std::string trimBlanks(const std::string& s)
 }
 } // namespace
 
+void checkNonFiniteResult(Amount result, Amount left, Amount right)
+{
+    if (std::isinf(result) && std::isfinite(left) && std::isfinite(right))
+        throw ArithmeticError::overflow();
+    if (std::isnan(result) && !std::isnan(left) && !std::isnan(right))
+        throw ArithmeticError::invalid();
+}
+
 Amount Form::ApplyOperation(char op, Amount left, Amount right) const
 {
     return operationResult(op, left, right, m_precision);

@@ -6,14 +6,17 @@
 #include <cmath>
 
 #include "core/amount.h"
-#include "core/errors.h"
 #include "core/rounding.h"
 
 namespace vornel {
 
-// Overflow and invalid operations are read off the result: an infinity from finite operands
-// overflowed, a NaN from numbers was invalid. Underflow and inexact results pass silently.
-// A division by zero is not performed: it yields the left operand, which is then rounded.
+// Throws for a result that is no finite number when the operands are: an infinity from finite
+// operands overflowed, a NaN from numbers was invalid. Returns for any other.
+void checkNonFiniteResult(Amount result, Amount left, Amount right);
+
+// Overflow and invalid operations are read off the result (checkNonFiniteResult). Underflow and
+// inexact results pass silently. A division by zero is not performed: it yields the left
+// operand, which is then rounded.
 inline Amount operationResult(char op, Amount left, Amount right, int precision)
 {
     Amount result = left;
@@ -34,10 +37,8 @@ inline Amount operationResult(char op, Amount left, Amount right, int precision)
     default:
         break;
     }
-    if (std::isinf(result) && std::isfinite(left) && std::isfinite(right))
-        throw ArithmeticError::overflow();
-    if (std::isnan(result) && !std::isnan(left) && !std::isnan(right))
-        throw ArithmeticError::invalid();
+    if (!std::isfinite(result))
+        checkNonFiniteResult(result, left, right);
     if (precision != ModeWhole && precision != ModeTwoDecimals)
         return result;
     const int decimals = precision == ModeWhole ? 0 : 2;

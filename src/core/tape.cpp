@@ -1,4 +1,4 @@
-// The tape's lines, selection and top visible line, and the tests for the kinds of line.
+// The tape's lines, selection and top visible line.
 #include "core/tape.h"
 
 #include <algorithm>
@@ -12,21 +12,14 @@ namespace {
 constexpr std::size_t kBlockLines = 512;
 } // namespace
 
-bool IsTotalRule(std::string_view line) { return line == kTotalRule; }
-bool IsSubtotalRule(std::string_view line) { return line == kSubtotalRule; }
-bool IsSubtotalLine(std::string_view line) { return line.find('=') != std::string_view::npos; }
-bool IsTotalLine(std::string_view line) { return line.find('<') != std::string_view::npos; }
-bool IsOperatorChar(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
-char LineMark(std::string_view line) { return line.empty() ? '\0' : line.back(); }
-bool HasOperatorMark(std::string_view line) { return IsOperatorChar(LineMark(line)); }
-
 Tape::Tape(int viewRows) : m_viewRows(viewRows < 1 ? 1 : viewRows) {}
 
 Tape::Position Tape::locate(std::size_t i) const
 {
     // Sequential walks read neighbouring lines: try the block of the last read first.
     std::size_t b = m_lastBlock;
-    if (b >= m_blocks.size() || i < m_blockStart[b] || i >= m_blockStart[b] + m_blocks[b].ends.size()) {
+    if (b >= m_blocks.size() || i < m_blockStart[b] ||
+        i >= m_blockStart[b] + m_blocks[b].ends.size()) {
         auto it = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), i);
         b = static_cast<std::size_t>(it - m_blockStart.begin()) - 1;
         m_lastBlock = b;
@@ -34,13 +27,7 @@ Tape::Position Tape::locate(std::size_t i) const
     return {b, i - m_blockStart[b]};
 }
 
-std::string_view Tape::blockLine(const Block& b, std::size_t index) const
-{
-    std::size_t begin = index == 0 ? 0 : b.ends[index - 1];
-    return std::string_view(b.text).substr(begin, b.ends[index] - begin);
-}
-
-std::string_view Tape::line(long i) const
+std::string_view Tape::locatedLine(long i) const
 {
     if (i < 0 || static_cast<std::size_t>(i) >= m_count)
         throw ListIndexError();
@@ -159,7 +146,8 @@ void Tape::replace(long i, std::string_view text)
     std::size_t oldSize = b.ends[p.index] - begin;
     b.text.replace(begin, oldSize, text);
     if (text.size() != oldSize) {
-        std::int64_t delta = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
+        std::int64_t delta =
+            static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
         for (std::size_t k = p.index; k < b.ends.size(); ++k)
             b.ends[k] = static_cast<std::uint32_t>(b.ends[k] + delta);
     }
@@ -288,7 +276,10 @@ long Tape::maxTop() const
     return m < 0 ? 0 : m;
 }
 
-void Tape::limitTop() { m_top = std::clamp(m_top, 0L, maxTop()); }
+void Tape::limitTop()
+{
+    m_top = std::clamp(m_top, 0L, maxTop());
+}
 
 void Tape::setViewRows(int rows)
 {
@@ -328,7 +319,8 @@ void Tape::scrollToShow(long i)
 
 std::size_t Tape::memoryUsed() const
 {
-    std::size_t bytes = m_blocks.capacity() * sizeof(Block) + m_blockStart.capacity() * sizeof(std::size_t);
+    std::size_t bytes =
+        m_blocks.capacity() * sizeof(Block) + m_blockStart.capacity() * sizeof(std::size_t);
     for (const Block& b : m_blocks)
         bytes += b.text.capacity() + b.ends.capacity() * sizeof(std::uint32_t);
     return bytes;

@@ -21,14 +21,39 @@ inline constexpr std::string_view kSubtotalRule = "------------------------";
 // "************************": a total rule is exactly 24 stars.
 inline constexpr std::string_view kTotalRule = "************************";
 
-bool IsTotalRule(std::string_view line);
-bool IsSubtotalRule(std::string_view line);
-bool IsSubtotalLine(std::string_view line); // contains "=" anywhere
-bool IsTotalLine(std::string_view line);    // contains "<" anywhere
-bool IsOperatorChar(char c);                // "+", "-", "*" or "/"
+// Inline: the walks over a long tape ask these of every line.
+inline bool IsTotalRule(std::string_view line)
+{
+    return line == kTotalRule;
+}
+inline bool IsSubtotalRule(std::string_view line)
+{
+    return line == kSubtotalRule;
+}
+// Contains "=" anywhere.
+inline bool IsSubtotalLine(std::string_view line)
+{
+    return line.find('=') != std::string_view::npos;
+}
+// Contains "<" anywhere.
+inline bool IsTotalLine(std::string_view line)
+{
+    return line.find('<') != std::string_view::npos;
+}
+// "+", "-", "*" or "/".
+inline bool IsOperatorChar(char c)
+{
+    return c == '+' || c == '-' || c == '*' || c == '/';
+}
 // The mark: the last character; 0 for an empty line.
-char LineMark(std::string_view line);
-bool HasOperatorMark(std::string_view line);
+inline char LineMark(std::string_view line)
+{
+    return line.empty() ? '\0' : line.back();
+}
+inline bool HasOperatorMark(std::string_view line)
+{
+    return IsOperatorChar(LineMark(line));
+}
 
 // Told of every change, so that a window's list can follow the tape.
 class TapeObserver {
@@ -50,8 +75,18 @@ public:
     std::size_t count() const { return m_count; }
     bool empty() const { return m_count == 0; }
 
-    // Line i; throws ListIndexError for i < 0 or i >= count.
-    std::string_view line(long i) const;
+    // Line i; throws ListIndexError for i < 0 or i >= count. Inline for the line in the block of
+    // the last read, as a walk over the tape reads them.
+    std::string_view line(long i) const
+    {
+        const std::size_t b = m_lastBlock;
+        if (i >= 0 && b < m_blocks.size() && static_cast<std::size_t>(i) >= m_blockStart[b]) {
+            const std::size_t index = static_cast<std::size_t>(i) - m_blockStart[b];
+            if (index < m_blocks[b].ends.size())
+                return blockLine(m_blocks[b], index);
+        }
+        return locatedLine(i);
+    }
     std::string lineText(long i) const { return std::string(line(i)); }
 
     void append(std::string_view text);
@@ -93,8 +128,8 @@ public:
 
 private:
     struct Block {
-        std::string text;                 // the lines' bytes, one after the other
-        std::vector<std::uint32_t> ends;  // end offset of each line in text
+        std::string text;                // the lines' bytes, one after the other
+        std::vector<std::uint32_t> ends; // end offset of each line in text
     };
     struct Position {
         std::size_t block;
@@ -102,7 +137,12 @@ private:
     };
 
     Position locate(std::size_t i) const;
-    std::string_view blockLine(const Block& b, std::size_t index) const;
+    std::string_view locatedLine(long i) const;
+    static std::string_view blockLine(const Block& b, std::size_t index)
+    {
+        const std::size_t begin = index == 0 ? 0 : b.ends[index - 1];
+        return std::string_view(b.text).substr(begin, b.ends[index] - begin);
+    }
     void insertIntoBlock(std::size_t block, std::size_t index, std::string_view text);
     void splitBlock(std::size_t block);
     void rebuildStarts(std::size_t fromBlock);
