@@ -153,7 +153,7 @@ TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
     std::mt19937_64 random(31);
     for (int i = 0; i < 200000; ++i) {
         const auto cents = static_cast<Amount>(random() % 1000000000000000ULL);
-        for (const Amount offset : {0.49L, 0.4899999L, 0.5L, 0.51L}) {
+        for (const Amount offset : {0.4921875L, 0.4921874L, 0.4922L, 0.49L, 0.5L, 0.51L}) {
             values.push_back((cents + offset) / 100);
             values.push_back(-(cents - offset) / 100);
             values.push_back((cents / 100 + offset) / 100 * 100);
