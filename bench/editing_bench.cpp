@@ -95,11 +95,14 @@ void baseline(benchmark::State& state)
 }
 
 // Runs `command` on a fresh tape each iteration; `prepare` selects the line and queues the
-// dialog's answer while the clock is stopped.
-template <typename Prepare, typename Command>
+// dialog's answer while the clock is stopped. `Floating` runs it in mode "F" (no rounding of
+// the steps), otherwise in mode "2".
+template <bool Floating = false, typename Prepare, typename Command>
 void run(benchmark::State& state, Prepare prepare, Command command)
 {
     Bench b;
+    if (Floating)
+        b.form.clickPrecision(vornel::ModeFloating);
     for (auto _ : state) {
         state.PauseTiming();
         b.reset();
@@ -109,23 +112,15 @@ void run(benchmark::State& state, Prepare prepare, Command command)
     }
 }
 
-void recalcTape(benchmark::State& state)
+template <bool Floating> void recalcTape(benchmark::State& state)
 {
-    run(
+    run<Floating>(
         state, [](Bench&) {}, [](Form& f) { f.RecalcTape(); });
 }
 
-// The same walk with no rounding of its steps, to show what the rounding to two decimals costs.
-void recalcTapeFloating(benchmark::State& state)
+template <bool Floating> void editMiddle(benchmark::State& state)
 {
-    run(
-        state, [](Bench& b) { b.form.clickPrecision(vornel::ModeFloating); },
-        [](Form& f) { f.RecalcTape(); });
-}
-
-void editMiddle(benchmark::State& state)
-{
-    run(
+    run<Floating>(
         state,
         [](Bench& b) {
             b.form.tape().select(b.middle());
@@ -134,9 +129,9 @@ void editMiddle(benchmark::State& state)
         [](Form& f) { f.EditButtonClick(); });
 }
 
-void insertMiddle(benchmark::State& state)
+template <bool Floating> void insertMiddle(benchmark::State& state)
 {
-    run(
+    run<Floating>(
         state,
         [](Bench& b) {
             b.form.tape().select(b.middle());
@@ -145,16 +140,16 @@ void insertMiddle(benchmark::State& state)
         [](Form& f) { f.InsertButtonClick(); });
 }
 
-void deleteAmountLine(benchmark::State& state)
+template <bool Floating> void deleteAmountLine(benchmark::State& state)
 {
-    run(
+    run<Floating>(
         state, [](Bench& b) { b.form.tape().select(b.middle()); },
         [](Form& f) { f.DelButtonClick(); });
 }
 
-void deleteSubtotalLine(benchmark::State& state)
+template <bool Floating> void deleteSubtotalLine(benchmark::State& state)
 {
-    run(
+    run<Floating>(
         state,
         [](Bench& b) {
             long i = b.middle();
@@ -165,16 +160,16 @@ void deleteSubtotalLine(benchmark::State& state)
         [](Form& f) { f.DelButtonClick(); });
 }
 
-void deleteTotalLine(benchmark::State& state)
+template <bool Floating> void deleteTotalLine(benchmark::State& state)
 {
-    run(
+    run<Floating>(
         state, [](Bench& b) { b.form.tape().select(b.count() - 2); },
         [](Form& f) { f.DelButtonClick(); });
 }
 
-void rewindFromClosingRule(benchmark::State& state)
+template <bool Floating> void rewindFromClosingRule(benchmark::State& state)
 {
-    run(
+    run<Floating>(
         state, [](Bench& b) { b.form.tape().select(b.count() - 1); },
         [](Form& f) { f.RewindButtonClick(); });
 }
@@ -207,15 +202,20 @@ void searchAgainNotFound(benchmark::State& state)
         [](Form& f) { f.Searchagain1Click(); });
 }
 
+// Each editing command in mode "2" and in mode "F", which shows what the rounding to two
+// decimals costs.
+#define EDITING_BENCHMARK(function, name)                                                          \
+    BENCHMARK(function<false>)->Name(name)->Unit(benchmark::kMillisecond);                         \
+    BENCHMARK(function<true>)->Name(name "_mode_F")->Unit(benchmark::kMillisecond)
+
 BENCHMARK(baseline)->Name("baseline_parse_and_sum")->Unit(benchmark::kMillisecond);
-BENCHMARK(recalcTape)->Name("RecalcTape")->Unit(benchmark::kMillisecond);
-BENCHMARK(recalcTapeFloating)->Name("RecalcTape_mode_F")->Unit(benchmark::kMillisecond);
-BENCHMARK(editMiddle)->Name("Edit")->Unit(benchmark::kMillisecond);
-BENCHMARK(insertMiddle)->Name("Insert")->Unit(benchmark::kMillisecond);
-BENCHMARK(deleteAmountLine)->Name("Delete_amount_line")->Unit(benchmark::kMillisecond);
-BENCHMARK(deleteSubtotalLine)->Name("Delete_subtotal_line")->Unit(benchmark::kMillisecond);
-BENCHMARK(deleteTotalLine)->Name("Delete_total_line")->Unit(benchmark::kMillisecond);
-BENCHMARK(rewindFromClosingRule)->Name("Rewind_closing_rule")->Unit(benchmark::kMillisecond);
+EDITING_BENCHMARK(recalcTape, "RecalcTape");
+EDITING_BENCHMARK(editMiddle, "Edit");
+EDITING_BENCHMARK(insertMiddle, "Insert");
+EDITING_BENCHMARK(deleteAmountLine, "Delete_amount_line");
+EDITING_BENCHMARK(deleteSubtotalLine, "Delete_subtotal_line");
+EDITING_BENCHMARK(deleteTotalLine, "Delete_total_line");
+EDITING_BENCHMARK(rewindFromClosingRule, "Rewind_closing_rule");
 BENCHMARK(rewindToFirstLine)->Name("Rewind_first_line")->Unit(benchmark::kMillisecond);
 BENCHMARK(clearTape)->Name("ClearTape")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchNotFound)->Name("Search")->Unit(benchmark::kMillisecond);
@@ -245,7 +245,7 @@ public:
             if (name == base->first)
                 continue;
             const double ms = m_time.at(name);
-            std::printf("%-22s %7.1f ms (goal < 50)  ratio %.2f (goal <= 3.0)\n", name.c_str(), ms,
+            std::printf("%-28s %7.1f ms (goal < 50)  ratio %.2f (goal <= 3.0)\n", name.c_str(), ms,
                         ms / base->second);
         }
     }
