@@ -2,6 +2,7 @@
 // only the characters an amount text can hold, and a shown text that reads back as its value.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,10 +13,13 @@ using namespace vornel;
 
 namespace {
 
-void check(bool ok)
+// A broken invariant names its line and aborts, which libFuzzer takes as a finding.
+void check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    if (!ok)
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken at %s:%d\n", file, line);
         std::abort();
+    }
 }
 
 bool onlyOf(std::string_view s, std::string_view alphabet)
