@@ -30,7 +30,7 @@ const Tape& bigTape()
 {
     static const Tape tape = [] {
         FakePlatform platform;
-        Form form(platform.platform(), 19);
+        Form& form = *platform.form;
         Tape& t = form.tape();
         std::mt19937_64 random(7);
         long amounts = 0;
@@ -57,7 +57,7 @@ const Tape& bigTape()
 // A form holding a fresh copy of the big tape, closed as the calculator leaves it.
 struct Bench {
     FakePlatform platform;
-    Form form{platform.platform(), 19};
+    Form& form = *platform.form;
 
     Bench() { reset(); }
     void reset()

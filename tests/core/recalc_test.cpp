@@ -55,7 +55,7 @@ struct RecalcCase {
 class RecalcTest : public ::testing::Test {
 protected:
     FakePlatform platform;
-    Form form{platform.platform(), 19};
+    Form& form = *platform.form;
 
     void load(const std::vector<std::string>& lines)
     {
