@@ -8,42 +8,17 @@
 
 #include "core/form.h"
 #include "fake_platform.h"
+#include "tape_lines.h"
 
 using namespace vornel;
 using vornel::testing::clicking;
+using vornel::testing::expand;
 using vornel::testing::FakePlatform;
+using vornel::testing::linesOf;
+using vornel::testing::tapeLine;
 using vornel::testing::typing;
 
 namespace {
-
-std::string tapeLine(const std::string& s)
-{
-    if (s == "RULE")
-        return std::string(kSubtotalRule);
-    if (s == "STARS")
-        return std::string(kTotalRule);
-    if (!s.empty() && s[0] == '|')
-        return s.substr(1);
-    if (s.size() >= 24)
-        return s;
-    return std::string(24 - s.size(), ' ') + s;
-}
-
-std::vector<std::string> expand(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> out;
-    for (const auto& s : lines)
-        out.push_back(tapeLine(s));
-    return out;
-}
-
-std::vector<std::string> linesOf(const Tape& t)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < t.count(); ++i)
-        out.emplace_back(t.line(static_cast<long>(i)));
-    return out;
-}
 
 class EditingTest : public ::testing::Test {
 protected:

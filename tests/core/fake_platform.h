@@ -15,6 +15,7 @@
 #include "core/editform.h"
 #include "core/form.h"
 #include "core/platform.h"
+#include "tape_lines.h"
 
 namespace vornel::testing {
 
@@ -199,13 +200,7 @@ public:
         return port(p);
     }
 
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> out;
-        for (std::size_t i = 0; i < form->tape().count(); ++i)
-            out.emplace_back(form->tape().line(static_cast<long>(i)));
-        return out;
-    }
+    std::vector<std::string> lines() const { return linesOf(form->tape()); }
 
     std::string entryText;
     int caret = 0;

@@ -15,9 +15,11 @@
 #include "core/port_device.h"
 #include "core/print_text.h"
 #include "fake_platform.h"
+#include "tape_lines.h"
 
 using namespace vornel;
 using vornel::testing::FakePlatform;
+using vornel::testing::linesOf;
 
 namespace {
 
@@ -171,14 +173,6 @@ private:
     int m_failAtWrite;
     bool m_failAtClose;
 };
-
-std::vector<std::string> linesOf(const Tape& t)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < t.count(); ++i)
-        out.emplace_back(t.line(static_cast<long>(i)));
-    return out;
-}
 
 std::string readFile(const std::string& path)
 {
