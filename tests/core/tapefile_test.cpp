@@ -24,8 +24,10 @@
 #include "core/errors.h"
 #include "core/tape.h"
 #include "core/tapefile.h"
+#include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::linesOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,14 +77,6 @@ std::string readBytes(const std::string& path)
     std::string bytes(fs::file_size(path), '\0');
     f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
-}
-
-std::vector<std::string> linesOf(const Tape& t)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < t.count(); ++i)
-        out.emplace_back(t.line(static_cast<long>(i)));
-    return out;
 }
 
 Tape tapeOf(const std::vector<std::string>& lines)
