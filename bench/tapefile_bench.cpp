@@ -38,7 +38,6 @@ int main()
     std::string path = dir + "/million.tap";
     std::string bytes;
     {
-        testing::FakePlatform p;
         char line[64];
         for (int i = 0; i < 1000000; ++i) {
             int n = std::snprintf(line, sizeof line, "%22.2f %c\r\n", (i % 100000) / 100.0,

@@ -3,6 +3,7 @@
 // removed in the middle (as the editing commands do), a whole tape loaded and one cleared, each
 // with the repaint that follows; and the memory the window spends per line beyond the tape's
 // own text.
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,7 +22,8 @@ vornel::app::MainWindow* window()
     static vornel::app::MainWindow* w = [] {
         auto* mw = new vornel::app::MainWindow();
         mw->show();
-        QTest::qWaitForWindowExposed(mw);
+        if (!QTest::qWaitForWindowExposed(mw))
+            std::fprintf(stderr, "the window was never shown\n");
         std::vector<std::string_view> lines(kLines, kLine);
         mw->form().tape().appendLines(lines);
         mw->form().tape().setTop(kLines - 5);
