@@ -5,11 +5,10 @@
 #include "core/amount.h"
 #include "core/rounding.h"
 
-#include <benchmark/benchmark.h>
+#include "ratio_reporter.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,56 +188,24 @@ BENCHMARK(snprintfBaseline)->Name("snprintf_22.2Lf")->Unit(benchmark::kMilliseco
 BENCHMARK(roundToPrecision)->Name("RoundToPrecision_2")->Unit(benchmark::kMillisecond);
 BENCHMARK(roundedOnText)->Name("RoundToPrecision_2_text_way")->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.error_occurred == false) {
-                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        printRatio("parse/strtold", "ParseAmount", "strtold", 1.5);
-        printRatio("FormatTapeLine mode 1/snprintf", "FormatTapeLine/1", "snprintf_22.2Lf", 2.0);
-        printRatio("FormatTapeLine mode 2/snprintf", "FormatTapeLine/2", "snprintf_22.2Lf", 2.0);
-        printRatio("RoundToPrecision/its text way", "RoundToPrecision_2",
-                   "RoundToPrecision_2_text_way", 1.0);
-    }
-
-private:
-    void printRatio(const char* label, const std::string& ours, const std::string& base,
-                    double goal) const
-    {
-        const auto a = m_time.find(ours);
-        const auto b = m_time.find(base);
-        if (a == m_time.end() || b == m_time.end() || b->second <= 0) {
-            return;
-        }
-        std::printf("ratio %s = %.2f (goal <= %.1f)\n", label, a->second / b->second, goal);
-    }
-
-    std::map<std::string, double> m_time;
-};
+void printRatios(const vornel::bench::RatioReporter& r)
+{
+    r.printRatio("parse/strtold", "ParseAmount", "strtold", 1.5);
+    r.printRatio("FormatTapeLine mode 1/snprintf", "FormatTapeLine/1", "snprintf_22.2Lf", 2.0);
+    r.printRatio("FormatTapeLine mode 2/snprintf", "FormatTapeLine/2", "snprintf_22.2Lf", 2.0);
+    r.printRatio("RoundToPrecision/its text way", "RoundToPrecision_2",
+                 "RoundToPrecision_2_text_way", 1.0);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    tapeTexts();
-    tapeResults();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return vornel::bench::runWithRatios(
+        argc, argv,
+        [] {
+            tapeTexts();
+            tapeResults();
+        },
+        printRatios);
 }

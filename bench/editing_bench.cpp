@@ -1,10 +1,9 @@
 // Speed of the tape editing commands on a tape of a million lines, each against a baseline pass
 // over the same lines that only reads and sums their amounts (ParseAmount of PlainAmountText),
 // measured in the same run. Prints each command's time and its ratio to the baseline.
-#include <benchmark/benchmark.h>
+#include "ratio_reporter.h"
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,7 +29,7 @@ const Tape& bigTape()
 {
     static const Tape tape = [] {
         FakePlatform platform;
-        Form form(platform.platform(), 19);
+        Form& form = *platform.form;
         Tape& t = form.tape();
         std::mt19937_64 random(7);
         long amounts = 0;
@@ -57,7 +56,7 @@ const Tape& bigTape()
 // A form holding a fresh copy of the big tape, closed as the calculator leaves it.
 struct Bench {
     FakePlatform platform;
-    Form form{platform.platform(), 19};
+    Form& form = *platform.form;
 
     Bench() { reset(); }
     void reset()
@@ -221,51 +220,27 @@ BENCHMARK(clearTape)->Name("ClearTape")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchNotFound)->Name("Search")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchAgainNotFound)->Name("Search_again")->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_order.push_back(run.benchmark_name());
-                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Each command's time against the goal of 50 ms, and its ratio to the baseline.
+void printRatios(const vornel::bench::RatioReporter& r)
+{
+    const std::string baseline = "baseline_parse_and_sum";
+    const double base = r.time(baseline);
+    if (base <= 0)
+        return;
+    std::printf("baseline %.1f ms over %ld lines\n", base, kLines);
+    for (const std::string& name : r.names()) {
+        if (name == baseline)
+            continue;
+        const double ms = r.time(name);
+        std::printf("%-28s %7.1f ms (goal < 50)  ratio %.2f (goal <= 3.0)\n", name.c_str(), ms,
+                    ms / base);
     }
-
-    void printRatios() const
-    {
-        const auto base = m_time.find("baseline_parse_and_sum");
-        if (base == m_time.end() || base->second <= 0)
-            return;
-        std::printf("baseline %.1f ms over %ld lines\n", base->second, kLines);
-        for (const std::string& name : m_order) {
-            if (name == base->first)
-                continue;
-            const double ms = m_time.at(name);
-            std::printf("%-28s %7.1f ms (goal < 50)  ratio %.2f (goal <= 3.0)\n", name.c_str(), ms,
-                        ms / base->second);
-        }
-    }
-
-private:
-    std::vector<std::string> m_order;
-    std::map<std::string, double> m_time;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bigTape();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return vornel::bench::runWithRatios(
+        argc, argv, [] { bigTape(); }, printRatios);
 }

@@ -4,10 +4,8 @@
 #include "core/print_text.h"
 #include "core/tape.h"
 
-#include <benchmark/benchmark.h>
+#include "ratio_reporter.h"
 
-#include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -58,47 +56,17 @@ void copyBaseline(benchmark::State& state)
 BENCHMARK(printedTape)->Name("WritePrintedTape")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyBaseline)->Name("copy_lines")->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        printRatio("one column/copy", "WritePrintedTape/1", 2.0);
-        // Column by column, each row reads lines far apart on the tape.
-        printRatio("three columns/copy", "WritePrintedTape/3", 4.0);
-    }
-
-private:
-    void printRatio(const char* label, const std::string& ours, double goal) const
-    {
-        const auto a = m_time.find(ours);
-        const auto b = m_time.find("copy_lines");
-        if (a == m_time.end() || b == m_time.end() || b->second <= 0)
-            return;
-        std::printf("ratio %s = %.2f (goal <= %.1f)\n", label, a->second / b->second, goal);
-    }
-
-    std::map<std::string, double> m_time;
-};
+void printRatios(const vornel::bench::RatioReporter& r)
+{
+    r.printRatio("one column/copy", "WritePrintedTape/1", "copy_lines", 2.0);
+    // Column by column, each row reads lines far apart on the tape.
+    r.printRatio("three columns/copy", "WritePrintedTape/3", "copy_lines", 4.0);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return vornel::bench::runWithRatios(
+        argc, argv, [] {}, printRatios);
 }

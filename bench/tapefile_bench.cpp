@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
-#include "../tests/core/test_platform.h"
+#include "../tests/core/fake_platform.h"
 #include "core/tapefile.h"
 
 using namespace vornel;
@@ -38,7 +38,6 @@ int main()
     std::string path = dir + "/million.tap";
     std::string bytes;
     {
-        test::TestPlatform p;
         char line[64];
         for (int i = 0; i < 1000000; ++i) {
             int n = std::snprintf(line, sizeof line, "%22.2f %c\r\n", (i % 100000) / 100.0,
@@ -74,7 +73,7 @@ int main()
         }
     });
 
-    test::TestPlatform p;
+    testing::FakePlatform p;
     double load = seconds([&] {
         p.fileAnswers.push_back(path);
         p.form->LoadButtonClick();

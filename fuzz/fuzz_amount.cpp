@@ -2,6 +2,7 @@
 // only the characters an amount text can hold, and a shown text that reads back as its value.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,10 +13,13 @@ using namespace vornel;
 
 namespace {
 
-void check(bool ok)
+// A broken invariant names its line and aborts, which libFuzzer takes as a finding.
+void check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    if (!ok)
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken at %s:%d\n", file, line);
         std::abort();
+    }
 }
 
 bool onlyOf(std::string_view s, std::string_view alphabet)
@@ -37,10 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(onlyOf(field, " 0123456789,.-EINFA"));
         std::string line = FormatTapeLine('+', v, mode);
         check(line.size() >= 24 && line.back() == '+');
-        // The general form reads back as the value it shows, rounded to 15 digits.
-        if (mode == 2 && std::isfinite(v)) {
+        if (std::isfinite(v)) {
             Amount shown = ParseAmount(PlainAmountText(field));
-            check(AmountField(shown, 2) == field);
+            if (mode == 2) {
+                // The general form reads back as the value it shows, rounded to 15 digits.
+                check(AmountField(shown, 2) == field);
+            } else {
+                // The number form may round a value across a half; what it shows is then stable.
+                std::string again = AmountField(shown, mode);
+                check(AmountField(ParseAmount(PlainAmountText(again)), mode) == again);
+            }
         }
     }
     for (int decimals : {0, 2, 5}) {
@@ -50,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::isfinite(v)) {
             Amount rounded = RoundToPrecision(v, decimals);
             check(std::isfinite(rounded));
-            // Rounding twice changes nothing.
+            // Rounding twice changes nothing, and the fast rounding is the rounding of the text.
             check(RoundToPrecision(rounded, decimals) == rounded);
+            Amount viaText = ParseAmount(FixedText(v, 20, decimals));
+            check(rounded == viaText && std::signbit(rounded) == std::signbit(viaText));
         }
     }
     return 0;

@@ -1,23 +1,52 @@
-// Any bytes read as a tape file: the lines it gives, written again as a file, read back the
-// same, and no line holds a CR or a byte 26.
+// Any bytes read as a tape file: the same lines whatever the reader's buffer size, no line holds
+// a CR or a byte 26, and the lines saved as a tape file and loaded again are the same lines, the
+// saved file holding each of them followed by CR LF.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
+#include "core/tape.h"
 #include "core/tapefile.h"
 
 namespace {
-void check(bool ok)
+
+// A broken invariant names its line and aborts, which libFuzzer takes as a finding.
+void check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    if (!ok)
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken at %s:%d\n", file, line);
         std::abort();
+    }
 }
+
+std::vector<std::string> linesOf(const vornel::Tape& tape)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < tape.count(); ++i)
+        lines.push_back(tape.lineText(static_cast<long>(i)));
+    return lines;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // A save flushes the file to disk: on a memory file system that costs nothing.
+    static const std::string path = [] {
+        char shm[] = "/dev/shm/vornel-fuzz-tapefile-XXXXXX";
+        char tmp[] = "/tmp/vornel-fuzz-tapefile-XXXXXX";
+        const char* d = mkdtemp(shm);
+        if (!d)
+            d = mkdtemp(tmp);
+        check(d != nullptr);
+        return std::string(d) + "/t.tap";
+    }();
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines = vornel::SplitTapeFile(bytes);
     std::string written;
@@ -26,12 +55,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written += line;
         written += "\r\n";
     }
-    check(vornel::SplitTapeFile(written) == lines);
     // The lines hold every byte before the end of the data but the line ends.
     std::size_t end = bytes.find('\x1a');
     std::size_t kept = 0;
     for (const std::string& line : lines)
         kept += line.size();
     check(kept <= (end == std::string_view::npos ? size : end));
+
+    // A small buffer makes lines and CR LF pairs run across buffer ends.
+    std::size_t bufferSize = 1 + (size ? data[0] % 16 : 0);
+    vornel::TapeFileReader reader(bytes, bufferSize);
+    std::vector<std::string> small;
+    std::string_view line;
+    while (reader.next(line))
+        small.emplace_back(line);
+    check(small == lines);
+
+    // Saved from a tape and loaded into another one.
+    vornel::Tape tape;
+    for (const std::string& l : lines)
+        tape.append(l);
+    vornel::WriteTapeFile(path, tape);
+    std::ifstream in(path, std::ios::binary);
+    std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    check(onDisk == written);
+    vornel::Tape loaded;
+    vornel::ReadTapeFile(path, loaded);
+    check(linesOf(loaded) == lines);
     return 0;
 }

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/aboutform.h"
-#include "app/editformdialog.h"
-#include "app/mainwindow.h"
+#include "app/programwindows.h"
 
 namespace {
 // A window needs a display; without one, say so in one line rather than let Qt abort.
@@ -35,13 +33,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vornel"));
-
-    vornel::app::MainWindow frmCalculator;
-    vornel::app::EditFormDialog editForm(&frmCalculator);
-    vornel::app::AboutForm aboutForm(&frmCalculator);
-    frmCalculator.setDialogs(&editForm, &aboutForm);
-
-    frmCalculator.show();
+    const vornel::app::ProgramWindows windows;
     return app.exec();
 }

@@ -4,19 +4,12 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/aboutform.h"
-#include "app/editformdialog.h"
-#include "app/mainwindow.h"
+#include "app/programwindows.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vornel"));
-    vornel::app::MainWindow frmCalculator;
-    vornel::app::EditFormDialog editForm(&frmCalculator);
-    vornel::app::AboutForm aboutForm(&frmCalculator);
-    frmCalculator.setDialogs(&editForm, &aboutForm);
-    frmCalculator.show();
+    const vornel::app::ProgramWindows windows;
     QTimer::singleShot(0, &app, [] {
         std::puts("shown");
         std::fflush(stdout);

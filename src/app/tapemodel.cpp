@@ -29,7 +29,7 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: {
-        std::string_view line = m_tape.line(index.row());
+        std::string_view line = m_tape.line(index.row()).substr(0, kShownBytes);
         return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     }
     case Qt::FontRole:

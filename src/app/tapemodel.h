@@ -14,6 +14,10 @@ class TapeModel : public QAbstractListModel, public vornel::TapeObserver {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 19;
+    // A row shows the beginning of its line, cut at the view's right edge: no more bytes than a
+    // row could ever show are turned into text, so that a line of a hundred megabytes costs
+    // the view no copy of it.
+    static constexpr std::size_t kShownBytes = 4096;
 
     TapeModel(vornel::Tape& tape, QFont font, QObject* parent = nullptr);
     ~TapeModel() override;

@@ -303,6 +303,24 @@ TEST_F(WindowTest, the_view_shows_the_top_line_and_rows_of_the_tape)
     EXPECT_EQ(tape.top(), 7);
 }
 
+// A loaded file may hold a line of any length; a row turns only its beginning into text, far
+// more than the row is wide, so that painting it copies no hundred megabytes.
+TEST_F(WindowTest, a_very_long_line_shows_its_beginning)
+{
+    vornel::Tape& tape = window->form().tape();
+    std::string longLine(8u << 20, 'x');
+    longLine.replace(0, 10, "     12.50");
+    tape.append(longLine);
+    window->form().selectTapeLine(0);
+    vornel::app::TapeView* view = window->tapeView();
+    const QString shown = view->model()->index(0, 0).data(Qt::DisplayRole).toString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("     12.50xxx")));
+    EXPECT_LT(shown.size(), 64 * 1024);
+    const QFontMetrics metrics(view->font());
+    EXPECT_GT(metrics.horizontalAdvance(shown), 4 * view->viewport()->width());
+    EXPECT_EQ(tape.line(0).size(), longLine.size());
+}
+
 TEST_F(WindowTest, about_shows_the_same_box_twice_and_keeps_what_was_typed)
 {
     std::vector<QWidget*> shown;

@@ -114,6 +114,18 @@ struct FieldCase {
     const char* floating;
 };
 
+// Each table prints its cases by their values, which also names them in the test list.
+std::string valueText(Amount v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.21Lg", v);
+    return buf;
+}
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << valueText(c.value);
+}
+
 class AmountFieldTable : public testing::TestWithParam<FieldCase> {};
 
 TEST_P(AmountFieldTable, shows_the_value_right_aligned_in_each_mode)
@@ -161,6 +173,10 @@ struct TapeLineCase {
     int mode;
     const char* line;
 };
+void PrintTo(const TapeLineCase& c, std::ostream* os)
+{
+    *os << valueText(c.value) << " mode " << c.mode << " mark " << c.mark;
+}
 
 class FormatTapeLineTable : public testing::TestWithParam<TapeLineCase> {};
 
@@ -189,6 +205,10 @@ struct FixedCase {
     int decimals;
     const char* text;
 };
+void PrintTo(const FixedCase& c, std::ostream* os)
+{
+    *os << valueText(c.value) << " width " << c.width << " decimals " << c.decimals;
+}
 
 class FixedTextTable : public testing::TestWithParam<FixedCase> {};
 
@@ -234,6 +254,10 @@ struct RoundCase {
     int decimals;
     Amount rounded;
 };
+void PrintTo(const RoundCase& c, std::ostream* os)
+{
+    *os << valueText(c.value) << " to " << c.decimals;
+}
 
 class RoundToPrecisionTable : public testing::TestWithParam<RoundCase> {};
 
@@ -261,6 +285,10 @@ struct ParseCase {
     std::string text;
     Amount value;
 };
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << testing::PrintToString(c.text);
+}
 
 class ParseAmountTable : public testing::TestWithParam<ParseCase> {};
 
@@ -594,6 +622,10 @@ struct PlainCase {
     std::string text;
     std::string plain;
 };
+void PrintTo(const PlainCase& c, std::ostream* os)
+{
+    *os << testing::PrintToString(c.text);
+}
 
 class PlainAmountTextTable : public testing::TestWithParam<PlainCase> {};
 

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "core/errors.h"
-#include "test_platform.h"
+#include "fake_platform.h"
 
 using namespace vornel;
-using vornel::test::TestPlatform;
+using vornel::testing::FakePlatform;
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(ApplyOperation, arithmetic_and_rounding_by_mode)
     const OpCase cases[] = {
         {1, '+', 10, 20, 30},
         {1, '-', 10, 20, -10},
-        {1, '*', 2.5L, 1.01L, 2.53L},  // 2.525 rounds half away from zero
+        {1, '*', 2.5L, 1.01L, 2.53L}, // 2.525 rounds half away from zero
         {1, '/', 10, 3, 3.33L},
         {0, '/', 7, 4, 2},
         {0, '*', -2.5L, 1, -3},
@@ -41,7 +41,7 @@ TEST(ApplyOperation, arithmetic_and_rounding_by_mode)
         {0, ' ', 2.5L, 1, 3},
     };
     for (const OpCase& c : cases) {
-        TestPlatform p;
+        FakePlatform p;
         p.form->clickPrecision(c.mode);
         SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " op " + c.op);
         EXPECT_EQ(p.form->ApplyOperation(c.op, c.left, c.right), c.result);
@@ -50,7 +50,7 @@ TEST(ApplyOperation, arithmetic_and_rounding_by_mode)
 
 TEST(ApplyOperation, overflow_and_invalid_operations_are_errors)
 {
-    TestPlatform p;
+    FakePlatform p;
     p.form->clickPrecision(2);
     Amount big = std::numeric_limits<Amount>::max();
     try {
@@ -71,7 +71,7 @@ TEST(ApplyOperation, overflow_and_invalid_operations_are_errors)
 
 TEST(ApplyOperation, underflow_and_infinite_operands_pass_silently)
 {
-    TestPlatform p;
+    FakePlatform p;
     p.form->clickPrecision(2);
     Amount tiny = std::numeric_limits<Amount>::denorm_min();
     EXPECT_EQ(p.form->ApplyOperation('*', tiny, tiny), 0);
@@ -84,7 +84,7 @@ TEST(ApplyOperation, underflow_and_infinite_operands_pass_silently)
 
 TEST(Calculator, operator_on_an_empty_entry_commits_zero)
 {
-    TestPlatform p;
+    FakePlatform p;
     p.type('+');
     EXPECT_EQ(p.lines(), std::vector<std::string>{"                  0.00 +"});
     EXPECT_EQ(p.form->Accumulator, 0);
@@ -93,24 +93,25 @@ TEST(Calculator, operator_on_an_empty_entry_commits_zero)
 
 TEST(Calculator, add_tape_line_without_mark_writes_a_blank)
 {
-    TestPlatform p;
+    FakePlatform p;
     p.form->AddTapeLine(0, 5);
     EXPECT_EQ(p.lines(), std::vector<std::string>{"                  5.00  "});
 }
 
 TEST(Calculator, subtotal_twice_writes_one_block)
 {
-    TestPlatform p;
+    FakePlatform p;
     p.typeAll("5+3");
     p.type('\r');
     p.type('\r');
-    EXPECT_EQ(p.lines(), (std::vector<std::string>{"                  5.00 +", "                  3.00 +",
-                                                   std::string(24, '-'), "                  8.00 ="}));
+    EXPECT_EQ(p.lines(),
+              (std::vector<std::string>{"                  5.00 +", "                  3.00 +",
+                                        std::string(24, '-'), "                  8.00 ="}));
 }
 
 TEST(Calculator, subtotal_on_an_empty_tape_fails_with_list_index)
 {
-    TestPlatform p;
+    FakePlatform p;
     p.form->PendingOp = '*'; // as after a command left the tape empty with an operator pending
     try {
         p.form->btnEqualsClick();
@@ -124,14 +125,15 @@ TEST(Calculator, subtotal_on_an_empty_tape_fails_with_list_index)
 
 TEST(Calculator, subtotal_after_an_empty_last_line_leaves_that_line)
 {
-    TestPlatform p;
+    FakePlatform p;
     p.form->tape().append("                  4.00 +");
     p.form->tape().append("");
     p.form->PendingOp = '+';
     p.form->Accumulator = 4;
     p.form->btnEqualsClick();
-    EXPECT_EQ(p.lines(), (std::vector<std::string>{"                  4.00 +", "", std::string(24, '-'),
-                                                   "                  4.00 ="}));
+    EXPECT_EQ(p.lines(),
+              (std::vector<std::string>{"                  4.00 +", "", std::string(24, '-'),
+                                        "                  4.00 ="}));
 }
 
 TEST(Calculator, precision_switch_rewrites_the_entry_and_rounds_the_accumulator)
@@ -151,7 +153,7 @@ TEST(Calculator, precision_switch_rewrites_the_entry_and_rounds_the_accumulator)
         {2, 0, "-0.4", -0.4L, "-0", -0.0L},
     };
     for (const Case& c : cases) {
-        TestPlatform p;
+        FakePlatform p;
         p.form->clickPrecision(c.from);
         p.setText(c.entry);
         p.form->Accumulator = c.acc;

@@ -8,65 +8,28 @@
 
 #include "core/form.h"
 #include "fake_platform.h"
+#include "tape_lines.h"
 
 using namespace vornel;
 using vornel::testing::clicking;
+using vornel::testing::expand;
 using vornel::testing::FakePlatform;
+using vornel::testing::linesOf;
+using vornel::testing::tapeLine;
 using vornel::testing::typing;
 
 namespace {
 
-std::string tapeLine(const std::string& s)
-{
-    if (s == "RULE")
-        return std::string(kSubtotalRule);
-    if (s == "STARS")
-        return std::string(kTotalRule);
-    if (!s.empty() && s[0] == '|')
-        return s.substr(1);
-    if (s.size() >= 24)
-        return s;
-    return std::string(24 - s.size(), ' ') + s;
-}
-
-std::vector<std::string> expand(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> out;
-    for (const auto& s : lines)
-        out.push_back(tapeLine(s));
-    return out;
-}
-
-std::vector<std::string> linesOf(const Tape& t)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < t.count(); ++i)
-        out.emplace_back(t.line(static_cast<long>(i)));
-    return out;
-}
-
 class EditingTest : public ::testing::Test {
 protected:
     FakePlatform platform;
-    Form form{platform.platform(), 19};
+    Form& form = *platform.form;
 
     void load(const std::vector<std::string>& lines)
     {
         form.tape().clear();
         for (const auto& l : expand(lines))
             form.tape().append(l);
-    }
-    // Keys typed into edtExpression; what the key handler lets through is appended.
-    void keys(const std::string& text)
-    {
-        for (char c : text) {
-            char k = c;
-            form.edtExpressionKeyPress(k);
-            if (k == '\b' && !platform.entryText.empty())
-                platform.entryText.pop_back();
-            else if (k != 0 && k != '\b')
-                platform.entryText += k;
-        }
     }
     // The focus step ran since the last call.
     bool focusedEntry()
@@ -264,7 +227,7 @@ TEST_F(EditingTest, edit_with_enter_rewrites_the_line_in_the_mode_in_force)
 
 TEST_F(EditingTest, edit_with_minus_changes_the_mark_but_not_pendingop)
 {
-    keys("10+20+");
+    platform.typeAll("10+20+");
     ASSERT_EQ(form.PendingOp, '+');
     form.tape().select(1);
     platform.showings.push_back(typing("25-"));
@@ -335,21 +298,21 @@ TEST_F(EditingTest, insert_with_enter_uses_plus)
 
 TEST_F(EditingTest, delete_of_the_total_line_lets_the_calculation_go_on_with_the_old_pendingop)
 {
-    keys("12*5-2\r=");
+    platform.typeAll("12*5-2\r=");
     ASSERT_TRUE(form.TapeClosed);
     ASSERT_EQ(form.PendingOp, '+');
     form.tape().select(form.tape().count() - 2);
     form.DelButtonClick();
     EXPECT_FALSE(form.TapeClosed);
     EXPECT_TRUE(platform.keypadEnabled());
-    keys("3*");
+    platform.typeAll("3*");
     EXPECT_EQ(form.Accumulator, 61);
     EXPECT_EQ(form.tape().lineText(form.tape().count() - 1), tapeLine("3.00 *"));
 }
 
 TEST_F(EditingTest, clear_tape_on_a_closed_tape_starts_a_new_calculation)
 {
-    keys("12+5\r=");
+    platform.typeAll("12+5\r=");
     form.EntryTyped = true;
     platform.entryText = "7";
     resetFocus();
@@ -362,7 +325,7 @@ TEST_F(EditingTest, clear_tape_on_a_closed_tape_starts_a_new_calculation)
     EXPECT_TRUE(form.EntryTyped);
     EXPECT_FALSE(form.TapeClosed);
     EXPECT_TRUE(platform.keypadEnabled());
-    keys("4/");
+    platform.typeAll("4/");
     EXPECT_EQ(linesOf(form.tape()), expand({"4.00 /"}));
     EXPECT_EQ(form.Accumulator, 4);
 }
@@ -392,7 +355,7 @@ TEST_F(EditingTest, search_matches_the_two_decimal_text_only)
 
 TEST_F(EditingTest, search_again_goes_down_without_wrapping_or_focus)
 {
-    keys("1234.5+7+1234.5+");
+    platform.typeAll("1234.5+7+1234.5+");
     platform.showings.push_back(typing("1234.5+"));
     form.Search1Click();
     EXPECT_EQ(form.tape().selected(), 0);

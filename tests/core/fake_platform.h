@@ -1,5 +1,7 @@
-// A platform for tests of the core: an entry field, the focus and the enabled buttons, and an
-// amount entry dialog whose showings the test writes as the user's actions. Nothing is shown.
+// A platform for tests and benchmarks of the core, owning the Form it drives: an entry field
+// that runs the Form's change handler as the window's does, the focus and the enabled buttons
+// recorded, dialogs answered from queues (the amount entry dialog's showings written as the
+// user's actions), and the information box and printers as the test sets them. Nothing is shown.
 #pragma once
 
 #include <deque>
@@ -8,10 +10,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/editform.h"
 #include "core/form.h"
 #include "core/platform.h"
+#include "tape_lines.h"
 
 namespace vornel::testing {
 
@@ -82,14 +86,40 @@ class FakePlatform : public EntryField,
                      public MessageBoxes,
                      public Printers {
 public:
-    FakePlatform() : m_editForm(editFormView) {}
+    FakePlatform() : m_editForm(editFormView) { form = std::make_unique<Form>(platform(), 19); }
 
     Platform platform() { return Platform{*this, *this, *this, *this, *this}; }
 
-    // EntryField; the Form's change handler is not run here.
+    // EntryField: the change handler runs after every change, as in the window.
     std::string text() const override { return entryText; }
-    void setText(const std::string& t) override { entryText = t; }
-    void setCaret(int) override {}
+    void setText(const std::string& t) override
+    {
+        if (t == entryText)
+            return;
+        entryText = t;
+        caret = 0;
+        if (form)
+            form->edtExpressionChange();
+    }
+    void setCaret(int position) override { caret = position; }
+
+    // Types a character into the entry field through the key filter.
+    void type(char c)
+    {
+        char k = c;
+        form->edtExpressionKeyPress(k);
+        if (k == '\b') {
+            if (!entryText.empty())
+                setText(entryText.substr(0, entryText.size() - 1));
+        } else if (k != 0 && entryText.size() < 18) {
+            setText(entryText + k);
+        }
+    }
+    void typeAll(const std::string& keys)
+    {
+        for (char c : keys)
+            type(c);
+    }
 
     // WindowControls
     void setFocus(Control c) override
@@ -109,10 +139,33 @@ public:
         return true;
     }
 
-    // Dialogs. A showing with no actions queued, or whose actions leave it open, is cancelled.
-    bool executeFileDialog(FileDialog&) override { return false; }
-    bool executePrintDialog() override { return false; }
+    // Dialogs
+    // Records the name each file dialog offers; the answer kAcceptOffered takes that name.
+    bool executeFileDialog(FileDialog& d) override
+    {
+        fileNamesOffered.push_back(d.fileName);
+        if (fileAnswers.empty())
+            return false;
+        std::string answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        if (answer.empty())
+            return false;
+        if (answer != kAcceptOffered)
+            d.fileName = answer;
+        return true;
+    }
+    static constexpr const char* kAcceptOffered = "\x01offered";
+    bool executePrintDialog() override
+    {
+        ++printDialogShown;
+        if (printAnswers.empty())
+            return false;
+        bool ok = printAnswers.front();
+        printAnswers.pop_front();
+        return ok;
+    }
     EditForm& editForm() override { return m_editForm; }
+    // A showing with no actions queued, or whose actions leave it open, is cancelled.
     ModalResult showEditForm() override
     {
         ++editFormShown;
@@ -126,17 +179,42 @@ public:
         }
         return editFormView.ended ? editFormView.result : ModalResult::Cancel;
     }
-    void showAboutBox() override {}
+    void showAboutBox() override { ++aboutShown; }
 
-    void showInformation(std::string_view) override {}
-    std::unique_ptr<PrintOutput> startSystemPrinterDocument() override { return nullptr; }
-    std::unique_ptr<PrintOutput> openPort(int) override { return nullptr; }
+    // MessageBoxes
+    void showInformation(std::string_view t) override { information.emplace_back(t); }
+
+    // Printers: a test that prints sets these.
+    std::function<std::unique_ptr<PrintOutput>()> systemPrinter;
+    std::function<std::unique_ptr<PrintOutput>(int)> port;
+    std::unique_ptr<PrintOutput> startSystemPrinterDocument() override
+    {
+        if (!systemPrinter)
+            throw std::logic_error("the test set no system printer");
+        return systemPrinter();
+    }
+    std::unique_ptr<PrintOutput> openPort(int p) override
+    {
+        if (!port)
+            throw std::logic_error("the test set no port");
+        return port(p);
+    }
+
+    std::vector<std::string> lines() const { return linesOf(form->tape()); }
 
     std::string entryText;
+    int caret = 0;
     Control focus = Control::edtExpression;
     int focusCalls = 0;
     std::map<Control, bool> enabled;
     bool closed = false;
+
+    std::deque<std::string> fileAnswers; // "" cancels
+    std::vector<std::string> fileNamesOffered;
+    std::deque<bool> printAnswers; // none left: cancelled
+    int printDialogShown = 0;
+    int aboutShown = 0;
+    std::vector<std::string> information;
 
     FakeEditFormView editFormView;
     std::deque<EditFormShowing> showings;
@@ -147,6 +225,10 @@ public:
 
 private:
     EditForm m_editForm;
+
+public:
+    // Made last, so that it goes first: its platform is all of the above.
+    std::unique_ptr<Form> form;
 };
 
 } // namespace vornel::testing

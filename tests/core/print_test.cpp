@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/editform.h"
 #include "core/errors.h"
 #include "core/form.h"
 #include "core/port_device.h"
 #include "core/print_text.h"
+#include "fake_platform.h"
+#include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::FakePlatform;
+using vornel::testing::linesOf;
 
 namespace {
 
@@ -171,76 +174,6 @@ private:
     bool m_failAtClose;
 };
 
-class FakePlatform : public EntryField,
-                     public WindowControls,
-                     public Dialogs,
-                     public MessageBoxes,
-                     public Printers,
-                     public EditFormView {
-public:
-    // What the printers give: a recording output, or a real port device at a path.
-    int failAtWrite = -1;
-    bool failAtClose = false;
-    std::string portPath; // when set, openPort opens this file as the device
-    bool printDialogOk = true;
-
-    OutputLog log;
-    std::vector<int> portsOpened;
-    int systemDocuments = 0;
-    int printDialogs = 0;
-    std::vector<std::string> infos;
-    int focusCalls = 0;
-
-    std::string text() const override { return m_text; }
-    void setText(const std::string& text) override { m_text = text; }
-    void setCaret(int) override {}
-    void setFocus(Control c) override
-    {
-        if (c == Control::edtExpression)
-            ++focusCalls;
-    }
-    void setEnabled(Control, bool) override {}
-    void closeMainWindow() override {}
-    bool executeFileDialog(FileDialog&) override { return false; }
-    bool executePrintDialog() override
-    {
-        ++printDialogs;
-        return printDialogOk;
-    }
-    EditForm& editForm() override { return m_editForm; }
-    ModalResult showEditForm() override { return ModalResult::Cancel; }
-    void showAboutBox() override {}
-    void showInformation(std::string_view text) override { infos.emplace_back(text); }
-    std::unique_ptr<PrintOutput> startSystemPrinterDocument() override
-    {
-        ++systemDocuments;
-        return std::make_unique<RecordingOutput>(log, failAtWrite, failAtClose);
-    }
-    std::unique_ptr<PrintOutput> openPort(int port) override
-    {
-        portsOpened.push_back(port);
-        if (!portPath.empty())
-            return OpenPortDevice(portPath);
-        return std::make_unique<RecordingOutput>(log, failAtWrite, failAtClose);
-    }
-    void focusEdit1() override {}
-    void endModal(ModalResult) override {}
-
-    Platform platform() { return Platform{*this, *this, *this, *this, *this}; }
-
-private:
-    std::string m_text;
-    EditForm m_editForm{*this};
-};
-
-std::vector<std::string> linesOf(const Tape& t)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < t.count(); ++i)
-        out.emplace_back(t.line(static_cast<long>(i)));
-    return out;
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -259,14 +192,34 @@ protected:
     std::string joined() const
     {
         std::string all;
-        for (const auto& w : fake.log.writes)
+        for (const auto& w : log.writes)
             all += w;
         return all;
     }
 
+    // The printers give a recording output, or a real port device at portPath when it is set.
+    PrintCommand()
+    {
+        fake.systemPrinter = [this] {
+            ++systemDocuments;
+            return std::make_unique<RecordingOutput>(log, failAtWrite, failAtClose);
+        };
+        fake.port = [this](int port) -> std::unique_ptr<PrintOutput> {
+            portsOpened.push_back(port);
+            if (!portPath.empty())
+                return OpenPortDevice(portPath);
+            return std::make_unique<RecordingOutput>(log, failAtWrite, failAtClose);
+        };
+    }
+
     FakePlatform fake;
-    Platform platform = fake.platform();
-    Form form{platform, 19};
+    Form& form = *fake.form;
+    int failAtWrite = -1;
+    bool failAtClose = false;
+    std::string portPath;
+    OutputLog log;
+    std::vector<int> portsOpened;
+    int systemDocuments = 0;
 };
 
 TEST_F(PrintCommand, starts_on_lpt1_in_three_columns)
@@ -275,23 +228,23 @@ TEST_F(PrintCommand, starts_on_lpt1_in_three_columns)
     EXPECT_EQ(form.printColumns(), 1);
     fillTape(4);
     form.click(Control::btnPrint);
-    EXPECT_EQ(fake.printDialogs, 0);
-    EXPECT_EQ(fake.portsOpened, std::vector<int>({1}));
+    EXPECT_EQ(fake.printDialogShown, 0);
+    EXPECT_EQ(portsOpened, std::vector<int>({1}));
     EXPECT_EQ(joined(), kSetup + "By calculator\r\n\r\n"
                                  "| L0  | L2  |   | \r\n"
                                  "| L1  | L3  |   | \r\n"
                                  "\r\nEnd of tape\r\n");
-    EXPECT_EQ(fake.log.fontFace, "Courier");
-    EXPECT_EQ(fake.log.fontPoints, 10);
-    EXPECT_EQ(fake.log.closes, 1);
-    EXPECT_EQ(fake.infos, std::vector<std::string>({"Tape printed! Press OK..."}));
+    EXPECT_EQ(log.fontFace, "Courier");
+    EXPECT_EQ(log.fontPoints, 10);
+    EXPECT_EQ(log.closes, 1);
+    EXPECT_EQ(fake.information, std::vector<std::string>({"Tape printed! Press OK..."}));
     EXPECT_EQ(fake.focusCalls, 1);
 }
 
 TEST_F(PrintCommand, port_bytes_in_each_column_count)
 {
     const std::string path = ::testing::TempDir() + "vornel_print_port.txt";
-    fake.portPath = path;
+    portPath = path;
     fillTape(5);
     const std::vector<std::pair<int, std::string>> cases = {
         {0, "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\n"},
@@ -308,7 +261,7 @@ TEST_F(PrintCommand, port_bytes_in_each_column_count)
         form.click(Control::btnPrint);
         EXPECT_EQ(readFile(path), kSetup + "By calculator\r\n\r\n" + body + "\r\nEnd of tape\r\n");
     }
-    EXPECT_EQ(fake.infos.size(), 3u);
+    EXPECT_EQ(fake.information.size(), 3u);
     std::remove(path.c_str());
 }
 
@@ -318,7 +271,7 @@ TEST_F(PrintCommand, lpt2_and_the_print_menu_item)
     form.clickPrintSelect(2);
     form.clickPrintColumns(2);
     form.menu(MenuItem::Print1);
-    EXPECT_EQ(fake.portsOpened, std::vector<int>({2}));
+    EXPECT_EQ(portsOpened, std::vector<int>({2}));
     EXPECT_EQ(joined(),
               kSetup + "By calculator\r\n\r\n| L0  |   |   |   | \r\n\r\nEnd of tape\r\n");
 }
@@ -328,15 +281,16 @@ TEST_F(PrintCommand, system_printer_gets_no_control_bytes)
     fillTape(2);
     form.clickPrintSelect(0);
     form.clickPrintColumns(0);
+    fake.printAnswers = {true};
     form.click(Control::btnPrint);
-    EXPECT_EQ(fake.printDialogs, 1);
-    EXPECT_EQ(fake.systemDocuments, 1);
-    EXPECT_TRUE(fake.portsOpened.empty());
+    EXPECT_EQ(fake.printDialogShown, 1);
+    EXPECT_EQ(systemDocuments, 1);
+    EXPECT_TRUE(portsOpened.empty());
     EXPECT_EQ(joined(), "By calculator\r\n\r\nL0\r\nL1\r\n\r\nEnd of tape\r\n");
-    EXPECT_EQ(fake.log.fontFace, "Courier");
-    EXPECT_EQ(fake.log.fontPoints, 10);
-    EXPECT_EQ(fake.log.closes, 1);
-    EXPECT_EQ(fake.infos.size(), 1u);
+    EXPECT_EQ(log.fontFace, "Courier");
+    EXPECT_EQ(log.fontPoints, 10);
+    EXPECT_EQ(log.closes, 1);
+    EXPECT_EQ(fake.information.size(), 1u);
     EXPECT_EQ(fake.focusCalls, 1);
 }
 
@@ -344,18 +298,18 @@ TEST_F(PrintCommand, cancelled_print_dialog_prints_nothing_and_gives_the_focus)
 {
     fillTape(2);
     form.clickPrintSelect(0);
-    fake.printDialogOk = false;
+    fake.printAnswers = {false};
     form.click(Control::btnPrint);
-    EXPECT_EQ(fake.printDialogs, 1);
-    EXPECT_EQ(fake.systemDocuments, 0);
-    EXPECT_TRUE(fake.log.writes.empty());
-    EXPECT_TRUE(fake.infos.empty());
+    EXPECT_EQ(fake.printDialogShown, 1);
+    EXPECT_EQ(systemDocuments, 0);
+    EXPECT_TRUE(log.writes.empty());
+    EXPECT_TRUE(fake.information.empty());
     EXPECT_EQ(fake.focusCalls, 1);
 }
 
 TEST_F(PrintCommand, missing_port_shows_its_error_without_information_or_focus)
 {
-    fake.portPath = ::testing::TempDir() + "no-such-folder/lpt1";
+    portPath = ::testing::TempDir() + "no-such-folder/lpt1";
     fillTape(2);
     try {
         form.click(Control::btnPrint);
@@ -363,13 +317,13 @@ TEST_F(PrintCommand, missing_port_shows_its_error_without_information_or_focus)
     } catch (const FileError& e) {
         EXPECT_STREQ(e.what(), "File not found");
     }
-    EXPECT_TRUE(fake.infos.empty());
+    EXPECT_TRUE(fake.information.empty());
     EXPECT_EQ(fake.focusCalls, 0);
 }
 
 TEST_F(PrintCommand, full_device_fails_with_its_error_number)
 {
-    fake.portPath = "/dev/full";
+    portPath = "/dev/full";
     if (std::FILE* f = std::fopen("/dev/full", "wb"))
         std::fclose(f);
     else
@@ -383,7 +337,7 @@ TEST_F(PrintCommand, full_device_fails_with_its_error_number)
     } catch (const FileError& e) {
         EXPECT_STREQ(e.what(), "I/O error 28");
     }
-    EXPECT_TRUE(fake.infos.empty());
+    EXPECT_TRUE(fake.information.empty());
     EXPECT_EQ(fake.focusCalls, focusBefore);
     EXPECT_EQ(linesOf(form.tape()), linesOf(tapeOf(7)));
     EXPECT_EQ(form.tape().selected(), 6);
@@ -407,26 +361,26 @@ TEST_F(PrintCommand, tape_unchanged_after_success_and_after_each_failure)
         for (int failAt = -1; failAt <= writes; ++failAt) {
             SCOPED_TRACE("columns item " + std::to_string(item) + ", failing at write " +
                          std::to_string(failAt));
-            fake.log = OutputLog();
-            fake.infos.clear();
+            log = OutputLog();
+            fake.information.clear();
             fake.focusCalls = 0;
             // failAt == writes: every write goes through and the close fails.
-            fake.failAtWrite = failAt < writes ? failAt : -1;
-            fake.failAtClose = failAt == writes;
+            failAtWrite = failAt < writes ? failAt : -1;
+            failAtClose = failAt == writes;
             const bool fails = failAt >= 0;
             if (fails) {
                 try {
                     form.click(Control::btnPrint);
                     ADD_FAILURE() << "no error";
                 } catch (const FileError& e) {
-                    EXPECT_STREQ(e.what(), fake.failAtClose ? "I/O error 28" : "I/O error 5");
+                    EXPECT_STREQ(e.what(), failAtClose ? "I/O error 28" : "I/O error 5");
                 }
             } else {
                 form.click(Control::btnPrint);
-                EXPECT_EQ(static_cast<int>(fake.log.writes.size()), writes);
+                EXPECT_EQ(static_cast<int>(log.writes.size()), writes);
             }
-            EXPECT_EQ(fake.log.closes, 1);
-            EXPECT_EQ(fake.infos.size(), fails ? 0u : 1u);
+            EXPECT_EQ(log.closes, 1);
+            EXPECT_EQ(fake.information.size(), fails ? 0u : 1u);
             EXPECT_EQ(fake.focusCalls, fails ? 0 : 1);
             EXPECT_EQ(linesOf(form.tape()), before);
             EXPECT_EQ(form.tape().selected(), 3);

@@ -7,42 +7,15 @@
 
 #include "core/form.h"
 #include "fake_platform.h"
+#include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::expand;
 using vornel::testing::FakePlatform;
+using vornel::testing::linesOf;
+using vornel::testing::tapeLine;
 
 namespace {
-
-// Lines are written without their leading blanks; "RULE" stands for the subtotal rule and
-// "STARS" for the total rule; a line after "|" is taken as it stands.
-std::string tapeLine(const std::string& s)
-{
-    if (!s.empty() && s[0] == '|')
-        return s.substr(1);
-    if (s == "RULE")
-        return std::string(kSubtotalRule);
-    if (s == "STARS")
-        return std::string(kTotalRule);
-    if (s.size() >= 24)
-        return s;
-    return std::string(24 - s.size(), ' ') + s;
-}
-
-std::vector<std::string> linesOf(const Tape& t)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < t.count(); ++i)
-        out.emplace_back(t.line(static_cast<long>(i)));
-    return out;
-}
-
-std::vector<std::string> expand(const std::vector<std::string>& short_)
-{
-    std::vector<std::string> out;
-    for (const auto& s : short_)
-        out.push_back(tapeLine(s));
-    return out;
-}
 
 struct RecalcCase {
     const char* what;
@@ -55,7 +28,7 @@ struct RecalcCase {
 class RecalcTest : public ::testing::Test {
 protected:
     FakePlatform platform;
-    Form form{platform.platform(), 19};
+    Form& form = *platform.form;
 
     void load(const std::vector<std::string>& lines)
     {

@@ -6,8 +6,10 @@
 
 #include "core/errors.h"
 #include "core/tape.h"
+#include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::linesOf;
 
 namespace {
 
@@ -48,14 +50,6 @@ Tape tapeOf(int n, int rows = 19)
     for (int i = 0; i < n; ++i)
         t.append("line " + std::to_string(i));
     return t;
-}
-
-std::vector<std::string> linesOf(const Tape& t)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < t.count(); ++i)
-        out.emplace_back(t.line(static_cast<long>(i)));
-    return out;
 }
 
 TEST(Tape, reading_a_missing_line_is_list_index_out_of_bounds)

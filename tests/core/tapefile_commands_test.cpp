@@ -7,10 +7,10 @@
 
 #include "core/errors.h"
 #include "core/tapefile.h"
-#include "test_platform.h"
+#include "fake_platform.h"
 
 using namespace vornel;
-using vornel::test::TestPlatform;
+using vornel::testing::FakePlatform;
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,7 +57,7 @@ protected:
         return run(&Form::LoadButtonClick);
     }
 
-    TestPlatform p;
+    FakePlatform p;
     fs::path m_dir;
 };
 
@@ -194,7 +194,7 @@ TEST_F(TapeFileCommands, the_save_dialog_offers_the_loaded_file)
     writeFile("a.tap", fileLines({"                  1.00 +"}));
     EXPECT_EQ(load("a.tap"), "");
     p.form->tape().append("                  2.00 +");
-    p.fileAnswers.push_back(TestPlatform::kAcceptOffered);
+    p.fileAnswers.push_back(FakePlatform::kAcceptOffered);
     EXPECT_EQ(run(&Form::SaveButtonClick), "");
     ASSERT_EQ(p.fileNamesOffered.size(), 2u);
     EXPECT_EQ(p.fileNamesOffered[0], "");

@@ -24,8 +24,10 @@
 #include "core/errors.h"
 #include "core/tape.h"
 #include "core/tapefile.h"
+#include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::linesOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -77,14 +79,6 @@ std::string readBytes(const std::string& path)
     return bytes;
 }
 
-std::vector<std::string> linesOf(const Tape& t)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < t.count(); ++i)
-        out.emplace_back(t.line(static_cast<long>(i)));
-    return out;
-}
-
 Tape tapeOf(const std::vector<std::string>& lines)
 {
     Tape t;
@@ -134,12 +128,12 @@ template <class F> std::string errorOf(F&& action)
     return "";
 }
 
-// The sanitizers' runtime keeps memory and files of its own, which distorts the measures of
-// memory and of open files: those tests run in the normal build only.
+// The sanitizers' runtime keeps memory of its own, which distorts the measures of memory: they
+// are checked in the normal build only.
 #if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "measures distorted by the sanitizers' runtime"
+constexpr bool kMemoryMeasured = false;
 #else
-#define SKIP_UNDER_SANITIZERS() (void)0
+constexpr bool kMemoryMeasured = true;
 #endif
 
 // Runs `body` in a forked child and returns what it returns (or how it died).
@@ -352,7 +346,11 @@ TEST(TapeFileErrors, a_folder_without_write_permission_is_denied)
 
 TEST(TapeFileErrors, too_many_open_files)
 {
-    SKIP_UNDER_SANITIZERS();
+#if defined(__SANITIZE_ADDRESS__)
+    // UBSan checks the type of an object through a pipe of its own: with every descriptor taken
+    // it cannot make one, and reports each constructed error as an object of no type.
+    GTEST_SKIP() << "the sanitizers' runtime needs a free file descriptor";
+#endif
     TempDir dir;
     writeBytes(dir.path("a.tap"), "1 +\r\n");
     std::string r = inChild([&]() -> std::string {
@@ -600,7 +598,6 @@ TEST(TapeFileOddFiles, byte_26_at_every_position_of_a_small_file)
 
 TEST(TapeFileOddFiles, a_million_empty_lines)
 {
-    SKIP_UNDER_SANITIZERS();
     TempDir dir;
     std::string path = dir.path("empty-lines.tap");
     std::string b;
@@ -615,12 +612,13 @@ TEST(TapeFileOddFiles, a_million_empty_lines)
     EXPECT_TRUE(t.line(0).empty());
     EXPECT_TRUE(t.line(999999).empty());
     EXPECT_LE(t.memoryUsed(), 3 * fs::file_size(path));
-    EXPECT_LE(grownKb * 1024, static_cast<long>(3 * fs::file_size(path)));
+    if (kMemoryMeasured) {
+        EXPECT_LE(grownKb * 1024, static_cast<long>(3 * fs::file_size(path)));
+    }
 }
 
 TEST(TapeFileOddFiles, a_100_mb_single_line_is_held_whole)
 {
-    SKIP_UNDER_SANITIZERS();
     TempDir dir;
     std::string path = dir.path("long.tap");
     const std::size_t size = 100u << 20;
@@ -643,6 +641,8 @@ TEST(TapeFileOddFiles, a_100_mb_single_line_is_held_whole)
         ASSERT_EQ(line[i], k % 97 == 0 ? '\n' : static_cast<char>('a' + k % 26)) << i;
     }
     EXPECT_LE(t.memoryUsed(), 3 * size);
-    EXPECT_LE(grownKb * 1024, static_cast<long>(3 * size));
+    if (kMemoryMeasured) {
+        EXPECT_LE(grownKb * 1024, static_cast<long>(3 * size));
+    }
     RecordProperty("peak_growth_kb", static_cast<int>(grownKb));
 }

@@ -1,0 +1,42 @@
+// Tape lines as the core's tests write and compare them: a tape's lines as strings, and lines
+// written short ("10.00 +" stands for the line with its leading blanks, "RULE" for the subtotal
+// rule, "STARS" for the total rule, and a line after "|" is taken as it stands).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/tape.h"
+
+namespace vornel::testing {
+
+inline std::vector<std::string> linesOf(const Tape& t)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < t.count(); ++i)
+        out.emplace_back(t.line(static_cast<long>(i)));
+    return out;
+}
+
+inline std::string tapeLine(const std::string& s)
+{
+    if (!s.empty() && s[0] == '|')
+        return s.substr(1);
+    if (s == "RULE")
+        return std::string(kSubtotalRule);
+    if (s == "STARS")
+        return std::string(kTotalRule);
+    if (s.size() >= 24)
+        return s;
+    return std::string(24 - s.size(), ' ') + s;
+}
+
+inline std::vector<std::string> expand(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& s : lines)
+        out.push_back(tapeLine(s));
+    return out;
+}
+
+} // namespace vornel::testing
