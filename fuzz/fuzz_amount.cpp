@@ -1,5 +1,6 @@
-// Any bytes read as an amount, then shown in every mode: no crash, fields at least their width,
-// only the characters an amount text can hold, and a shown text that reads back as its value.
+// Any bytes read as an amount (and as a tape line's amount), then shown in every mode: no crash,
+// fields at least their width, only the characters an amount text can hold, and a shown text that
+// reads back as its value.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     Amount v = ParseAmount(text);
     check(!std::isnan(v));
+    // The tape's reading without a string is the reading of the plain text, to the bit.
+    const Amount plain = ParsePlainAmount(text);
+    const Amount viaPlainText = ParseAmount(PlainAmountText(text));
+    check(plain == viaPlainText && std::signbit(plain) == std::signbit(viaPlainText));
 
     for (int mode = 0; mode < 3; ++mode) {
         std::string field = AmountField(v, mode);
