@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    for (int decimals : {0, 2, 5}) {
+    for (int decimals : {0, 1, 2, 5}) {
         std::string fixed = FixedText(v, 22, decimals);
         check(fixed.size() >= 22);
         check(onlyOf(fixed, " 0123456789.-+EInfNa"));
