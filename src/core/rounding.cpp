@@ -15,7 +15,8 @@ namespace vornel {
 
 namespace {
 
-using Wide = unsigned __int128;
+// GCC and Clang both have the 128-bit integer; __extension__ tells -Wpedantic so.
+__extension__ typedef unsigned __int128 Wide;
 
 constexpr int kReadingPlacesBelowTen = 17;
 // 10^0 to 10^19, the largest power of ten below 2^64.
