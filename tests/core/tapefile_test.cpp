@@ -476,6 +476,7 @@ TEST(TapeFileSave, killed_at_random_moments_leaves_the_old_or_the_new_file_whole
 
     std::mt19937 rng(12345);
     int current = 0, replacedWhileKilled = 0, strayRuns = 0;
+    std::string stray;
     for (int run = 0; run < 50; ++run) {
         int next = 1 - current;
         auto delay = std::chrono::duration_cast<std::chrono::microseconds>(oneSave) *
@@ -493,13 +494,18 @@ TEST(TapeFileSave, killed_at_random_moments_leaves_the_old_or_the_new_file_whole
             current = next;
             ++replacedWhileKilled;
         }
+        // A kill can leave the temporary file of its save. One stays for the next save to
+        // meet; older ones go, so that fifty of them do not fill the machine's memory.
         std::vector<std::string> names = entriesOf(dir.path());
         for (const auto& n : names)
-            if (n != "big.tap") {
+            if (n != "big.tap" && n != stray) {
                 EXPECT_EQ(n.rfind("big.tap.", 0), 0u) << n;
                 EXPECT_EQ(n.size(), std::string("big.tap.12345678.tmp").size()) << n;
+                ++strayRuns;
+                if (!stray.empty())
+                    fs::remove(dir.path(stray));
+                stray = n;
             }
-        strayRuns += names.size() > 1;
     }
     // Both outcomes were met, so the kills fell before and after the rename.
     EXPECT_GT(replacedWhileKilled, 0);
