@@ -621,6 +621,7 @@ TEST(TapeFileOddFiles, a_million_empty_lines)
     if (kMemoryMeasured) {
         EXPECT_LE(grownKb * 1024, static_cast<long>(3 * fs::file_size(path)));
     }
+    RecordProperty("peak_growth_kb", static_cast<int>(grownKb));
 }
 
 TEST(TapeFileOddFiles, a_100_mb_single_line_is_held_whole)
