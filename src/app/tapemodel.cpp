@@ -22,6 +22,13 @@ int TapeModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_rows;
 }
 
+QModelIndex TapeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || column != 0 || row < 0 || row >= m_rows)
+        return {};
+    return createIndex(row, column);
+}
+
 QVariant TapeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows ||

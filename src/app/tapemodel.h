@@ -23,6 +23,8 @@ public:
     ~TapeModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     void linesInserted(std::size_t first, std::size_t count) override;
