@@ -37,16 +37,15 @@ inline Amount operationResult(char op, Amount left, Amount right, int precision)
     default:
         break;
     }
-    const bool rounding = precision == ModeWhole || precision == ModeTwoDecimals;
-    const int decimals = precision == ModeWhole ? 0 : 2;
-    // A result that the scaled way takes is finite: there is nothing to check.
-    if (rounding) {
-        if (const std::optional<Amount> rounded = roundedOnScaledValue(result, decimals))
-            return *rounded;
-    }
     if (!std::isfinite(result))
         checkNonFiniteResult(result, left, right);
-    return rounding ? RoundToPrecision(result, decimals) : result;
+    if (precision != ModeWhole && precision != ModeTwoDecimals)
+        return result;
+    const int decimals = precision == ModeWhole ? 0 : 2;
+    // The common tape result is rounded here, inline; RoundToPrecision takes the rest.
+    if (const std::optional<Amount> rounded = roundedOnScaledValue(result, decimals))
+        return *rounded;
+    return RoundToPrecision(result, decimals);
 }
 
 } // namespace vornel
