@@ -37,11 +37,17 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
 
+WINE ?= $(firstword $(wildcard /usr/lib/wine/wine64) wine64)
+WINESERVER ?= $(firstword $(wildcard /usr/lib/wine/wineserver) wineserver)
 # The core and its tests cross-compiled for Windows with MinGW-w64, the tests run under Wine.
 windows: deps
 	cmake -S . -B $(BUILD)-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_BUILD_APP=OFF -DVORNEL_BUILD_BENCH=OFF
 	cmake --build $(BUILD)-win -j $(JOBS)
+	# The Wine prefix is made once before the tests: tests starting Wine in parallel on a prefix
+	# that does not exist yet race to make it, and one of them can fail.
+	WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(BUILD)-win/wineprefix $(WINE) wineboot --init
+	WINEPREFIX=$(CURDIR)/$(BUILD)-win/wineprefix $(WINESERVER) -w
 	cd $(BUILD)-win && WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(BUILD)-win/wineprefix ctest --output-on-failure -j $(JOBS)
 
 bench: build
