@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test sanitize fuzz windows bench clean
+.PHONY: deps build run test sanitize fuzz windows windows-core bench clean
 
 deps:
 	scripts/install-deps
@@ -37,18 +37,16 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
 
-WINE ?= $(firstword $(wildcard /usr/lib/wine/wine64) wine64)
-WINESERVER ?= $(firstword $(wildcard /usr/lib/wine/wineserver) wineserver)
-# The core and its tests cross-compiled for Windows with MinGW-w64, the tests run under Wine.
+# Vornel for Windows, cross-built with MinGW-w64 and tested under Wine (scripts/build-windows):
+# the whole program, its tests and its zip when Qt for MinGW-w64 is in the cache or the machine
+# has the cores to build it (scripts/build-qt-mingw), otherwise the core and its tests alone.
+# WINDOWS=program or WINDOWS=core chooses; `make windows-core` is the core alone.
+WINDOWS ?= auto
 windows: deps
-	cmake -S . -B $(BUILD)-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_BUILD_APP=OFF -DVORNEL_BUILD_BENCH=OFF
-	cmake --build $(BUILD)-win -j $(JOBS)
-	# The Wine prefix is made once before the tests: tests starting Wine in parallel on a prefix
-	# that does not exist yet race to make it, and one of them can fail.
-	WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(BUILD)-win/wineprefix $(WINE) wineboot --init
-	WINEPREFIX=$(CURDIR)/$(BUILD)-win/wineprefix $(WINESERVER) -w
-	cd $(BUILD)-win && WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(BUILD)-win/wineprefix ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) scripts/build-windows $(BUILD)-win $(WINDOWS)
+
+windows-core: deps
+	JOBS=$(JOBS) scripts/build-windows $(BUILD)-win core
 
 bench: build
 	scripts/run-benchmarks $(BUILD)
