@@ -21,10 +21,10 @@ QPushButton* MainWindow::addButton(Control c, int left, int top, int width, int 
                                    const QFont& font, bool tabStop)
 {
     auto* b = new QPushButton(
-        QString::fromUtf8(vornel::ControlCaption(c).data(), vornel::ControlCaption(c).size()),
+        QString::fromUtf8(vornel::controlCaption(c).data(), vornel::controlCaption(c).size()),
         centralWidget());
     b->setObjectName(
-        QString::fromLatin1(vornel::ControlName(c).data(), vornel::ControlName(c).size()));
+        QString::fromLatin1(vornel::controlName(c).data(), vornel::controlName(c).size()));
     b->setGeometry(left, top, width, height);
     b->setFont(font);
     b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
@@ -41,7 +41,7 @@ QButtonGroup* MainWindow::addRadioGroup(Control c, const QString& caption, const
 {
     auto* box = new QGroupBox(caption, centralWidget());
     box->setObjectName(
-        QString::fromLatin1(vornel::ControlName(c).data(), vornel::ControlName(c).size()));
+        QString::fromLatin1(vornel::controlName(c).data(), vornel::controlName(c).size()));
     box->setGeometry(left, top, width, height);
     box->setFont(font);
     auto* group = new QButtonGroup(box);
@@ -78,7 +78,7 @@ void MainWindow::buildControls()
     m_entry->setFocusPolicy(Qt::StrongFocus);
     m_controls[static_cast<int>(Control::edtExpression)] = m_entry;
 
-    // In the tab order of the window's table.
+    // In the window's tab order.
     addButton(Control::btn1, 284, 236, 37, 29, window, false);
     addButton(Control::btn2, 332, 236, 37, 29, window, false);
     addButton(Control::btn3, 379, 236, 38, 29, window, false);
@@ -168,7 +168,7 @@ void MainWindow::buildControls()
         Control::SpaceButton,
     };
     for (Control c : kTabOrder) {
-        const std::string_view name = vornel::ControlAccessibleName(c);
+        const std::string_view name = vornel::controlAccessibleName(c);
         control(c)->setAccessibleName(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
     }
     QWidget* previous = nullptr;
@@ -195,8 +195,8 @@ void MainWindow::buildMenu()
     bar->setFont(sansFont(13, false));
     auto add = [this](QMenu* menu, MenuItem item, const QString& caption) {
         QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(vornel::MenuItemName(item).data(),
-                                                  vornel::MenuItemName(item).size()));
+        action->setObjectName(QString::fromLatin1(vornel::menuItemName(item).data(),
+                                                  vornel::menuItemName(item).size()));
         m_menuActions[static_cast<int>(item)] = action;
     };
     QMenu* file = bar->addMenu(QStringLiteral("&File"));

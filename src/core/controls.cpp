@@ -46,13 +46,13 @@ constexpr std::array<std::string_view, kControlCount> kAccessibleNames = {
 };
 } // namespace
 
-std::string_view ControlAccessibleName(Control c) { return kAccessibleNames[static_cast<int>(c)]; }
+std::string_view controlAccessibleName(Control c) { return kAccessibleNames[static_cast<int>(c)]; }
 
-std::string_view ControlName(Control c) { return kControls[static_cast<int>(c)].name; }
-std::string_view ControlCaption(Control c) { return kControls[static_cast<int>(c)].caption; }
-bool IsButton(Control c) { return kControls[static_cast<int>(c)].button; }
+std::string_view controlName(Control c) { return kControls[static_cast<int>(c)].name; }
+std::string_view controlCaption(Control c) { return kControls[static_cast<int>(c)].caption; }
+bool isButton(Control c) { return kControls[static_cast<int>(c)].button; }
 
-std::optional<Control> ControlByName(std::string_view name)
+std::optional<Control> controlByName(std::string_view name)
 {
     for (int i = 0; i < kControlCount; ++i)
         if (kControls[i].name == name)
@@ -60,9 +60,9 @@ std::optional<Control> ControlByName(std::string_view name)
     return std::nullopt;
 }
 
-std::string_view MenuItemName(MenuItem m) { return kMenuItems[static_cast<int>(m)]; }
+std::string_view menuItemName(MenuItem m) { return kMenuItems[static_cast<int>(m)]; }
 
-std::optional<MenuItem> MenuItemByName(std::string_view name)
+std::optional<MenuItem> menuItemByName(std::string_view name)
 {
     for (std::size_t i = 0; i < kMenuItems.size(); ++i)
         if (kMenuItems[i] == name)

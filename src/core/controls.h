@@ -1,4 +1,4 @@
-// The controls of the main window, by the names the program's documents give them, with their
+// The controls of the main window, by the names the program gives them, with their
 // captions. The core names a control when it moves the focus or enables a button; the window
 // and the replay tool map these names to their own controls.
 #pragma once
@@ -32,20 +32,20 @@ inline constexpr std::array<Control, 18> kKeypad = {
 // substitutes an installed fixed-pitch face where it is missing.
 inline constexpr std::string_view kTapeFontFace = "Courier";
 
-std::string_view ControlName(Control c);
-std::optional<Control> ControlByName(std::string_view name);
+std::string_view controlName(Control c);
+std::optional<Control> controlByName(std::string_view name);
 // The caption as the window shows it, "&" mnemonics included ("&C", "+=(Enter)").
-std::string_view ControlCaption(Control c);
-bool IsButton(Control c);
+std::string_view controlCaption(Control c);
+bool isButton(Control c);
 // What the control does, for a screen reader ("Plus", "Subtotal", "Clear entry", "Tape").
-std::string_view ControlAccessibleName(Control c);
+std::string_view controlAccessibleName(Control c);
 
 // Menu items of the main menu that run a command.
 enum class MenuItem {
     Load1, Save1, Print1, Exit1, Insert1, Edit2, Delete1, Search1, Searchagain1, Rewind1,
     CleearTape1, About1,
 };
-std::string_view MenuItemName(MenuItem m);
-std::optional<MenuItem> MenuItemByName(std::string_view name);
+std::string_view menuItemName(MenuItem m);
+std::optional<MenuItem> menuItemByName(std::string_view name);
 
 } // namespace vornel

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "core/amount.h"
+#include "core/number/amount.h"
 #include "core/controls.h"
 #include "core/platform.h"
 #include "core/tape.h"

@@ -63,7 +63,7 @@ TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
     };
     for (const Place& p : places)
         EXPECT_EQ(window->control(p.control)->geometry(), p.geometry)
-            << vornel::ControlName(p.control);
+            << vornel::controlName(p.control);
     EXPECT_EQ(window->button(Control::btnClear)->text(), QStringLiteral("&C"));
     EXPECT_EQ(window->button(Control::ClearTapeButton)->text(), QStringLiteral("Clear&Tape"));
     EXPECT_EQ(window->button(Control::btnMultiply)->font().pixelSize(), 24);
@@ -95,9 +95,14 @@ TEST_F(WindowTest, menu_holds_every_item_without_shortcut_keys)
         }
         return out;
     };
-    EXPECT_EQ(captions(bar[0]), (QStringList{"Load", "Save", "Print", "-", "E&xit"}));
-    EXPECT_EQ(captions(bar[1]), (QStringList{"Insert", "Edit", "Delete", "-", "Search",
-                                             "Search again", "-", "Rewind", "CleearTape"}));
+    EXPECT_EQ(captions(bar[0]),
+              (QStringList{QStringLiteral("Load"), QStringLiteral("Save"), QStringLiteral("Print"),
+                           QStringLiteral("-"), QStringLiteral("E&xit")}));
+    EXPECT_EQ(
+        captions(bar[1]),
+        (QStringList{QStringLiteral("Insert"), QStringLiteral("Edit"), QStringLiteral("Delete"),
+                     QStringLiteral("-"), QStringLiteral("Search"), QStringLiteral("Search again"),
+                     QStringLiteral("-"), QStringLiteral("Rewind"), QStringLiteral("CleearTape")}));
 }
 
 TEST_F(WindowTest, typed_keys_write_the_plain_sum_and_close_the_tape)
@@ -110,7 +115,7 @@ TEST_F(WindowTest, typed_keys_write_the_plain_sum_and_close_the_tape)
     EXPECT_EQ(tapeLines(), expected);
     EXPECT_TRUE(window->form().TapeClosed);
     for (Control c : vornel::kKeypad)
-        EXPECT_FALSE(window->button(c)->isEnabled()) << vornel::ControlName(c);
+        EXPECT_FALSE(window->button(c)->isEnabled()) << vornel::controlName(c);
     EXPECT_TRUE(window->button(Control::btnClear)->isEnabled());
     EXPECT_EQ(entryText(), QString());
     EXPECT_TRUE(errors.isEmpty());
@@ -123,7 +128,7 @@ TEST_F(WindowTest, keypad_clicks_round_after_every_operation_and_give_the_focus_
                               Control::btnEnter};
     for (Control c : clicks) {
         click(c);
-        EXPECT_EQ(focused(), entry) << "after " << vornel::ControlName(c);
+        EXPECT_EQ(focused(), entry) << "after " << vornel::controlName(c);
     }
     const std::vector<std::string> expected = {"10.00 /", "3.00 *", "3.00 +", kRule, "9.99 ="};
     EXPECT_EQ(tapeLines(), expected);

@@ -203,7 +203,7 @@ Session::Session(std::ostream& out)
 
 Session::~Session() = default;
 
-void Session::setFocus(Control control) { m_focus = std::string(vornel::ControlName(control)); }
+void Session::setFocus(Control control) { m_focus = std::string(vornel::controlName(control)); }
 
 void Session::setEnabled(Control control, bool enabled) { m_disabled[control] = !enabled; }
 
@@ -356,7 +356,7 @@ std::unique_ptr<vornel::PrintOutput> Session::openPort(int port)
     auto it = m_ports.find(port);
     if (it == m_ports.end())
         throw vornel::FileError(ENOENT);
-    return vornel::OpenPortDevice(it->second);
+    return vornel::openPortDevice(it->second);
 }
 
 void Session::runGuarded(const std::function<void()>& action)
@@ -370,7 +370,7 @@ void Session::runGuarded(const std::function<void()>& action)
 
 void Session::typeKey(char c, const std::string& name)
 {
-    std::optional<Control> focus = vornel::ControlByName(m_focus);
+    std::optional<Control> focus = vornel::controlByName(m_focus);
     if (focus == Control::edtExpression) {
         char k = c;
         runGuarded([&] { m_form->edtExpressionKeyPress(k); });
@@ -378,7 +378,7 @@ void Session::typeKey(char c, const std::string& name)
             m_entry.type(k);
         return;
     }
-    if (focus && vornel::IsButton(*focus) && c == ' ') {
+    if (focus && vornel::isButton(*focus) && c == ' ') {
         if (m_disabled[*focus])
             return;
         Control button = *focus;
@@ -458,8 +458,8 @@ void Session::run(const std::string& line, int lineNumber)
         }
     } else if (action == "click") {
         needArgs(1, 1);
-        std::optional<Control> c = vornel::ControlByName(w[1]);
-        if (!c || !vornel::IsButton(*c))
+        std::optional<Control> c = vornel::controlByName(w[1]);
+        if (!c || !vornel::isButton(*c))
             throw wrong("'" + w[1] + "' is no button of the main window");
         if (m_disabled[*c])
             return;
@@ -468,7 +468,7 @@ void Session::run(const std::string& line, int lineNumber)
         runGuarded([&] { m_form->click(button); });
     } else if (action == "menu") {
         needArgs(1, 1);
-        std::optional<vornel::MenuItem> m = vornel::MenuItemByName(w[1]);
+        std::optional<vornel::MenuItem> m = vornel::menuItemByName(w[1]);
         if (!m)
             throw wrong("'" + w[1] + "' is no menu item");
         vornel::MenuItem item = *m;
