@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "core/number/amount.h"
 #include "core/controls.h"
+#include "core/number/amount.h"
 #include "core/platform.h"
 #include "core/tape.h"
 
@@ -105,9 +105,9 @@ private:
 
     Platform m_platform;
     Tape m_tape;
-    int m_precision = ModeTwoDecimals;
-    int m_printSelect = 1;  // "Dos LPT1 Epson"
-    int m_printColumns = 1; // "3 column"
+    int m_precision = radioStartItem(Control::PrecisionGroup);
+    int m_printSelect = radioStartItem(Control::PrintSelectGroup);
+    int m_printColumns = radioStartItem(Control::PrintColGroup);
 };
 
 } // namespace vornel
