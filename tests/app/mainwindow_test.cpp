@@ -41,7 +41,7 @@ TEST_F(WindowTest, starts_with_an_empty_tape_and_the_focus_in_the_entry_field)
     EXPECT_EQ(entryText(), QStringLiteral("7"));
 }
 
-TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
+TEST_F(WindowTest, controls_stand_at_their_places_in_the_window)
 {
     struct Place {
         Control control;
