@@ -2,8 +2,8 @@
 // against strtold over a million tape texts, and FormatTapeLine in modes "2" and "F" against
 // snprintf("%22.2Lf") over a million amounts, and RoundToPrecision to cents over a million
 // results against its text way. Prints the ratios at the end.
-#include "core/amount.h"
-#include "core/rounding.h"
+#include "core/number/amount.h"
+#include "core/number/rounding.h"
 
 #include "ratio_reporter.h"
 

@@ -70,8 +70,8 @@ struct Bench {
     long middle() const
     {
         long i = count() / 2;
-        while (!vornel::HasOperatorMark(form.tape().line(i)) ||
-               vornel::IsSubtotalRule(form.tape().line(i)))
+        while (!vornel::hasOperatorMark(form.tape().line(i)) ||
+               vornel::isSubtotalRule(form.tape().line(i)))
             ++i;
         return i;
     }
@@ -85,7 +85,7 @@ void baseline(benchmark::State& state)
         const long n = static_cast<long>(tape.count());
         for (long i = 0; i < n; ++i) {
             std::string_view line = tape.line(i);
-            if (vornel::HasOperatorMark(line))
+            if (vornel::hasOperatorMark(line))
                 line.remove_suffix(1);
             sum += vornel::ParseAmount(vornel::PlainAmountText(line));
         }
@@ -152,7 +152,7 @@ template <bool Floating> void deleteSubtotalLine(benchmark::State& state)
         state,
         [](Bench& b) {
             long i = b.middle();
-            while (!vornel::IsSubtotalLine(b.form.tape().line(i)))
+            while (!vornel::isSubtotalLine(b.form.tape().line(i)))
                 ++i;
             b.form.tape().select(i);
         },

@@ -32,7 +32,7 @@ void printedTape(benchmark::State& state)
     std::string out;
     for (auto _ : state) {
         out.clear();
-        vornel::WritePrintedTape(tape, columns, true, [&](std::string_view p) { out += p; });
+        vornel::writePrintedTape(tape, columns, true, [&](std::string_view p) { out += p; });
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kLines);
@@ -53,14 +53,14 @@ void copyBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-BENCHMARK(printedTape)->Name("WritePrintedTape")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(printedTape)->Name("writePrintedTape")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyBaseline)->Name("copy_lines")->Unit(benchmark::kMillisecond);
 
 void printRatios(const vornel::bench::RatioReporter& r)
 {
-    r.printRatio("one column/copy", "WritePrintedTape/1", "copy_lines", 2.0);
+    r.printRatio("one column/copy", "writePrintedTape/1", "copy_lines", 2.0);
     // Column by column, each row reads lines far apart on the tape.
-    r.printRatio("three columns/copy", "WritePrintedTape/3", "copy_lines", 4.0);
+    r.printRatio("three columns/copy", "writePrintedTape/3", "copy_lines", 4.0);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ int main()
         ::fsync(fd);
         ::close(fd);
     });
-    double save = seconds([&] { WriteTapeFile(out, p.form->tape()); });
+    double save = seconds([&] { writeTapeFile(out, p.form->tape()); });
 
     std::printf("tape file of %zu bytes, 1,000,000 lines (best of 5)\n", bytes.size());
     std::printf("load:  %.3f s   baseline read+strtold: %.3f s   ratio %.2f (goal <= 1.5)\n", load,

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/amount.h"
+#include "core/number/amount.h"
 
 using namespace vornel;
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Amount v = ParseAmount(text);
     check(!std::isnan(v));
     // The tape's reading without a string is the reading of the plain text, to the bit.
-    const Amount plain = ParsePlainAmount(text);
+    const Amount plain = parsePlainAmount(text);
     const Amount viaPlainText = ParseAmount(PlainAmountText(text));
     check(plain == viaPlainText && std::signbit(plain) == std::signbit(viaPlainText));
 

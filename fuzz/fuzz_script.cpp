@@ -45,7 +45,7 @@ void checkState(const replay::Session& s)
     check(t.top() >= 0 && t.top() <= maxTop);
     check(s.entryCaret() + s.entrySelection() <= s.entryText().size());
     check(s.keypadEnabled() == !f.TapeClosed);
-    check(f.PendingOp == 0 || vornel::IsOperatorChar(f.PendingOp));
+    check(f.PendingOp == 0 || vornel::isOperatorChar(f.PendingOp));
 }
 
 // The text between the bars of a dumped item, its escapes undone; a raw byte that should have

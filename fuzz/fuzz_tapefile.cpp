@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::string(d) + "/t.tap";
     }();
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> lines = vornel::SplitTapeFile(bytes);
+    std::vector<std::string> lines = vornel::splitTapeFile(bytes);
     std::string written;
     for (const std::string& line : lines) {
         check(line.find('\r') == std::string::npos && line.find('\x1a') == std::string::npos);
@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vornel::Tape tape;
     for (const std::string& l : lines)
         tape.append(l);
-    vornel::WriteTapeFile(path, tape);
+    vornel::writeTapeFile(path, tape);
     std::ifstream in(path, std::ios::binary);
     std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     check(onDisk == written);
     vornel::Tape loaded;
-    vornel::ReadTapeFile(path, loaded);
+    vornel::readTapeFile(path, loaded);
     check(linesOf(loaded) == lines);
     return 0;
 }

@@ -67,16 +67,16 @@ void TapeModel::linesRemoved(std::size_t first, std::size_t count)
 void TapeModel::lineChanged(std::size_t i)
 {
     const QModelIndex at = index(static_cast<int>(i));
-    emit dataChanged(at, at, {Qt::DisplayRole});
+    Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
 }
 
 void TapeModel::selectionChanged(long selected)
 {
-    emit selectionFollows(selected);
+    Q_EMIT selectionFollows(selected);
 }
 void TapeModel::topChanged(long top)
 {
-    emit topFollows(top);
+    Q_EMIT topFollows(top);
 }
 
 } // namespace vornel::app

@@ -33,7 +33,7 @@ public:
     void selectionChanged(long selected) override;
     void topChanged(long top) override;
 
-signals:
+Q_SIGNALS:
     void selectionFollows(long selected);
     void topFollows(long top);
 

@@ -71,7 +71,7 @@ void TapeView::currentChanged(const QModelIndex& current, const QModelIndex& pre
 {
     QListView::currentChanged(current, previous);
     if (!m_following && current.isValid())
-        emit lineChosen(current.row());
+        Q_EMIT lineChosen(current.row());
 }
 
 // A click asks the core to select the line; the view then follows the core's selection. A drag
@@ -81,7 +81,7 @@ void TapeView::mousePressEvent(QMouseEvent* event)
     event->accept();
     const QModelIndex at = indexAt(event->position().toPoint());
     if (at.isValid() && event->button() == Qt::LeftButton)
-        emit lineChosen(at.row());
+        Q_EMIT lineChosen(at.row());
 }
 
 void TapeView::mouseMoveEvent(QMouseEvent* event)

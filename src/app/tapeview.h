@@ -19,7 +19,7 @@ public:
     // The whole rows the view shows.
     int visibleRows() const;
 
-signals:
+Q_SIGNALS:
     // The user selected line `row` by a click or a key.
     void lineChosen(long row);
 

@@ -1,24 +1,13 @@
 // The errors of the program. Every failure travels as one of these exceptions; what() is the
-// error box's message without its final ".", which the box adds.
+// error box's message without its final ".", which the box adds. The root of the hierarchy and
+// the arithmetic errors belong to the exact number, below the rest of the core.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
+#include "core/number/arithmetic_error.h"
+
 namespace vornel {
-
-class VornelError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// "Floating point overflow" and "Invalid floating point operation".
-class ArithmeticError : public VornelError {
-public:
-    using VornelError::VornelError;
-    static ArithmeticError overflow() { return ArithmeticError("Floating point overflow"); }
-    static ArithmeticError invalid() { return ArithmeticError("Invalid floating point operation"); }
-};
 
 // Reading or replacing a tape line that does not exist.
 class ListIndexError : public VornelError {

@@ -43,7 +43,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<PrintOutput> OpenPortDevice(const std::string& path)
+std::unique_ptr<PrintOutput> openPortDevice(const std::string& path)
 {
     int fd;
     do {

@@ -10,6 +10,6 @@
 namespace vornel {
 
 // Opens the device (or file) at `path`; throws FileError when it cannot be opened.
-std::unique_ptr<PrintOutput> OpenPortDevice(const std::string& path);
+std::unique_ptr<PrintOutput> openPortDevice(const std::string& path);
 
 } // namespace vornel

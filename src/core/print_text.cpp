@@ -11,7 +11,7 @@ constexpr std::string_view kRowStart = "| ";
 constexpr std::string_view kCellEnd = "  | ";
 } // namespace
 
-int PrintColumnCount(int columnsItem)
+int printColumnCount(int columnsItem)
 {
     switch (columnsItem) {
     case 0:
@@ -23,13 +23,13 @@ int PrintColumnCount(int columnsItem)
     }
 }
 
-std::size_t PrintRowCount(std::size_t lines, int columns)
+std::size_t printRowCount(std::size_t lines, int columns)
 {
     const std::size_t c = static_cast<std::size_t>(columns);
     return (lines + c - 1) / c;
 }
 
-void WritePrintedTape(const Tape& tape, int columns, bool epsonSetup, const PrintPieceWriter& write)
+void writePrintedTape(const Tape& tape, int columns, bool epsonSetup, const PrintPieceWriter& write)
 {
     if (epsonSetup)
         write(kEpsonSetup);
@@ -51,7 +51,7 @@ void WritePrintedTape(const Tape& tape, int columns, bool epsonSetup, const Prin
     } else {
         // Column by column: the cell in row r and column c is line c * rows + r. A cell past the
         // last line is empty and prints as its mark alone; cells are never widened.
-        const std::size_t rows = PrintRowCount(n, columns);
+        const std::size_t rows = printRowCount(n, columns);
         for (std::size_t r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 piece.assign(c == 0 ? kRowStart : std::string_view());

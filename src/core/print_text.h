@@ -21,11 +21,11 @@ inline constexpr std::string_view kPrintHeading = "By calculator";
 inline constexpr std::string_view kPrintClosing = "End of tape";
 
 // The columns of the items of PrintColGroup: "1 colomn", "3 column", "4 colomn".
-int PrintColumnCount(int columnsItem);
+int printColumnCount(int columnsItem);
 
 // The rows of a body of `lines` tape lines in `columns` columns: lines / columns raised to the
 // next whole number; an empty tape has none.
-std::size_t PrintRowCount(std::size_t lines, int columns);
+std::size_t printRowCount(std::size_t lines, int columns);
 
 // Called with each piece in turn; every piece is passed on to the output as it comes.
 using PrintPieceWriter = std::function<void(std::string_view piece)>;
@@ -33,7 +33,7 @@ using PrintPieceWriter = std::function<void(std::string_view piece)>;
 // Writes the whole printout of `tape`. The pieces are: the set-up string (when `epsonSetup`),
 // each printed line with its line end in one column, and in several columns each cell with its
 // "  | " mark ("| " before the first cell of a row) and then the row's line end.
-void WritePrintedTape(const Tape& tape, int columns, bool epsonSetup,
+void writePrintedTape(const Tape& tape, int columns, bool epsonSetup,
                       const PrintPieceWriter& write);
 
 } // namespace vornel

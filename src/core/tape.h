@@ -22,37 +22,37 @@ inline constexpr std::string_view kSubtotalRule = "------------------------";
 inline constexpr std::string_view kTotalRule = "************************";
 
 // Inline: the walks over a long tape ask these of every line.
-inline bool IsTotalRule(std::string_view line)
+inline bool isTotalRule(std::string_view line)
 {
     return line == kTotalRule;
 }
-inline bool IsSubtotalRule(std::string_view line)
+inline bool isSubtotalRule(std::string_view line)
 {
     return line == kSubtotalRule;
 }
 // Contains "=" anywhere.
-inline bool IsSubtotalLine(std::string_view line)
+inline bool isSubtotalLine(std::string_view line)
 {
     return line.find('=') != std::string_view::npos;
 }
 // Contains "<" anywhere.
-inline bool IsTotalLine(std::string_view line)
+inline bool isTotalLine(std::string_view line)
 {
     return line.find('<') != std::string_view::npos;
 }
 // "+", "-", "*" or "/".
-inline bool IsOperatorChar(char c)
+inline bool isOperatorChar(char c)
 {
     return c == '+' || c == '-' || c == '*' || c == '/';
 }
 // The mark: the last character; 0 for an empty line.
-inline char LineMark(std::string_view line)
+inline char lineMark(std::string_view line)
 {
     return line.empty() ? '\0' : line.back();
 }
-inline bool HasOperatorMark(std::string_view line)
+inline bool hasOperatorMark(std::string_view line)
 {
-    return IsOperatorChar(LineMark(line));
+    return isOperatorChar(lineMark(line));
 }
 
 // Told of every change, so that a window's list can follow the tape.

@@ -73,7 +73,7 @@ std::string temporaryName(const std::string& folder, const std::string& name, st
 
 } // namespace
 
-FileError OpenError(const std::string& path, int errorNumber)
+FileError openError(const std::string& path, int errorNumber)
 {
     if (errorNumber == ENOENT) {
         struct stat st;
@@ -90,7 +90,7 @@ TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
         m_fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
-        throw OpenError(path, errno);
+        throw openError(path, errno);
     struct stat st;
     if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
         m_bytesLeft = static_cast<std::size_t>(st.st_size);
@@ -204,7 +204,7 @@ bool TapeFileReader::next(std::string_view& line)
     return true;
 }
 
-std::vector<std::string> SplitTapeFile(std::string_view bytes)
+std::vector<std::string> splitTapeFile(std::string_view bytes)
 {
     TapeFileReader reader(bytes, TapeFileReader::kDefaultBufferSize);
     std::vector<std::string> lines;
@@ -214,14 +214,14 @@ std::vector<std::string> SplitTapeFile(std::string_view bytes)
     return lines;
 }
 
-void ReadTapeFile(const std::string& path, Tape& tape)
+void readTapeFile(const std::string& path, Tape& tape)
 {
     TapeFileReader reader(path);
     tape.appendLinesFrom([&](std::string_view& line) { return reader.next(line); });
     reader.close();
 }
 
-void WriteTapeFile(const std::string& path, const Tape& tape)
+void writeTapeFile(const std::string& path, const Tape& tape)
 {
     const std::string target = sys::resolveLink(path);
     const std::string folder = folderOf(target);
@@ -246,7 +246,7 @@ void WriteTapeFile(const std::string& path, const Tape& tape)
         temp = temporaryName(folder, nameOf(target), rng);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR)
-            throw OpenError(target, errno);
+            throw openError(target, errno);
     }
     if (fd < 0)
         throw FileError(EEXIST);

@@ -57,18 +57,18 @@ private:
 };
 
 // The lines of a tape file's bytes (for tests and fuzzing; the same splitting as a load).
-std::vector<std::string> SplitTapeFile(std::string_view bytes);
+std::vector<std::string> splitTapeFile(std::string_view bytes);
 
 // Appends the lines of the file to the tape, with one notice to its observer. On a failure the
 // lines read before it stay appended; throws FileError.
-void ReadTapeFile(const std::string& path, Tape& tape);
+void readTapeFile(const std::string& path, Tape& tape);
 
 // Writes every line of the tape, each followed by CR LF, as the file `path`, replacing it
 // whole or not at all; a replaced file keeps its permissions. Throws FileError.
-void WriteTapeFile(const std::string& path, const Tape& tape);
+void writeTapeFile(const std::string& path, const Tape& tape);
 
 // The error of a failed open of `path` with `errorNumber`: a missing file is "File not found",
 // but when its folder does not exist either the name itself is invalid.
-FileError OpenError(const std::string& path, int errorNumber);
+FileError openError(const std::string& path, int errorNumber);
 
 } // namespace vornel

@@ -12,7 +12,7 @@ TEST_F(WindowTest, every_control_has_an_accessible_name_of_its_own)
     for (int i = 0; i < vornel::kControlCount; ++i) {
         const auto c = static_cast<Control>(i);
         const QString name = window->control(c)->accessibleName();
-        EXPECT_FALSE(name.isEmpty()) << vornel::ControlName(c);
+        EXPECT_FALSE(name.isEmpty()) << vornel::controlName(c);
         names.insert(name);
     }
     EXPECT_EQ(names.size(), vornel::kControlCount);

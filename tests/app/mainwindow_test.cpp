@@ -41,7 +41,7 @@ TEST_F(WindowTest, starts_with_an_empty_tape_and_the_focus_in_the_entry_field)
     EXPECT_EQ(entryText(), QStringLiteral("7"));
 }
 
-TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
+TEST_F(WindowTest, controls_stand_at_their_places_in_the_window)
 {
     struct Place {
         Control control;
@@ -63,7 +63,7 @@ TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
     };
     for (const Place& p : places)
         EXPECT_EQ(window->control(p.control)->geometry(), p.geometry)
-            << vornel::ControlName(p.control);
+            << vornel::controlName(p.control);
     EXPECT_EQ(window->button(Control::btnClear)->text(), QStringLiteral("&C"));
     EXPECT_EQ(window->button(Control::ClearTapeButton)->text(), QStringLiteral("Clear&Tape"));
     EXPECT_EQ(window->button(Control::btnMultiply)->font().pixelSize(), 24);
@@ -76,6 +76,28 @@ TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
         const bool tabStop =
             b == window->button(Control::LoadButton) || b == window->button(Control::SpaceButton);
         EXPECT_EQ(bool(b->focusPolicy() & Qt::TabFocus), tabStop) << b->objectName().toStdString();
+    }
+}
+
+// Tab visits only the tab stops, in the window's tab order; a radio group is one stop, at one of
+// its buttons.
+TEST_F(WindowTest, tab_visits_the_tab_stops_in_order_and_comes_round)
+{
+    const QList<QWidget*> expected = {
+        window->control(Control::PrecisionGroup), window->control(Control::PrintSelectGroup),
+        window->control(Control::PrintColGroup),  window->button(Control::LoadButton),
+        window->button(Control::SpaceButton),     entry,
+    };
+    auto stopOf = [](QWidget* w) -> QWidget* {
+        if (w && qobject_cast<QRadioButton*>(w))
+            return w->parentWidget();
+        return w;
+    };
+    ASSERT_EQ(focused(), entry);
+    for (QWidget* next : expected) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QWidget* stop = stopOf(focused());
+        EXPECT_EQ(stop, next) << (stop ? stop->objectName().toStdString() : "none");
     }
 }
 
@@ -95,9 +117,14 @@ TEST_F(WindowTest, menu_holds_every_item_without_shortcut_keys)
         }
         return out;
     };
-    EXPECT_EQ(captions(bar[0]), (QStringList{"Load", "Save", "Print", "-", "E&xit"}));
-    EXPECT_EQ(captions(bar[1]), (QStringList{"Insert", "Edit", "Delete", "-", "Search",
-                                             "Search again", "-", "Rewind", "CleearTape"}));
+    EXPECT_EQ(captions(bar[0]),
+              (QStringList{QStringLiteral("Load"), QStringLiteral("Save"), QStringLiteral("Print"),
+                           QStringLiteral("-"), QStringLiteral("E&xit")}));
+    EXPECT_EQ(
+        captions(bar[1]),
+        (QStringList{QStringLiteral("Insert"), QStringLiteral("Edit"), QStringLiteral("Delete"),
+                     QStringLiteral("-"), QStringLiteral("Search"), QStringLiteral("Search again"),
+                     QStringLiteral("-"), QStringLiteral("Rewind"), QStringLiteral("CleearTape")}));
 }
 
 TEST_F(WindowTest, typed_keys_write_the_plain_sum_and_close_the_tape)
@@ -110,7 +137,7 @@ TEST_F(WindowTest, typed_keys_write_the_plain_sum_and_close_the_tape)
     EXPECT_EQ(tapeLines(), expected);
     EXPECT_TRUE(window->form().TapeClosed);
     for (Control c : vornel::kKeypad)
-        EXPECT_FALSE(window->button(c)->isEnabled()) << vornel::ControlName(c);
+        EXPECT_FALSE(window->button(c)->isEnabled()) << vornel::controlName(c);
     EXPECT_TRUE(window->button(Control::btnClear)->isEnabled());
     EXPECT_EQ(entryText(), QString());
     EXPECT_TRUE(errors.isEmpty());
@@ -123,7 +150,7 @@ TEST_F(WindowTest, keypad_clicks_round_after_every_operation_and_give_the_focus_
                               Control::btnEnter};
     for (Control c : clicks) {
         click(c);
-        EXPECT_EQ(focused(), entry) << "after " << vornel::ControlName(c);
+        EXPECT_EQ(focused(), entry) << "after " << vornel::controlName(c);
     }
     const std::vector<std::string> expected = {"10.00 /", "3.00 *", "3.00 +", kRule, "9.99 ="};
     EXPECT_EQ(tapeLines(), expected);

@@ -52,7 +52,8 @@ Pages squeezed(const Pages& pages)
 Pages pdfPages(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral(PDFTOTEXT), {"-layout", "-enc", "Latin1", path, "-"});
+    p.start(QStringLiteral(PDFTOTEXT), {QStringLiteral("-layout"), QStringLiteral("-enc"),
+                                        QStringLiteral("Latin1"), path, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const std::string text = p.readAllStandardOutput().toStdString();
@@ -105,7 +106,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QString path = dir.filePath("print.pdf");
+    QString path = dir.filePath(QStringLiteral("print.pdf"));
     QPrinter printer{QPrinter::HighResolution};
 };
 
@@ -216,7 +217,7 @@ TEST_F(PdfPrint, printed_tape_runs_over_pages_of_a4)
         tape.append(std::string(24 - amount.size(), ' ') + amount);
     }
     std::vector<std::string> pieces;
-    vornel::WritePrintedTape(tape, 3, false, [&](std::string_view p) { pieces.emplace_back(p); });
+    vornel::writePrintedTape(tape, 3, false, [&](std::string_view p) { pieces.emplace_back(p); });
     print(pieces);
 
     // Pages of the full A4 height, 11.69 inches: the rows of text lines of h + 2 until the next
@@ -258,7 +259,7 @@ TEST_F(PdfPrint, printed_tape_runs_over_pages_of_a4)
 TEST_F(PdfPrint, document_that_cannot_start_is_an_io_error)
 {
     setPage(300, 300);
-    printer.setOutputFileName(dir.filePath("missing/print.pdf"));
+    printer.setOutputFileName(dir.filePath(QStringLiteral("missing/print.pdf")));
     try {
         vornel::app::startTextDocument(printer);
         FAIL() << "no error";

@@ -2,8 +2,8 @@
 // plain fixed-point text, rounding to the precision mode, reading an amount and cleaning a tape
 // line's amount text. Known cases come in tables; random amounts (fixed seeds) are checked
 // against glibc's exact conversions under the "C" locale, used here as an independent reference.
-#include "core/amount.h"
-#include "core/decimal_digits.h"
+#include "core/number/amount.h"
+#include "core/number/decimal_digits.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{999999999999999999.0L, "999,999,999,999,999,999", "999,999,999,999,999,999.00",
                   "1E18"},
         FieldCase{1e18L, "1E18", "1E18", "1E18"}, FieldCase{1.5e20L, "1.5E20", "1.5E20", "1.5E20"},
-        // Beyond the table: the general form's other branches and the 18-digit cut.
+        // More: the general form's other branches and the 18-digit cut.
         FieldCase{1234567.891L, "1,234,568", "1,234,567.89", "1234567.891"},
         FieldCase{0.0999L, "0", "0.10", "0.0999"}, FieldCase{0.5L, "1", "0.50", "0.5"},
         FieldCase{-0.05L, "0", "-0.05", "-0.05"},
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FixedCase{9.995L, 20, 2, "               10.00"},
                     FixedCase{1e30L, 20, 2, "1000000000000000000000000000000.00"},
                     FixedCase{2e36L, 20, 2, " 2.00000000000E+0036"},
-                    // Beyond the list: signs of zero, the 17-decimal reading below 10, the 19-digit
+                    // More: signs of zero, the 17-decimal reading below 10, the 19-digit
                     // reading of 10 to 16, and the scientific form's digit count and rounding.
                     FixedCase{-0.0L, 8, 2, "   -0.00"}, FixedCase{-0.004L, 0, 2, "-0.00"},
                     FixedCase{0.0L, 0, 0, "0"}, FixedCase{2.675L, 0, 2, "2.68"},
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"007", 7.0L}, ParseCase{"1.", 1.0L}, ParseCase{"-5.", 5.0L},
         ParseCase{"12.5 ", 125.0L}, ParseCase{"-12.5x", 125.0L}, ParseCase{"1,234.50", 1.0L},
         ParseCase{"1.5E+", 15.0L}, ParseCase{"1.2.3", 12.0L}, ParseCase{"abc", 0.0L},
-        // Beyond the list: signs, zeros, exponent letters, other white space.
+        // More: signs, zeros, exponent letters, other white space.
         ParseCase{"-0", -0.0L}, ParseCase{"5.E3", 5000.0L}, ParseCase{"2e3", 2000.0L},
         ParseCase{"1.005", 1.005L}, ParseCase{"2.675", 2.675L}, ParseCase{"0.1", 0.1L},
         ParseCase{"-1234.50", -1234.5L}, ParseCase{"+", 0.0L}, ParseCase{" -", 0.0L},

@@ -36,7 +36,7 @@ Tape tapeOf(int n)
 std::vector<std::string> piecesOf(const Tape& tape, int columns, bool epson)
 {
     std::vector<std::string> pieces;
-    WritePrintedTape(tape, columns, epson, [&](std::string_view p) { pieces.emplace_back(p); });
+    writePrintedTape(tape, columns, epson, [&](std::string_view p) { pieces.emplace_back(p); });
     return pieces;
 }
 
@@ -124,16 +124,16 @@ TEST(PrintedText, pieces_are_the_setup_string_each_cell_and_each_line_end)
 
 TEST(PrintedText, column_items_and_row_counts)
 {
-    EXPECT_EQ(PrintColumnCount(0), 1);
-    EXPECT_EQ(PrintColumnCount(1), 3);
-    EXPECT_EQ(PrintColumnCount(2), 4);
-    EXPECT_EQ(PrintRowCount(0, 3), 0u);
-    EXPECT_EQ(PrintRowCount(1, 3), 1u);
-    EXPECT_EQ(PrintRowCount(3, 3), 1u);
-    EXPECT_EQ(PrintRowCount(4, 3), 2u);
-    EXPECT_EQ(PrintRowCount(7, 3), 3u);
-    EXPECT_EQ(PrintRowCount(8, 4), 2u);
-    EXPECT_EQ(PrintRowCount(9, 4), 3u);
+    EXPECT_EQ(printColumnCount(0), 1);
+    EXPECT_EQ(printColumnCount(1), 3);
+    EXPECT_EQ(printColumnCount(2), 4);
+    EXPECT_EQ(printRowCount(0, 3), 0u);
+    EXPECT_EQ(printRowCount(1, 3), 1u);
+    EXPECT_EQ(printRowCount(3, 3), 1u);
+    EXPECT_EQ(printRowCount(4, 3), 2u);
+    EXPECT_EQ(printRowCount(7, 3), 3u);
+    EXPECT_EQ(printRowCount(8, 4), 2u);
+    EXPECT_EQ(printRowCount(9, 4), 3u);
 }
 
 // An output that records what it is given and can fail at its n-th write or at its close.
@@ -207,7 +207,7 @@ protected:
         fake.port = [this](int port) -> std::unique_ptr<PrintOutput> {
             portsOpened.push_back(port);
             if (!portPath.empty())
-                return OpenPortDevice(portPath);
+                return openPortDevice(portPath);
             return std::make_unique<RecordingOutput>(log, failAtWrite, failAtClose);
         };
     }

@@ -1,8 +1,8 @@
 // RoundToPrecision's integer and scaled ways against its text way: bit for bit the same amount,
 // sign of zero included, over a fixed random set of amounts below 2^64 (the range of the integer
 // way) with the edges of the scaled way, and the text way alone outside them.
-#include "core/amount.h"
-#include "core/rounding.h"
+#include "core/number/amount.h"
+#include "core/number/rounding.h"
 
 #include <gtest/gtest.h>
 

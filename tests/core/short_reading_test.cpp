@@ -2,8 +2,8 @@
 // against the general way and against the C library's correctly rounded reading, bit for bit:
 // tape lines as every mode writes them, random digit texts with separators, blanks, signs and
 // zeros in every place, and texts of a small alphabet that the short way must leave alone.
-#include "core/amount.h"
-#include "core/decimal_value.h"
+#include "core/number/amount.h"
+#include "core/number/decimal_value.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST(ShortReading, equals_the_general_way_and_the_c_library_on_short_texts)
     long compared = 0;
     for (int i = 0; i < 3000000; ++i) {
         const std::string text = shortText(random);
-        const Amount value = ParsePlainAmount(text);
+        const Amount value = parsePlainAmount(text);
         const std::string plain = PlainAmountText(text);
         ASSERT_TRUE(sameBits(value, generalReading(plain))) << "'" << text << "'";
         ASSERT_TRUE(sameBits(value, std::strtold(plain.c_str(), nullptr))) << "'" << text << "'";
@@ -128,7 +128,7 @@ TEST(ShortReading, reads_tape_lines_of_every_mode_as_the_c_library_does)
             line.pop_back();
             const std::string plain = PlainAmountText(line);
             const Amount expected = std::strtold(plain.c_str(), nullptr);
-            ASSERT_TRUE(sameBits(ParsePlainAmount(line), expected)) << "'" << line << "'";
+            ASSERT_TRUE(sameBits(parsePlainAmount(line), expected)) << "'" << line << "'";
             ASSERT_TRUE(sameBits(ParseAmount(plain), expected)) << "'" << plain << "'";
             ++compared;
         }
@@ -149,7 +149,7 @@ TEST(ShortReading, reads_any_text_as_parse_amount_of_its_plain_text)
         for (int c = 0; c < length; ++c) {
             text.push_back(alphabet[random() % alphabet.size()]);
         }
-        ASSERT_TRUE(sameBits(ParsePlainAmount(text), ParseAmount(PlainAmountText(text))))
+        ASSERT_TRUE(sameBits(parsePlainAmount(text), ParseAmount(PlainAmountText(text))))
             << "'" << text << "'";
     }
     const std::string cases[] = {"5.",
@@ -179,13 +179,13 @@ TEST(ShortReading, reads_any_text_as_parse_amount_of_its_plain_text)
                                  "1.0000000000000000000000000000",
                                  "\0"s + "5"};
     for (const std::string& text : cases) {
-        const Amount value = ParsePlainAmount(text);
+        const Amount value = parsePlainAmount(text);
         EXPECT_TRUE(sameBits(value, ParseAmount(PlainAmountText(text)))) << "'" << text << "'";
     }
-    EXPECT_TRUE(sameBits(ParsePlainAmount("-5."), 5.0L));
-    EXPECT_TRUE(sameBits(ParsePlainAmount("-"), 0.0L));
-    EXPECT_TRUE(sameBits(ParsePlainAmount(" -0.00 "), -0.0L));
-    EXPECT_TRUE(sameBits(ParsePlainAmount("1,2.3,4"), 12.34L));
+    EXPECT_TRUE(sameBits(parsePlainAmount("-5."), 5.0L));
+    EXPECT_TRUE(sameBits(parsePlainAmount("-"), 0.0L));
+    EXPECT_TRUE(sameBits(parsePlainAmount(" -0.00 "), -0.0L));
+    EXPECT_TRUE(sameBits(parsePlainAmount("1,2.3,4"), 12.34L));
 }
 
 } // namespace

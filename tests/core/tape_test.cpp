@@ -36,11 +36,11 @@ TEST(TapeLineKinds, recognition_table)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line '" + c.line + "'");
-        EXPECT_EQ(IsTotalRule(c.line), c.totalRule);
-        EXPECT_EQ(IsSubtotalRule(c.line), c.subtotalRule);
-        EXPECT_EQ(IsSubtotalLine(c.line), c.subtotalLine);
-        EXPECT_EQ(IsTotalLine(c.line), c.totalLine);
-        EXPECT_EQ(HasOperatorMark(c.line), c.operatorMark);
+        EXPECT_EQ(isTotalRule(c.line), c.totalRule);
+        EXPECT_EQ(isSubtotalRule(c.line), c.subtotalRule);
+        EXPECT_EQ(isSubtotalLine(c.line), c.subtotalLine);
+        EXPECT_EQ(isTotalLine(c.line), c.totalLine);
+        EXPECT_EQ(hasOperatorMark(c.line), c.operatorMark);
     }
 }
 

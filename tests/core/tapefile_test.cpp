@@ -90,7 +90,7 @@ Tape tapeOf(const std::vector<std::string>& lines)
 std::vector<std::string> readLines(const std::string& path)
 {
     Tape t;
-    ReadTapeFile(path, t);
+    readTapeFile(path, t);
     return linesOf(t);
 }
 
@@ -251,7 +251,7 @@ TEST(TapeFileFormat, lines_are_written_with_cr_lf_and_read_back_the_same)
                                       "  x\n y",
                                       std::string(10000, '9') + " /",
                                       std::string("\0\x7f\xfe", 3)};
-    WriteTapeFile(path, tapeOf(lines));
+    writeTapeFile(path, tapeOf(lines));
     std::string expected;
     for (const auto& l : lines)
         expected += l + "\r\n";
@@ -264,7 +264,7 @@ TEST(TapeFileFormat, an_empty_tape_writes_an_empty_file)
     TempDir dir;
     std::string path = dir.path("empty.tap");
     writeBytes(path, "old content\r\n");
-    WriteTapeFile(path, Tape());
+    writeTapeFile(path, Tape());
     EXPECT_EQ(fs::file_size(path), 0u);
     EXPECT_TRUE(readLines(path).empty());
 }
@@ -284,7 +284,7 @@ TEST(TapeFileFormat, random_lines_round_trip)
             }
         }
         std::string path = dir.path("r.tap");
-        WriteTapeFile(path, tapeOf(lines));
+        writeTapeFile(path, tapeOf(lines));
         ASSERT_EQ(readLines(path), lines) << "round " << round;
     }
 }
@@ -304,7 +304,7 @@ TEST(TapeFileErrors, missing_file_and_missing_folder)
     TempDir dir;
     EXPECT_EQ(errorOf([&] { readLines(dir.path("nothing.tap")); }), "File not found");
     EXPECT_EQ(errorOf([&] { readLines(dir.path("no/such/folder/a.tap")); }), "Invalid filename");
-    EXPECT_EQ(errorOf([&] { WriteTapeFile(dir.path("no/such/folder/a.tap"), tapeOf({"1 +"})); }),
+    EXPECT_EQ(errorOf([&] { writeTapeFile(dir.path("no/such/folder/a.tap"), tapeOf({"1 +"})); }),
               "Invalid filename");
     EXPECT_FALSE(fs::exists(dir.path("no")));
 }
@@ -315,8 +315,8 @@ TEST(TapeFileErrors, a_folder_read_as_a_file_is_denied)
     fs::create_directory(dir.path("sub.tap"));
     Tape t;
     t.append("kept");
-    EXPECT_EQ(errorOf([&] { ReadTapeFile(dir.path("sub.tap"), t); }), "File access denied");
-    EXPECT_EQ(errorOf([&] { WriteTapeFile(dir.path("sub.tap"), t); }), "File access denied");
+    EXPECT_EQ(errorOf([&] { readTapeFile(dir.path("sub.tap"), t); }), "File access denied");
+    EXPECT_EQ(errorOf([&] { writeTapeFile(dir.path("sub.tap"), t); }), "File access denied");
     EXPECT_EQ(linesOf(t), std::vector<std::string>{"kept"});
 }
 
@@ -332,9 +332,9 @@ TEST(TapeFileErrors, a_folder_without_write_permission_is_denied)
     std::string r = inChild([&]() -> std::string {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             return "skip: cannot give up root";
-        std::string a = errorOf([&] { WriteTapeFile(locked + "/new.tap", tapeOf({"1 +"})); });
+        std::string a = errorOf([&] { writeTapeFile(locked + "/new.tap", tapeOf({"1 +"})); });
         // The old file is writable, but its folder takes no new file beside it.
-        std::string b = errorOf([&] { WriteTapeFile(locked + "/old.tap", tapeOf({"1 +"})); });
+        std::string b = errorOf([&] { writeTapeFile(locked + "/old.tap", tapeOf({"1 +"})); });
         return a + "|" + b;
     });
     if (r.rfind("skip:", 0) == 0)
@@ -361,7 +361,7 @@ TEST(TapeFileErrors, too_many_open_files)
         while (::open("/dev/null", O_RDONLY) >= 0) {
         }
         return errorOf([&] { readLines(dir.path("a.tap")); }) + "|" +
-               errorOf([&] { WriteTapeFile(dir.path("a.tap"), tapeOf({"2 +"})); });
+               errorOf([&] { writeTapeFile(dir.path("a.tap"), tapeOf({"2 +"})); });
     });
     if (r.rfind("skip:", 0) == 0)
         GTEST_SKIP() << r;
@@ -375,14 +375,14 @@ TEST(TapeFileSave, a_replaced_file_keeps_its_mode_and_a_new_file_follows_the_uma
     std::string path = dir.path("kept.tap");
     writeBytes(path, "old\r\n");
     ::chmod(path.c_str(), 0640);
-    WriteTapeFile(path, tapeOf({"new"}));
+    writeTapeFile(path, tapeOf({"new"}));
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(readBytes(path), "new\r\n");
 
     mode_t old = ::umask(022);
-    WriteTapeFile(dir.path("fresh.tap"), tapeOf({"x"}));
+    writeTapeFile(dir.path("fresh.tap"), tapeOf({"x"}));
     ::umask(old);
     ASSERT_EQ(::stat(dir.path("fresh.tap").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -394,7 +394,7 @@ TEST(TapeFileSave, a_symbolic_link_stays_a_link_to_the_saved_file)
     TempDir dir;
     writeBytes(dir.path("real.tap"), "old\r\n");
     fs::create_symlink("real.tap", dir.path("link.tap"));
-    WriteTapeFile(dir.path("link.tap"), tapeOf({"new"}));
+    writeTapeFile(dir.path("link.tap"), tapeOf({"new"}));
     EXPECT_TRUE(fs::is_symlink(dir.path("link.tap")));
     EXPECT_EQ(readBytes(dir.path("real.tap")), "new\r\n");
 }
@@ -414,12 +414,12 @@ TEST(TapeFileSave, a_full_file_system_shows_io_error_28_and_leaves_the_old_file_
             return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
         std::string path = mnt + "/tape.tap";
         std::vector<std::string> small = {"                 12.50 +", "                  7.00 -"};
-        WriteTapeFile(path, tapeOf(small));
+        writeTapeFile(path, tapeOf(small));
         std::string before = readBytes(path);
         Tape big;
         for (int i = 0; i < 10000; ++i)
             big.append("                 12.50 +");
-        std::string e = errorOf([&] { WriteTapeFile(path, big); });
+        std::string e = errorOf([&] { writeTapeFile(path, big); });
         std::string after = readBytes(path);
         std::string entries;
         for (const auto& n : entriesOf(mnt))
@@ -450,13 +450,13 @@ TEST(TapeFileSave, killed_at_random_moments_leaves_the_old_or_the_new_file_whole
             bytes[k] += "\r\n";
         }
     }
-    WriteTapeFile(path, tapes[0]);
+    writeTapeFile(path, tapes[0]);
     ASSERT_EQ(readBytes(path), bytes[0]);
     // One save in a forked child, timed whole, sets the range of the kill delays.
     auto saveInChild = [&](int k) {
         pid_t pid = ::fork();
         if (pid == 0) {
-            WriteTapeFile(path, tapes[k]);
+            writeTapeFile(path, tapes[k]);
             ::pause();
             ::_exit(0);
         }
@@ -472,7 +472,7 @@ TEST(TapeFileSave, killed_at_random_moments_leaves_the_old_or_the_new_file_whole
     }
     auto oneSave = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(readBytes(path), bytes[1]);
-    WriteTapeFile(path, tapes[0]);
+    writeTapeFile(path, tapes[0]);
 
     std::mt19937 rng(12345);
     int current = 0, replacedWhileKilled = 0, strayRuns = 0;
@@ -510,7 +510,7 @@ TEST(TapeFileSave, killed_at_random_moments_leaves_the_old_or_the_new_file_whole
     // Both outcomes were met, so the kills fell before and after the rename.
     EXPECT_GT(replacedWhileKilled, 0);
     EXPECT_LT(replacedWhileKilled, 50);
-    WriteTapeFile(path, tapes[1 - current]);
+    writeTapeFile(path, tapes[1 - current]);
     EXPECT_EQ(readBytes(path), bytes[1 - current]);
     RecordProperty("runs_that_left_a_temporary_file", strayRuns);
 }
@@ -545,7 +545,7 @@ void expectLoadsAsTheFormatSays(const std::string& what, const std::string& path
     SCOPED_TRACE(what);
     std::size_t size = fs::file_size(path);
     Tape t;
-    ReadTapeFile(path, t);
+    readTapeFile(path, t);
     EXPECT_EQ(linesOf(t), expected);
     // A small constant covers the fixed cost of an almost empty tape.
     EXPECT_LE(t.memoryUsed(), 3 * size + 1024) << "file of " << size << " bytes";
@@ -613,7 +613,7 @@ TEST(TapeFileOddFiles, a_million_empty_lines)
     b.clear();
     b.shrink_to_fit();
     Tape t;
-    long grownKb = peakGrowthKb([&] { ReadTapeFile(path, t); });
+    long grownKb = peakGrowthKb([&] { readTapeFile(path, t); });
     ASSERT_EQ(t.count(), 1000000u);
     EXPECT_TRUE(t.line(0).empty());
     EXPECT_TRUE(t.line(999999).empty());
@@ -639,7 +639,7 @@ TEST(TapeFileOddFiles, a_100_mb_single_line_is_held_whole)
             f.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     }
     Tape t;
-    long grownKb = peakGrowthKb([&] { ReadTapeFile(path, t); });
+    long grownKb = peakGrowthKb([&] { readTapeFile(path, t); });
     ASSERT_EQ(t.count(), 1u);
     std::string_view line = t.line(0);
     ASSERT_EQ(line.size(), size);

@@ -203,7 +203,7 @@ Session::Session(std::ostream& out)
 
 Session::~Session() = default;
 
-void Session::setFocus(Control control) { m_focus = std::string(vornel::ControlName(control)); }
+void Session::setFocus(Control control) { m_focus = std::string(vornel::controlName(control)); }
 
 void Session::setEnabled(Control control, bool enabled) { m_disabled[control] = !enabled; }
 
@@ -356,7 +356,7 @@ std::unique_ptr<vornel::PrintOutput> Session::openPort(int port)
     auto it = m_ports.find(port);
     if (it == m_ports.end())
         throw vornel::FileError(ENOENT);
-    return vornel::OpenPortDevice(it->second);
+    return vornel::openPortDevice(it->second);
 }
 
 void Session::runGuarded(const std::function<void()>& action)
@@ -370,7 +370,7 @@ void Session::runGuarded(const std::function<void()>& action)
 
 void Session::typeKey(char c, const std::string& name)
 {
-    std::optional<Control> focus = vornel::ControlByName(m_focus);
+    std::optional<Control> focus = vornel::controlByName(m_focus);
     if (focus == Control::edtExpression) {
         char k = c;
         runGuarded([&] { m_form->edtExpressionKeyPress(k); });
@@ -378,7 +378,7 @@ void Session::typeKey(char c, const std::string& name)
             m_entry.type(k);
         return;
     }
-    if (focus && vornel::IsButton(*focus) && c == ' ') {
+    if (focus && vornel::isButton(*focus) && c == ' ') {
         if (m_disabled[*focus])
             return;
         Control button = *focus;
@@ -458,8 +458,8 @@ void Session::run(const std::string& line, int lineNumber)
         }
     } else if (action == "click") {
         needArgs(1, 1);
-        std::optional<Control> c = vornel::ControlByName(w[1]);
-        if (!c || !vornel::IsButton(*c))
+        std::optional<Control> c = vornel::controlByName(w[1]);
+        if (!c || !vornel::isButton(*c))
             throw wrong("'" + w[1] + "' is no button of the main window");
         if (m_disabled[*c])
             return;
@@ -468,7 +468,7 @@ void Session::run(const std::string& line, int lineNumber)
         runGuarded([&] { m_form->click(button); });
     } else if (action == "menu") {
         needArgs(1, 1);
-        std::optional<vornel::MenuItem> m = vornel::MenuItemByName(w[1]);
+        std::optional<vornel::MenuItem> m = vornel::menuItemByName(w[1]);
         if (!m)
             throw wrong("'" + w[1] + "' is no menu item");
         vornel::MenuItem item = *m;
@@ -476,24 +476,24 @@ void Session::run(const std::string& line, int lineNumber)
     } else if (action == "precision") {
         needArgs(1, 1);
         int n = index012(w[1]);
-        m_focus = "PrecisionGroup";
+        setFocus(Control::PrecisionGroup);
         runGuarded([&] { m_form->clickPrecision(n); });
     } else if (action == "printto") {
         needArgs(1, 1);
         int n = index012(w[1]);
-        m_focus = "PrintSelectGroup";
+        setFocus(Control::PrintSelectGroup);
         m_form->clickPrintSelect(n);
     } else if (action == "columns") {
         needArgs(1, 1);
         int n = index012(w[1]);
-        m_focus = "PrintColGroup";
+        setFocus(Control::PrintColGroup);
         m_form->clickPrintColumns(n);
     } else if (action == "select") {
         needArgs(1, 1);
         long n;
         if (!parseInt(w[1], n) || static_cast<std::size_t>(n) >= m_form->tape().count())
             throw wrong("tape line '" + w[1] + "' does not exist");
-        m_focus = "ResultListBox";
+        setFocus(Control::ResultListBox);
         runGuarded([&] { m_form->selectTapeLine(n); });
     } else if (action == "caret") {
         needArgs(1, 2);
@@ -501,7 +501,7 @@ void Session::run(const std::string& line, int lineNumber)
         if (!parseInt(w[1], p) || (w.size() > 2 && !parseInt(w[2], l)) ||
             static_cast<std::size_t>(p + l) > m_entry.text().size())
             throw wrong("position and length must lie within the entry text");
-        m_focus = "edtExpression";
+        setFocus(Control::edtExpression);
         m_entry.setSelection(static_cast<std::size_t>(p), static_cast<std::size_t>(l));
     } else if (action == "close") {
         needArgs(0, 0);

@@ -5,7 +5,7 @@
 // both must give the same amount as the text way bit for bit, negative zero included.
 #pragma once
 
-#include "core/amount.h"
+#include "core/number/amount.h"
 
 #include <cmath>
 #include <optional>

@@ -14,7 +14,7 @@ namespace {
 // Rules, subtotal lines and total lines: Edit and Insert refuse them, Rewind passes over them.
 bool isRuleOrResultLine(std::string_view line)
 {
-    return IsTotalLine(line) || IsSubtotalLine(line) || IsTotalRule(line) || IsSubtotalRule(line);
+    return isTotalLine(line) || isSubtotalLine(line) || isTotalRule(line) || isSubtotalRule(line);
 }
 
 std::string trimmed(std::string_view text)
@@ -46,7 +46,7 @@ void Form::EditButtonClick()
             if (!isRuleOrResultLine(line)) {
                 char op = 0;
                 std::string_view amount = line;
-                if (HasOperatorMark(line)) {
+                if (hasOperatorMark(line)) {
                     op = line.back();
                     amount.remove_suffix(1);
                 }
@@ -103,14 +103,14 @@ void Form::DelButtonClick()
     try {
         const long sel = m_tape.selected();
         const std::string line = m_tape.lineText(sel);
-        if (!IsTotalRule(line) && !IsSubtotalRule(line)) {
+        if (!isTotalRule(line) && !isSubtotalRule(line)) {
             // Where the selected line stands once the line above it has gone.
             const long afterAbove = sel > 0 ? sel - 1 : sel;
-            if (IsSubtotalLine(line)) {
+            if (isSubtotalLine(line)) {
                 m_tape.remove(sel - 1);
                 m_tape.remove(afterAbove);
                 RecalcTape();
-            } else if (IsTotalLine(line)) {
+            } else if (isTotalLine(line)) {
                 m_tape.remove(sel + 1);
                 m_tape.remove(sel - 1);
                 m_tape.remove(afterAbove);

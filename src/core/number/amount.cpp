@@ -1,11 +1,11 @@
 // Amount text: the tape form of an amount, the plain fixed-point form, rounding to the precision
 // mode and reading an amount from text. Digits come from the exact decimal reading of the value;
 // every rounding of the text is then done on those digits.
-#include "core/amount.h"
+#include "core/number/amount.h"
 
-#include "core/decimal_digits.h"
-#include "core/decimal_value.h"
-#include "core/rounding.h"
+#include "core/number/decimal_digits.h"
+#include "core/number/decimal_value.h"
+#include "core/number/rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,11 +303,6 @@ std::string FixedText(Amount value, int width, int decimals)
     return rightAligned(std::move(text), width);
 }
 
-Amount roundedOnText(Amount value, int decimals)
-{
-    return ParseAmount(FixedText(value, 20, decimals));
-}
-
 Amount RoundToPrecision(Amount value, int decimals)
 {
     // Tape results nearly always lie in the range of the scaled way or else of the integer way,
@@ -409,7 +404,7 @@ std::string PlainAmountText(std::string_view text)
     return plain;
 }
 
-Amount ParsePlainAmount(std::string_view text)
+Amount parsePlainAmount(std::string_view text)
 {
     // Removing every "," and then trimming the characters 0 to 32 leaves the text between the
     // first and the last character that is neither, with its inner "," removed; the short way

@@ -10,13 +10,13 @@ namespace {
 // The operator that was waiting when the tape was written: the nearest operator mark from the
 // bottom up. Rules end in "-" and "*" and empty lines have no last character, so they are told
 // apart before any mark is read; every other mark ("=", "<", digits, blanks) is passed over.
-char RestoredPendingOp(const Tape& tape)
+char restoredPendingOp(const Tape& tape)
 {
     for (long i = static_cast<long>(tape.count()) - 1; i >= 0; --i) {
         std::string_view line = tape.line(i);
-        if (IsSubtotalRule(line) || IsTotalRule(line) || line.empty())
+        if (isSubtotalRule(line) || isTotalRule(line) || line.empty())
             continue;
-        if (IsOperatorChar(line.back()))
+        if (isOperatorChar(line.back()))
             return line.back();
     }
     return 0;
@@ -28,7 +28,7 @@ char RestoredPendingOp(const Tape& tape)
 void Form::SaveButtonClick()
 {
     if (m_platform.dialogs.executeFileDialog(SaveDialog1))
-        WriteTapeFile(SaveDialog1.fileName, m_tape);
+        writeTapeFile(SaveDialog1.fileName, m_tape);
     focusEntry();
 }
 
@@ -43,11 +43,11 @@ void Form::LoadButtonClick()
         TapeClosed = false;
         EnableKeypad(true);
         SaveDialog1.fileName = OpenDialog1.fileName;
-        ReadTapeFile(OpenDialog1.fileName, m_tape);
+        readTapeFile(OpenDialog1.fileName, m_tape);
         long last = static_cast<long>(m_tape.count()) - 1;
-        TapeClosed = IsTotalRule(m_tape.line(last));
+        TapeClosed = isTotalRule(m_tape.line(last));
         EnableKeypad(!TapeClosed);
-        PendingOp = RestoredPendingOp(m_tape);
+        PendingOp = restoredPendingOp(m_tape);
         RecalcTape();
         if (!m_tape.empty())
             m_tape.select(static_cast<long>(m_tape.count()) - 1);

@@ -1,11 +1,12 @@
-// Rounding of an amount to a number of decimals on integers, for magnitudes below 2^64. The amount
+// Rounding of an amount to a number of decimals: the text way, which defines it, and the way on
+// integers for magnitudes below 2^64. The amount
 // is M × 2^-k with a 64-bit significand M. The reading of FixedText is the magnitude at P decimals
 // (P = 17 below 10, else 18 or 19 significant digits) rounded to the nearest, ties to even: M ×
 // 10^P stays below 2^121, so one 128-bit product gives that reading's integer and, in its low k
 // bits, exactly where the rest lies against a half. The half-up rounding to the asked decimals is
 // then done on that integer, and the result is one correctly rounded division by an exact power of
 // ten, as ParseAmount reads the text.
-#include "core/rounding.h"
+#include "core/number/rounding.h"
 
 #include <array>
 #include <cstdint>
@@ -136,6 +137,11 @@ std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
         magnitude = static_cast<Amount>(kept) / kAmountPowers[static_cast<std::size_t>(decimals)];
     }
     return negative ? -magnitude : magnitude;
+}
+
+Amount roundedOnText(Amount value, int decimals)
+{
+    return ParseAmount(FixedText(value, 20, decimals));
 }
 
 } // namespace vornel

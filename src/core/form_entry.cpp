@@ -19,7 +19,7 @@ bool Form::entryFull() const
 
 void Form::AppendToEntry(Control button)
 {
-    m_platform.entry.setText(m_platform.entry.text() + std::string(ControlCaption(button)));
+    m_platform.entry.setText(m_platform.entry.text() + std::string(controlCaption(button)));
 }
 
 void Form::btn1Click(Control sender)
@@ -34,7 +34,7 @@ void Form::btn1Click(Control sender)
 void Form::btnOprClick(Control sender)
 {
     if (!TapeClosed) {
-        std::string_view caption = ControlCaption(sender);
+        std::string_view caption = controlCaption(sender);
         char c = caption.empty() ? '\0' : caption.front();
         switch (c) {
         case '+': case '*': case '/':

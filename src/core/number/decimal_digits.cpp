@@ -4,9 +4,9 @@
 // (e far below 0) would need thousands of digits that are never looked at: it is scaled instead by
 // a power of ten to an integer of about 45 digits, M × 5^s × 2^(s + e), whose cut-off bits only
 // tell whether anything follows.
-#include "core/decimal_digits.h"
+#include "core/number/decimal_digits.h"
 
-#include "core/big_number.h"
+#include "core/number/big_number.h"
 
 #include <algorithm>
 #include <bit>

@@ -15,7 +15,7 @@ void Form::btnPrintClick()
 {
     const bool systemPrinter = m_printSelect == 0;
     const bool goAhead = systemPrinter ? m_platform.dialogs.executePrintDialog() : true;
-    const int columns = PrintColumnCount(m_printColumns);
+    const int columns = printColumnCount(m_printColumns);
 
     if (goAhead) {
         std::unique_ptr<PrintOutput> output = systemPrinter
@@ -23,7 +23,7 @@ void Form::btnPrintClick()
                                                   : m_platform.printers.openPort(m_printSelect);
         try {
             output->setFont(kTapeFontFace, 10);
-            WritePrintedTape(m_tape, columns, !systemPrinter,
+            writePrintedTape(m_tape, columns, !systemPrinter,
                              [&](std::string_view piece) { output->write(piece); });
         } catch (...) {
             try {

@@ -1,7 +1,7 @@
 // The amount nearest to a decimal value given as digits and a power of ten.
 #pragma once
 
-#include "core/amount.h"
+#include "core/number/amount.h"
 
 #include <cstdint>
 #include <string_view>

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "core/amount.h"
-#include "core/rounding.h"
+#include "core/number/amount.h"
+#include "core/number/rounding.h"
 
 namespace vornel {
 

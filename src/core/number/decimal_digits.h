@@ -3,7 +3,7 @@
 // rounding of the shown text, decided on the digits and never on the binary value).
 #pragma once
 
-#include "core/amount.h"
+#include "core/number/amount.h"
 
 namespace vornel {
 

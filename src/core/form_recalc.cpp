@@ -2,7 +2,7 @@
 // total line worked out again from the amount lines, which are read and never rewritten.
 #include "core/errors.h"
 #include "core/form.h"
-#include "core/operation.h"
+#include "core/number/operation.h"
 
 namespace vornel {
 
@@ -39,7 +39,7 @@ void Form::RecalcTape()
         long i = 0;
         while (i < static_cast<long>(m_tape.count())) {
             std::string_view line = m_tape.line(i);
-            if (IsTotalRule(line))
+            if (isTotalRule(line))
                 break;
             // An empty line has no mark to read: the walk ends there.
             if (line.empty()) {
@@ -47,20 +47,20 @@ void Form::RecalcTape()
                 return;
             }
             std::string_view amountText =
-                HasOperatorMark(line) ? line.substr(0, line.size() - 1) : line;
-            if (IsSubtotalRule(line)) {
+                hasOperatorMark(line) ? line.substr(0, line.size() - 1) : line;
+            if (isSubtotalRule(line)) {
                 ++i;
                 m_tape.replace(i, FormatTapeLine('=', running, m_precision));
                 amountText = "0";
             }
-            Amount x = ParsePlainAmount(amountText);
+            Amount x = parsePlainAmount(amountText);
             running = operationResult(op, running, x, m_precision);
             // After a subtotal rule the amount text is "0", so the rewritten line's mark is not
             // read.
-            op = isBareZero(amountText) ? '+' : LineMark(line);
+            op = isBareZero(amountText) ? '+' : lineMark(line);
             ++i;
         }
-        if (i < static_cast<long>(m_tape.count()) && IsTotalRule(m_tape.line(i)))
+        if (i < static_cast<long>(m_tape.count()) && isTotalRule(m_tape.line(i)))
             m_tape.replace(i + 1, FormatTapeLine('<', running, m_precision));
     } catch (const VornelError&) {
         // A missing line or a fault of the arithmetic: the walk ends quietly.

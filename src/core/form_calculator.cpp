@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "core/operation.h"
+#include "core/number/operation.h"
 
 namespace vornel {
 
@@ -21,14 +21,6 @@ std::string trimBlanks(const std::string& s)
     return s.substr(b, e - b);
 }
 } // namespace
-
-void checkNonFiniteResult(Amount result, Amount left, Amount right)
-{
-    if (std::isinf(result) && std::isfinite(left) && std::isfinite(right))
-        throw ArithmeticError::overflow();
-    if (std::isnan(result) && !std::isnan(left) && !std::isnan(right))
-        throw ArithmeticError::invalid();
-}
 
 Amount Form::ApplyOperation(char op, Amount left, Amount right) const
 {
@@ -64,7 +56,7 @@ void Form::btnEqualsClick()
         EnterOperator('+');
         long last = static_cast<long>(m_tape.count()) - 1;
         std::string line = m_tape.lineText(last);
-        if (!IsSubtotalLine(line)) {
+        if (!isSubtotalLine(line)) {
             // The line above a subtotal rule carries "+". An empty last line (a file can bring
             // one) has no mark to rewrite and is left as it is.
             if (!line.empty()) {

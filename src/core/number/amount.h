@@ -48,6 +48,6 @@ Amount ParseAmount(std::string_view text);
 std::string PlainAmountText(std::string_view text);
 
 // ParseAmount(PlainAmountText(text)), building no string for the common tape line.
-Amount ParsePlainAmount(std::string_view text);
+Amount parsePlainAmount(std::string_view text);
 
 } // namespace vornel

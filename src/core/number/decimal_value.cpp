@@ -2,9 +2,9 @@
 // takes one multiplication or division by an exact power of ten, which the hardware rounds
 // correctly. Every other value is worked out on exact binary integers: the quotient of the digits
 // (times a power of ten) by a power of ten is taken to 64 bits and rounded on its exact remainder.
-#include "core/decimal_value.h"
+#include "core/number/decimal_value.h"
 
-#include "core/big_number.h"
+#include "core/number/big_number.h"
 
 #include <array>
 #include <cstdint>
