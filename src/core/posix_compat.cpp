@@ -1,5 +1,89 @@
-// The POSIX side of the portable file calls that need more than one call.
+// The portable file calls that need more than one call: on Windows the UTF-8 paths turned into
+// UTF-16 for the system, elsewhere the symbolic links and the folder flush of a save.
 #include "core/posix_compat.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace vornel::sys {
+
+namespace {
+// The UTF-16 path, or false when the bytes are not UTF-8.
+bool widePath(const std::string& path, std::wstring& wide)
+{
+    wide.clear();
+    if (path.empty())
+        return true;
+    const int size = static_cast<int>(path.size());
+    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (n <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(n));
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(),
+                                 n) == n;
+}
+} // namespace
+
+int openFile(const std::string& path, int flags, int mode)
+{
+    std::wstring wide;
+    if (!widePath(path, wide)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::_wopen(wide.c_str(), flags, mode);
+}
+
+int statFile(const std::string& path, FileStatus& st)
+{
+    std::wstring wide;
+    if (!widePath(path, wide)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::_wstat64(wide.c_str(), &st);
+}
+
+int removeFile(const std::string& path)
+{
+    std::wstring wide;
+    if (!widePath(path, wide)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::_wunlink(wide.c_str());
+}
+
+bool mayWrite(const std::string& path)
+{
+    std::wstring wide;
+    if (!widePath(path, wide)) {
+        errno = ENOENT;
+        return false;
+    }
+    return ::_waccess(wide.c_str(), 2) == 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to)
+{
+    std::wstring wideFrom, wideTo;
+    if (!widePath(from, wideFrom) || !widePath(to, wideTo)) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    const DWORD e = ::GetLastError();
+    errno = e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION ? EACCES
+            : e == ERROR_PATH_NOT_FOUND || e == ERROR_FILE_NOT_FOUND ? ENOENT
+            : e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL    ? ENOSPC
+                                                                     : EIO;
+    return -1;
+}
+
+} // namespace vornel::sys
+#endif
 
 #ifndef _WIN32
 #include <climits>

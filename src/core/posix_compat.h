@@ -21,10 +21,11 @@ inline constexpr const char* kPathSeparators = "/";
 
 #include <cstdio>
 
+// Paths are UTF-8 everywhere; on Windows the calls take them as UTF-16, so that names in any
+// language open, and "/" and "\\" both separate folders.
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
-#include <windows.h>
 
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
@@ -34,26 +35,41 @@ inline constexpr const char* kPathSeparators = "/";
 #endif
 
 namespace vornel::sys {
-inline int fsync(int fd) { return ::_commit(fd); }
-inline int fchmod(int, unsigned) { return 0; }
-inline int getpid() { return ::_getpid(); }
-// Windows has no symbolic links that a save must keep.
-inline std::string resolveLink(const std::string& path) { return path; }
-inline bool mayWrite(const std::string& path) { return ::_access(path.c_str(), 2) == 0; }
-// A rename that replaces an existing file, as POSIX rename does; errno is set on failure.
-inline int replaceFile(const std::string& from, const std::string& to)
+using FileStatus = struct _stat64;
+// A path that is not UTF-8 fails as a name Windows does not know (errno ENOENT).
+int openFile(const std::string& path, int flags, int mode = 0);
+int statFile(const std::string& path, FileStatus& st);
+inline int fstatFile(int fd, FileStatus& st)
 {
-    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    DWORD e = ::GetLastError();
-    errno = e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION ? EACCES
-            : e == ERROR_PATH_NOT_FOUND                              ? ENOENT
-            : e == ERROR_DISK_FULL                                   ? ENOSPC
-                                                                     : EIO;
-    return -1;
+    return ::_fstat64(fd, &st);
 }
+int removeFile(const std::string& path);
+inline int fsync(int fd)
+{
+    return ::_commit(fd);
+}
+inline int fchmod(int, unsigned)
+{
+    return 0;
+}
+inline int getpid()
+{
+    return ::_getpid();
+}
+// Windows has no symbolic links that a save must keep.
+inline std::string resolveLink(const std::string& path)
+{
+    return path;
+}
+bool mayWrite(const std::string& path);
+// A rename that replaces an existing file, as POSIX rename does, and is on disk when it returns
+// (MoveFileEx with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); errno is set on failure.
+int replaceFile(const std::string& from, const std::string& to);
 // The rename is on disk with MOVEFILE_WRITE_THROUGH; there is no folder to flush.
-inline int syncFolder(const std::string&) { return 0; }
+inline int syncFolder(const std::string&)
+{
+    return 0;
+}
 } // namespace vornel::sys
 
 #else
@@ -64,9 +80,35 @@ inline int syncFolder(const std::string&) { return 0; }
 #endif
 
 namespace vornel::sys {
-inline int fsync(int fd) { return ::fsync(fd); }
-inline int fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-inline int getpid() { return ::getpid(); }
+using FileStatus = struct stat;
+inline int openFile(const std::string& path, int flags, int mode = 0)
+{
+    return ::open(path.c_str(), flags, mode);
+}
+inline int statFile(const std::string& path, FileStatus& st)
+{
+    return ::stat(path.c_str(), &st);
+}
+inline int fstatFile(int fd, FileStatus& st)
+{
+    return ::fstat(fd, &st);
+}
+inline int removeFile(const std::string& path)
+{
+    return ::unlink(path.c_str());
+}
+inline int fsync(int fd)
+{
+    return ::fsync(fd);
+}
+inline int fchmod(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
+inline int getpid()
+{
+    return ::getpid();
+}
 std::string resolveLink(const std::string& path);
 inline bool mayWrite(const std::string& path)
 {

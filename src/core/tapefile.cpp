@@ -76,8 +76,8 @@ std::string temporaryName(const std::string& folder, const std::string& name, st
 FileError openError(const std::string& path, int errorNumber)
 {
     if (errorNumber == ENOENT) {
-        struct stat st;
-        if (::stat(folderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        sys::FileStatus st;
+        if (sys::statFile(folderOf(path), st) != 0 || !S_ISDIR(st.st_mode))
             return FileError::invalidFilename(errorNumber);
     }
     return FileError(errorNumber);
@@ -87,12 +87,12 @@ TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     : m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
     do {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+        m_fd = sys::openFile(path, O_RDONLY | O_BINARY | O_CLOEXEC);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         throw openError(path, errno);
-    struct stat st;
-    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    sys::FileStatus st;
+    if (sys::fstatFile(m_fd, st) == 0 && S_ISREG(st.st_mode)) {
         m_bytesLeft = static_cast<std::size_t>(st.st_size);
         m_sizeKnown = true;
     }
@@ -228,8 +228,8 @@ void writeTapeFile(const std::string& path, const Tape& tape)
 
     // The old file, if there is one: its permissions go to the new file, and a file that may
     // not be written is not replaced.
-    struct stat old;
-    bool replacing = ::stat(target.c_str(), &old) == 0;
+    sys::FileStatus old;
+    bool replacing = sys::statFile(target, old) == 0;
     if (replacing) {
         if (S_ISDIR(old.st_mode))
             throw FileError(EISDIR);
@@ -244,7 +244,7 @@ void writeTapeFile(const std::string& path, const Tape& tape)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = temporaryName(folder, nameOf(target), rng);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
+        fd = sys::openFile(temp, O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR)
             throw openError(target, errno);
     }
@@ -290,7 +290,7 @@ void writeTapeFile(const std::string& path, const Tape& tape)
     } catch (...) {
         if (fd >= 0)
             closeFd(fd);
-        ::unlink(temp.c_str());
+        sys::removeFile(temp);
         throw;
     }
 

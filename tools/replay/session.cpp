@@ -243,8 +243,8 @@ bool Session::executeFileDialog(vornel::FileDialog& dialog)
         m_answers.erase(it);
         if (a.kind != "filecancel") {
             std::string path = withDefaultExtension(a.args[0]);
-            struct stat st;
-            if (dialog.mustExist && ::stat(path.c_str(), &st) != 0) {
+            vornel::sys::FileStatus st;
+            if (dialog.mustExist && vornel::sys::statFile(path, st) != 0) {
                 ok = false; // the dialog refuses the name, and the user cancels it
             } else {
                 dialog.fileName = path;
