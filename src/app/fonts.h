@@ -1,5 +1,6 @@
-// The program's faces. The windows were drawn for "MS Sans Serif", "Arial" and "Courier"; on a
-// Linux desktop these are replaced by faces of the same width class that show Cyrillic text.
+// The program's faces. The windows were drawn for "MS Sans Serif", "Arial" and "Courier"; on
+// Windows they get "Arial" and "Courier New", on a Linux desktop faces of the same width class
+// that show Cyrillic text.
 // Heights are pixel heights of the characters, never point sizes.
 #pragma once
 

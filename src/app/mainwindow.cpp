@@ -2,7 +2,6 @@
 #include "app/mainwindow.h"
 
 #include <QButtonGroup>
-#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -17,6 +16,7 @@
 #include "app/aboutform.h"
 #include "app/editformdialog.h"
 #include "app/filteredlineedit.h"
+#include "app/systemnames.h"
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 #include "app/textprinter.h"
@@ -173,10 +173,10 @@ bool MainWindow::executeFileDialog(vornel::FileDialog& settings)
         dialog.setFileMode(settings.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
     if (!settings.fileName.empty())
-        dialog.selectFile(QFile::decodeName(settings.fileName.c_str()));
+        dialog.selectFile(qtPath(settings.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    settings.fileName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+    settings.fileName = corePath(dialog.selectedFiles().constFirst());
     return true;
 }
 
@@ -227,7 +227,7 @@ std::unique_ptr<vornel::PrintOutput> MainWindow::startSystemPrinterDocument()
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)
 {
-    return vornel::openPortDevice(port == 2 ? "/dev/lp1" : "/dev/lp0");
+    return vornel::openPortDevice(portDeviceName(port));
 }
 
 } // namespace vornel::app
