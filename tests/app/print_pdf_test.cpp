@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <string>
@@ -17,6 +16,7 @@
 #include "core/errors.h"
 #include "core/print_text.h"
 #include "core/tape.h"
+#include "windows_test_host.h"
 
 namespace {
 
@@ -51,12 +51,14 @@ Pages squeezed(const Pages& pages)
 // out, as pdftotext does not keep their heights.
 Pages pdfPages(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral(PDFTOTEXT), {QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                        QStringLiteral("Latin1"), path, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const std::string text = p.readAllStandardOutput().toStdString();
+    const vornel::testing::HostRun run = vornel::testing::runHostProgram(
+        QStringLiteral(PDFTOTEXT),
+        {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("Latin1"),
+         vornel::testing::hostPath(path), QStringLiteral("-")},
+        path);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const std::string text = run.output.toStdString();
     Pages pages;
     std::vector<std::string> page;
     std::string line;
@@ -273,6 +275,7 @@ TEST_F(PdfPrint, document_that_cannot_start_is_an_io_error)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    vornel::testing::useTestFonts();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/tape.h"
+#include "windows_test_host.h"
 
 void WindowTest::SetUp()
 {
@@ -92,6 +93,7 @@ QString WindowTest::entryText() const
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    vornel::testing::useTestFonts();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vornel"));
     ::testing::InitGoogleTest(&argc, argv);
