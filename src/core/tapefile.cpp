@@ -43,18 +43,8 @@ int closeFd(int fd)
 
 void writeAll(int fd, const char* data, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError(errno);
-        }
-        if (n == 0)
-            throw FileError(EIO);
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (sys::writeAll(fd, data, size) != 0)
+        throw FileError(errno);
 }
 
 // A name for the new file beside the target, unlikely to be taken: the target's name (cut so
@@ -86,9 +76,7 @@ FileError openError(const std::string& path, int errorNumber)
 TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     : m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
-    do {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
-    } while (m_fd < 0 && errno == EINTR);
+    m_fd = sys::openRetrying(path, O_RDONLY);
     if (m_fd < 0)
         throw openError(path, errno);
     struct stat st;
@@ -244,8 +232,8 @@ void writeTapeFile(const std::string& path, const Tape& tape)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = temporaryName(folder, nameOf(target), rng);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
+        fd = sys::openRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno != EEXIST)
             throw openError(target, errno);
     }
     if (fd < 0)
