@@ -13,7 +13,7 @@ public:
     ~PortOutput() override
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            sys::closeOnce(m_fd);
     }
     void setFont(std::string_view, int) override {}
     void write(std::string_view bytes) override
@@ -27,7 +27,7 @@ public:
             return;
         int fd = m_fd;
         m_fd = -1;
-        if (::close(fd) != 0 && errno != EINTR)
+        if (sys::closeOnce(fd) != 0)
             throw FileError(errno);
     }
 

@@ -33,6 +33,13 @@ int writeAll(int fd, const char* data, std::size_t size, WriteCall write)
     return 0;
 }
 
+int closeOnce(int fd)
+{
+    if (::close(fd) == 0 || errno == EINTR)
+        return 0;
+    return -1;
+}
+
 int openRetrying(const std::string& path, int flags, int mode)
 {
     int fd;

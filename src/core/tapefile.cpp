@@ -34,13 +34,6 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Closes a descriptor without letting an interrupted close leave it open or be retried onto a
-// descriptor that another open has taken meanwhile (Linux frees it in any case).
-int closeFd(int fd)
-{
-    return ::close(fd);
-}
-
 void writeAll(int fd, const char* data, std::size_t size)
 {
     if (sys::writeAll(fd, data, size) != 0)
@@ -95,7 +88,7 @@ TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)
 TapeFileReader::~TapeFileReader()
 {
     if (m_fd >= 0)
-        closeFd(m_fd);
+        sys::closeOnce(m_fd);
 }
 
 void TapeFileReader::close()
@@ -104,7 +97,7 @@ void TapeFileReader::close()
         return;
     int fd = m_fd;
     m_fd = -1;
-    if (closeFd(fd) != 0 && errno != EINTR)
+    if (sys::closeOnce(fd) != 0)
         throw FileError(errno);
 }
 
@@ -269,15 +262,15 @@ void writeTapeFile(const std::string& path, const Tape& tape)
         writeAll(fd, buffer.data(), buffer.size());
         if (sys::fsync(fd) != 0)
             throw FileError(errno);
-        int rc = closeFd(fd);
+        int rc = sys::closeOnce(fd);
         fd = -1;
-        if (rc != 0 && errno != EINTR)
+        if (rc != 0)
             throw FileError(errno);
         if (sys::replaceFile(temp, target) != 0)
             throw FileError(errno);
     } catch (...) {
         if (fd >= 0)
-            closeFd(fd);
+            sys::closeOnce(fd);
         ::unlink(temp.c_str());
         throw;
     }
