@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "expect_error.h"
 #include "fake_platform.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::FakePlatform;
 
 namespace {
@@ -53,19 +55,11 @@ TEST(ApplyOperation, overflow_and_invalid_operations_are_errors)
     FakePlatform p;
     p.form->clickPrecision(2);
     Amount big = std::numeric_limits<Amount>::max();
-    try {
-        p.form->ApplyOperation('*', big, 2);
-        FAIL() << "no overflow";
-    } catch (const ArithmeticError& e) {
-        EXPECT_STREQ(e.what(), "Floating point overflow");
-    }
+    EXPECT_EQ(errorOf<ArithmeticError>([&] { p.form->ApplyOperation('*', big, 2); }),
+              "Floating point overflow");
     EXPECT_THROW(p.form->ApplyOperation('+', big, big), ArithmeticError);
-    try {
-        p.form->ApplyOperation('-', kInf, kInf);
-        FAIL() << "no invalid operation";
-    } catch (const ArithmeticError& e) {
-        EXPECT_STREQ(e.what(), "Invalid floating point operation");
-    }
+    EXPECT_EQ(errorOf<ArithmeticError>([&] { p.form->ApplyOperation('-', kInf, kInf); }),
+              "Invalid floating point operation");
     EXPECT_THROW(p.form->ApplyOperation('*', kInf, 0), ArithmeticError);
 }
 
@@ -113,12 +107,8 @@ TEST(Calculator, subtotal_on_an_empty_tape_fails_with_list_index)
 {
     FakePlatform p;
     p.form->PendingOp = '*'; // as after a command left the tape empty with an operator pending
-    try {
-        p.form->btnEqualsClick();
-        FAIL() << "no error";
-    } catch (const ListIndexError& e) {
-        EXPECT_STREQ(e.what(), "List index out of bounds");
-    }
+    EXPECT_EQ(errorOf<ListIndexError>([&] { p.form->btnEqualsClick(); }),
+              "List index out of bounds");
     EXPECT_EQ(p.form->PendingOp, '+');
     EXPECT_TRUE(p.lines().empty());
 }
@@ -159,7 +149,7 @@ TEST(Calculator, precision_switch_rewrites_the_entry_and_rounds_the_accumulator)
         p.form->Accumulator = c.acc;
         p.form->clickPrecision(c.to);
         SCOPED_TRACE("to mode " + std::to_string(c.to) + " from entry '" + c.entry + "'");
-        EXPECT_EQ(p.entryText, c.entryAfter);
+        EXPECT_EQ(p.text(), c.entryAfter);
         EXPECT_EQ(p.form->Accumulator, c.accAfter);
         EXPECT_EQ(std::signbit(p.form->Accumulator), std::signbit(c.accAfter));
         EXPECT_EQ(p.focus, Control::edtExpression);

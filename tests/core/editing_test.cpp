@@ -314,11 +314,11 @@ TEST_F(EditingTest, clear_tape_on_a_closed_tape_starts_a_new_calculation)
 {
     platform.typeAll("12+5\r=");
     form.EntryTyped = true;
-    platform.entryText = "7";
+    platform.entry.setText("7");
     resetFocus();
     form.ClearTapeButtonClick();
     EXPECT_TRUE(form.tape().empty());
-    EXPECT_EQ(platform.entryText, "");
+    EXPECT_EQ(platform.text(), "");
     EXPECT_TRUE(focusedEntry());
     EXPECT_EQ(form.Accumulator, 0);
     EXPECT_EQ(form.PendingOp, 0);

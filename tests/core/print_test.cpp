@@ -14,10 +14,12 @@
 #include "core/form.h"
 #include "core/port_device.h"
 #include "core/print_text.h"
+#include "expect_error.h"
 #include "fake_platform.h"
 #include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::FakePlatform;
 using vornel::testing::linesOf;
 
@@ -311,12 +313,7 @@ TEST_F(PrintCommand, missing_port_shows_its_error_without_information_or_focus)
 {
     portPath = ::testing::TempDir() + "no-such-folder/lpt1";
     fillTape(2);
-    try {
-        form.click(Control::btnPrint);
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_STREQ(e.what(), "File not found");
-    }
+    EXPECT_EQ(errorOf<FileError>([&] { form.click(Control::btnPrint); }), "File not found");
     EXPECT_TRUE(fake.information.empty());
     EXPECT_EQ(fake.focusCalls, 0);
 }
@@ -331,12 +328,7 @@ TEST_F(PrintCommand, full_device_fails_with_its_error_number)
     fillTape(7);
     form.selectTapeLine(6);
     const int focusBefore = fake.focusCalls;
-    try {
-        form.click(Control::btnPrint);
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_STREQ(e.what(), "I/O error 28");
-    }
+    EXPECT_EQ(errorOf<FileError>([&] { form.click(Control::btnPrint); }), "I/O error 28");
     EXPECT_TRUE(fake.information.empty());
     EXPECT_EQ(fake.focusCalls, focusBefore);
     EXPECT_EQ(linesOf(form.tape()), linesOf(tapeOf(7)));
@@ -369,12 +361,8 @@ TEST_F(PrintCommand, tape_unchanged_after_success_and_after_each_failure)
             failAtClose = failAt == writes;
             const bool fails = failAt >= 0;
             if (fails) {
-                try {
-                    form.click(Control::btnPrint);
-                    ADD_FAILURE() << "no error";
-                } catch (const FileError& e) {
-                    EXPECT_STREQ(e.what(), failAtClose ? "I/O error 28" : "I/O error 5");
-                }
+                EXPECT_EQ(errorOf<FileError>([&] { form.click(Control::btnPrint); }),
+                          failAtClose ? "I/O error 28" : "I/O error 5");
             } else {
                 form.click(Control::btnPrint);
                 EXPECT_EQ(static_cast<int>(log.writes.size()), writes);

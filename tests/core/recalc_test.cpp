@@ -151,7 +151,7 @@ TEST_F(RecalcTest, leaves_calculator_flags_keypad_and_view_alone)
     form.PendingOp = '*';
     form.EntryTyped = true;
     form.TapeClosed = true;
-    platform.entryText = "12";
+    platform.entry.setText("12");
     int focusCalls = platform.focusCalls;
     form.RecalcTape();
     EXPECT_EQ(form.Accumulator, 40);
@@ -159,7 +159,7 @@ TEST_F(RecalcTest, leaves_calculator_flags_keypad_and_view_alone)
     EXPECT_EQ(form.PendingOp, '*');
     EXPECT_TRUE(form.EntryTyped);
     EXPECT_TRUE(form.TapeClosed);
-    EXPECT_EQ(platform.entryText, "12");
+    EXPECT_EQ(platform.text(), "12");
     EXPECT_TRUE(platform.enabled.empty());
     EXPECT_EQ(platform.focusCalls, focusCalls);
     EXPECT_EQ(form.tape().top(), 10);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "amount_bits.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,22 +22,8 @@
 namespace vornel {
 namespace {
 
-// The 80 bits of the value: sign, exponent and significand, none of the padding.
-bool sameBits(Amount a, Amount b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-Amount fromBits(bool negative, int biased, std::uint64_t mantissa)
-{
-    unsigned char bytes[sizeof(Amount)] = {};
-    const auto signExponent = static_cast<std::uint16_t>(biased | (negative ? 0x8000 : 0));
-    std::memcpy(bytes, &mantissa, sizeof mantissa);
-    std::memcpy(bytes + 8, &signExponent, sizeof signExponent);
-    Amount value;
-    std::memcpy(&value, bytes, sizeof(Amount));
-    return value;
-}
+using testing::fromBits;
+using testing::sameBits;
 
 // The value and up to `ulps` neighbours on either side.
 void addNeighbours(std::vector<Amount>& values, Amount value, int ulps)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "amount_bits.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +21,7 @@ namespace {
 
 using namespace std::string_literals;
 
-bool sameBits(Amount a, Amount b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
+using testing::sameBits;
 
 // The general way for a plain text of sign, digits and at most one point: nearestAmount of the
 // digits before and after the point.

@@ -6,9 +6,11 @@
 
 #include "core/errors.h"
 #include "core/tape.h"
+#include "expect_error.h"
 #include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::linesOf;
 
 namespace {
@@ -59,11 +61,7 @@ TEST(Tape, reading_a_missing_line_is_list_index_out_of_bounds)
     EXPECT_THROW(t.line(3), ListIndexError);
     EXPECT_THROW(t.replace(3, "x"), ListIndexError);
     EXPECT_THROW(t.select(3), ListIndexError);
-    try {
-        t.line(5);
-    } catch (const ListIndexError& e) {
-        EXPECT_STREQ(e.what(), "List index out of bounds");
-    }
+    EXPECT_EQ(errorOf<ListIndexError>([&] { t.line(5); }), "List index out of bounds");
 }
 
 TEST(Tape, deleting_a_missing_line_does_nothing)

@@ -7,9 +7,11 @@
 
 #include "core/errors.h"
 #include "core/tapefile.h"
+#include "expect_error.h"
 #include "fake_platform.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::FakePlatform;
 namespace fs = std::filesystem;
 
@@ -41,20 +43,10 @@ protected:
             b += l + "\r\n";
         return b;
     }
-    // Runs a command as the window does: an error reaches the error box.
-    std::string run(void (Form::*command)())
-    {
-        try {
-            (p.form.get()->*command)();
-        } catch (const VornelError& e) {
-            return e.what();
-        }
-        return "";
-    }
     std::string load(const std::string& name)
     {
         p.fileAnswers.push_back(path(name));
-        return run(&Form::LoadButtonClick);
+        return errorOf([&] { p.form->LoadButtonClick(); });
     }
 
     FakePlatform p;
@@ -180,8 +172,8 @@ TEST_F(TapeFileCommands, cancelled_dialogs_change_nothing_but_the_focus)
     p.form->PendingOp = '+';
     p.focus = Control::LoadButton;
     p.fileAnswers = {"", ""};
-    EXPECT_EQ(run(&Form::LoadButtonClick), "");
-    EXPECT_EQ(run(&Form::SaveButtonClick), "");
+    EXPECT_EQ(errorOf([&] { p.form->LoadButtonClick(); }), "");
+    EXPECT_EQ(errorOf([&] { p.form->SaveButtonClick(); }), "");
     EXPECT_EQ(p.lines(), std::vector<std::string>{"                 12.50 +"});
     EXPECT_EQ(p.form->tape().selected(), 0);
     EXPECT_EQ(p.form->PendingOp, '+');
@@ -195,7 +187,7 @@ TEST_F(TapeFileCommands, the_save_dialog_offers_the_loaded_file)
     EXPECT_EQ(load("a.tap"), "");
     p.form->tape().append("                  2.00 +");
     p.fileAnswers.push_back(FakePlatform::kAcceptOffered);
-    EXPECT_EQ(run(&Form::SaveButtonClick), "");
+    EXPECT_EQ(errorOf([&] { p.form->SaveButtonClick(); }), "");
     ASSERT_EQ(p.fileNamesOffered.size(), 2u);
     EXPECT_EQ(p.fileNamesOffered[0], "");
     EXPECT_EQ(p.fileNamesOffered[1], path("a.tap"));
@@ -209,7 +201,7 @@ TEST_F(TapeFileCommands, a_failed_save_shows_the_error_and_skips_the_focus_step)
     p.form->tape().append("1 +");
     p.focus = Control::SaveButton;
     p.fileAnswers.push_back(path("no/folder/x.tap"));
-    EXPECT_EQ(run(&Form::SaveButtonClick), "Invalid filename");
+    EXPECT_EQ(errorOf([&] { p.form->SaveButtonClick(); }), "Invalid filename");
     EXPECT_EQ(p.focus, Control::SaveButton);
 }
 

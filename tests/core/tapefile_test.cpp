@@ -24,9 +24,11 @@
 #include "core/errors.h"
 #include "core/tape.h"
 #include "core/tapefile.h"
+#include "expect_error.h"
 #include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::linesOf;
 namespace fs = std::filesystem;
 
@@ -115,17 +117,6 @@ std::vector<std::string> referenceSplit(std::string_view b)
     if (!cur.empty())
         out.push_back(cur);
     return out;
-}
-
-// The error text of an action, or "" when it succeeds.
-template <class F> std::string errorOf(F&& action)
-{
-    try {
-        action();
-    } catch (const VornelError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // The sanitizers' runtime keeps memory of its own, which distorts the measures of memory: they
