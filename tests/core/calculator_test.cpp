@@ -132,6 +132,26 @@ TEST(Calculator, subtotal_after_an_empty_last_line_leaves_that_line)
                                         "                  4.00 ="}));
 }
 
+// The field inserts and erases at its caret; the decimal limit reads the whole text wherever
+// the caret stands, and every change puts the caret back at the end.
+TEST(Entry, keys_act_at_the_caret_and_the_decimal_limit_reads_the_whole_text)
+{
+    FakePlatform p;
+    p.typeAll("12.34");
+    p.setCaret(0);
+    p.type('5');
+    EXPECT_EQ(p.text(), "12.34");
+    p.setCaret(1);
+    p.type('\b');
+    EXPECT_EQ(p.text(), "2.34");
+    EXPECT_EQ(p.entry.caret(), 4u);
+    p.type('\b');
+    EXPECT_EQ(p.text(), "2.3");
+    p.setCaret(0);
+    p.type('7');
+    EXPECT_EQ(p.text(), "72.3");
+}
+
 struct PrecisionSwitchCase {
     const char* what;
     int from, to;
