@@ -1,8 +1,8 @@
 // A platform for tests and benchmarks of the core, owning the Form it drives: an entry field
 // (the replay tool's model of an edit field) that runs the Form's change handler as the
-// window's does, the focus and the enabled buttons
-// recorded, dialogs answered from queues (the amount entry dialog's showings written as the
-// user's actions), and the information box and printers as the test sets them. Nothing is shown.
+// window's does, the focus and the enabled buttons recorded, dialogs answered from queues (the
+// amount entry dialog's showings written as the user's actions), and the information box and
+// printers as the test sets them. Nothing is shown.
 #pragma once
 
 #include <deque>
