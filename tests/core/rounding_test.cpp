@@ -110,7 +110,6 @@ TEST(RoundToPrecision, integer_way_equals_the_text_way_bit_for_bit)
 {
     const std::vector<Amount> values = amountsBelow2To64();
     ASSERT_GE(values.size(), 2000000U);
-    std::size_t compared = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         // Every value for the decimals in use, a sample for the others.
         std::vector<int> decimals{0, 2};
@@ -125,10 +124,8 @@ TEST(RoundToPrecision, integer_way_equals_the_text_way_bit_for_bit)
             ASSERT_TRUE(sameBits(*fast, exact))
                 << "value " << FixedText(v, 40, 25) << " decimals " << d << ": got "
                 << FixedText(*fast, 40, 20) << ", text way " << FixedText(exact, 40, 20);
-            ++compared;
         }
     }
-    std::printf("compared %zu roundings of %zu amounts\n", compared, values.size());
 }
 
 TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
@@ -147,8 +144,6 @@ TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
             values.push_back((cents / 100 + offset) / 100 * 100);
         }
     }
-    std::size_t compared = 0;
-    std::size_t taken = 0;
     for (const Amount v : values) {
         for (const int d : {0, 1, 2, 3, -1}) {
             const std::optional<Amount> scaled = roundedOnScaledValue(v, d);
@@ -159,11 +154,8 @@ TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
             ASSERT_TRUE(sameBits(*scaled, exact))
                 << "value " << FixedText(v, 40, 25) << " decimals " << d << ": got "
                 << FixedText(*scaled, 40, 20) << ", text way " << FixedText(exact, 40, 20);
-            ++taken;
         }
-        ++compared;
     }
-    std::printf("the scaled way took %zu roundings of %zu amounts\n", taken, compared);
 }
 
 TEST(RoundToPrecision, scaled_way_takes_tape_results_and_refuses_halves)
