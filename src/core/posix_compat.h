@@ -1,6 +1,9 @@
 // The POSIX file calls of the core, spelled so that they also build with MinGW-w64 on Windows:
 // files are always opened in binary mode, and the calls Windows lacks get their nearest
-// equivalent (a flush to disk for fsync; nothing for the owner and the mode bits).
+// equivalent (a flush to disk for fsync; nothing for the owner and the mode bits). Paths are
+// UTF-8 everywhere; on Windows the calls take them as UTF-16, so that names in any language
+// open, and "/" and "\\" both separate folders. There a path that is not UTF-8 fails as a name
+// Windows does not know (errno ENOENT).
 #pragma once
 
 #include <cerrno>
@@ -8,9 +11,32 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace vornel::sys {
+// The system's write of up to `size` bytes: the bytes written, or -1 with errno set. A seam, so
+// that a test can give a write that writes nothing or check the pieces of a large buffer.
+using WriteCall = long long (*)(int fd, const void* data, std::size_t size);
+long long systemWrite(int fd, const void* data, std::size_t size);
+
+// The largest piece one write is given: it fits the count of every system's write (Windows'
+// is an unsigned int), so that no piece of a large buffer is cut to nothing.
+inline constexpr std::size_t kMaxWritePiece = std::size_t{1} << 30;
+
+// Writes the whole buffer, piece by piece, again after a signal; 0, or -1 with errno set. A
+// write that writes nothing (a device that takes no more) ends with EIO instead of trying for
+// ever.
+int writeAll(int fd, const char* data, std::size_t size, WriteCall write = systemWrite);
+
+// Closes a descriptor once: an interrupted close is not tried again, since the descriptor is
+// freed in any case (Linux) and may already belong to another open; 0, or -1 with errno set.
+int closeOnce(int fd);
+
+// Opens a file in binary mode, not inherited by child processes, again after a signal; the
+// descriptor, or -1 with errno set.
+int openRetrying(const std::string& path, int flags, int mode = 0);
+
 // The characters that separate the folders of a path.
 #ifdef _WIN32
 inline constexpr const char* kPathSeparators = "/\\";
@@ -21,8 +47,6 @@ inline constexpr const char* kPathSeparators = "/";
 
 #include <cstdio>
 
-// Paths are UTF-8 everywhere; on Windows the calls take them as UTF-16, so that names in any
-// language open, and "/" and "\\" both separate folders.
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
@@ -36,8 +60,6 @@ inline constexpr const char* kPathSeparators = "/";
 
 namespace vornel::sys {
 using FileStatus = struct _stat64;
-// A path that is not UTF-8 fails as a name Windows does not know (errno ENOENT).
-int openFile(const std::string& path, int flags, int mode = 0);
 int statFile(const std::string& path, FileStatus& st);
 inline int fstatFile(int fd, FileStatus& st)
 {
@@ -81,10 +103,6 @@ inline int syncFolder(const std::string&)
 
 namespace vornel::sys {
 using FileStatus = struct stat;
-inline int openFile(const std::string& path, int flags, int mode = 0)
-{
-    return ::open(path.c_str(), flags, mode);
-}
 inline int statFile(const std::string& path, FileStatus& st)
 {
     return ::stat(path.c_str(), &st);
