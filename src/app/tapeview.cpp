@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStylePainter>
 #include <algorithm>
 
@@ -18,12 +19,70 @@ namespace vornel::app {
 
 namespace {
 constexpr int kRow = TapeModel::kRowHeight;
+
+// The tape's scroll bar repaints only when it would look different. On a long tape a line
+// appended moves the range and the value by one, which moves the slider by no pixel; painting
+// the scroll bar anew would cost more than painting the rows. The look is compared once the
+// change is done, so that the steps of one change (the range, then the value) cost one look.
+class TapeScrollBar : public QScrollBar {
+public:
+    explicit TapeScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderValueChange && change != SliderRangeChange &&
+            change != SliderStepsChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (m_lookDue)
+            return;
+        m_lookDue = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_lookDue = false;
+                if (look() != m_painted)
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_painted = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    // What the painted scroll bar shows of its value: the slider, and the arrows that a style
+    // may show disabled at either end.
+    struct Look {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    Look m_painted;
+    bool m_lookDue = false;
+};
 } // namespace
 
 TapeView::TapeView(vornel::Tape& tape, TapeModel* model, QWidget* parent)
     : QAbstractItemView(parent), m_tape(tape), m_model(model)
 {
     installTapeViewAccessibility();
+    setVerticalScrollBar(new TapeScrollBar(this));
     setModel(model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -159,7 +218,8 @@ void TapeView::updateScrollRange()
     m_following = true;
     QScrollBar* bar = verticalScrollBar();
     const int rows = visibleRows();
-    bar->setPageStep(rows);
+    if (bar->pageStep() != rows)
+        bar->setPageStep(rows);
     bar->setRange(0, static_cast<int>(std::max(0L, rowCount() - rows)));
     bar->setValue(static_cast<int>(m_tape.top()));
     m_following = following;
@@ -171,13 +231,11 @@ void TapeView::updateGeometries()
     QAbstractItemView::updateGeometries();
 }
 
-void TapeView::scrollContentsBy(int, int dy)
+// The rows shown are painted anew: on the raster backing store, moving the rows still shown
+// costs more than painting them.
+void TapeView::scrollContentsBy(int, int)
 {
-    // dy is in lines; a move by less than a page keeps the rows still shown and paints the rest.
-    if (dy != 0 && std::abs(dy) < visibleRows())
-        viewport()->scroll(0, dy * kRow);
-    else
-        viewport()->update();
+    viewport()->update();
 }
 
 void TapeView::initViewItemOption(QStyleOptionViewItem* option) const

@@ -1,9 +1,10 @@
-// The tape view's rows: they look as the rows of Qt's own list over the same model and delegate,
-// in every state of the tape (scrolled, selected, grown, shrunk), and only the user's own click
-// or key chooses a line; the view never reports Qt's own moves of its current row.
+// The tape view's rows: on the screen they look as the rows of Qt's own list over the same model
+// and delegate, in every state of the tape (scrolled, selected, grown, shrunk), and only the user's
+// own click or key chooses a line; the view never reports Qt's own moves of its current row.
 #include <QIdentityProxyModel>
 #include <QImage>
 #include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,7 +57,7 @@ public:
         QCoreApplication::processEvents();
         m_list->verticalScrollBar()->setValue(static_cast<int>(tape.top()));
         QCoreApplication::processEvents();
-        return m_list->grab().toImage();
+        return m_list->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
 private:
@@ -65,10 +66,17 @@ private:
     std::unique_ptr<QListView> m_list;
 };
 
+// What the screen shows of the view once the pending paints are done: the parts the view chose
+// not to paint anew must still be right.
 QImage grabView(vornel::app::TapeView* view)
 {
     QCoreApplication::processEvents();
-    return view->grab().toImage();
+    QCoreApplication::processEvents();
+    const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+    return view->screen()
+        ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -112,6 +120,16 @@ TEST_F(WindowTest, tape_rows_look_as_a_lists_rows_in_every_state)
     same("the selected line removed");
     tape.replace(15, std::string(60, '9') + " +");
     same("a line wider than the view");
+    // On a long tape a line appended at the end moves the slider by no pixel.
+    for (long i = 40; i < 5000; ++i)
+        tape.append(amountLine(i));
+    tape.setTop(tape.count() - 5);
+    same("5000 lines scrolled to the end");
+    tape.append(amountLine(5000));
+    tape.setTop(tape.count() - 5);
+    same("a line appended to 5000, scrolled into view");
+    tape.setTop(tape.count() - 40);
+    same("scrolled up from the end");
     tape.clear();
     same("cleared");
 }
