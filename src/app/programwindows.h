@@ -20,6 +20,8 @@ public:
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
+    MainWindow* mainWindow() const { return m_frmCalculator.get(); }
+
 private:
     // The dialogs are the main window's children and go before it.
     std::unique_ptr<MainWindow> m_frmCalculator;
