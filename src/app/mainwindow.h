@@ -46,8 +46,11 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // The two dialogs, created after the main window, live as long as the program.
+    // The two dialogs live as long as the program. The window makes each when it is first needed;
+    // a caller that wants to hold them from the start makes them and hands them over here.
     void setDialogs(EditFormDialog* editForm, AboutForm* aboutForm);
+    EditFormDialog* editFormDialog();
+    AboutForm* aboutFormDialog();
 
     vornel::Form& form() { return *m_form; }
     HandlerRunner& handlers() { return m_handlers; }

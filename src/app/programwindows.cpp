@@ -3,8 +3,6 @@
 
 #include <QApplication>
 
-#include "app/aboutform.h"
-#include "app/editformdialog.h"
 #include "app/mainwindow.h"
 
 namespace vornel::app {
@@ -13,9 +11,6 @@ ProgramWindows::ProgramWindows()
 {
     QApplication::setApplicationName(QStringLiteral("Vornel"));
     m_frmCalculator = std::make_unique<MainWindow>();
-    m_editForm = std::make_unique<EditFormDialog>(m_frmCalculator.get());
-    m_aboutForm = std::make_unique<AboutForm>(m_frmCalculator.get());
-    m_frmCalculator->setDialogs(m_editForm.get(), m_aboutForm.get());
     m_frmCalculator->show();
 }
 

@@ -1,15 +1,14 @@
 // The program's windows as start-up makes them: the application title set, the main window
-// created (its creation runs FormCreate), the amount entry dialog and the About box created hidden
-// and handed to it, and the main window shown. The program and the start-up benchmark both start
-// this way.
+// created (its creation runs FormCreate) and shown. The amount entry dialog and the About box are
+// the main window's, made when first needed and kept, hidden, until the program ends, so that
+// start-up pays only for what the first paint shows. The program and the start-up benchmark both
+// start this way.
 #pragma once
 
 #include <memory>
 
 namespace vornel::app {
 
-class AboutForm;
-class EditFormDialog;
 class MainWindow;
 
 class ProgramWindows {
@@ -23,10 +22,7 @@ public:
     MainWindow* mainWindow() const { return m_frmCalculator.get(); }
 
 private:
-    // The dialogs are the main window's children and go before it.
     std::unique_ptr<MainWindow> m_frmCalculator;
-    std::unique_ptr<EditFormDialog> m_editForm;
-    std::unique_ptr<AboutForm> m_aboutForm;
 };
 
 } // namespace vornel::app
