@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "app/fonts.h"
 #include "app/mainwindow.h"
 
 namespace vornel::app {
@@ -10,6 +11,10 @@ namespace vornel::app {
 ProgramWindows::ProgramWindows()
 {
     QApplication::setApplicationName(QStringLiteral("Vornel"));
+    // What names no face of its own (the menus, the file and message boxes) takes the menu bar's
+    // face rather than the desktop's: the entry field lays its first text out in this font before
+    // it takes its own, and a face of its own here would be loaded for that alone.
+    QApplication::setFont(sansFont(13, false));
     m_frmCalculator = std::make_unique<MainWindow>();
     m_frmCalculator->show();
 }
