@@ -1,6 +1,6 @@
-// Start-up of Vornel: the application title, the main window (its creation runs FormCreate), the
-// amount entry dialog and the About box created hidden, the event loop until the main window is
-// closed, the end.
+// Start-up of Vornel: the application title, the main window (its creation runs FormCreate; the
+// amount entry dialog and the About box are made when first shown), the event loop until the main
+// window is closed, the end.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
