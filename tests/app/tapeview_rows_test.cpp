@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 #include <string>
 
@@ -202,4 +203,27 @@ TEST_F(WindowTest, tape_view_scroll_bar_value_is_the_top_line)
     EXPECT_EQ(bar->maximum(), 30 - view->visibleRows());
     EXPECT_EQ(bar->value(), tape.top());
     EXPECT_EQ(tape.top(), 30 - view->visibleRows());
+}
+
+TEST_F(WindowTest, the_wheel_scrolls_the_tape_by_lines_and_the_core_follows)
+{
+    vornel::Tape& tape = window->form().tape();
+    vornel::app::TapeView* view = window->tapeView();
+    for (long i = 0; i < 100; ++i)
+        tape.append(amountLine(i));
+    tape.setTop(50);
+    const QPoint at = view->viewport()->rect().center();
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    const long lines = QApplication::wheelScrollLines();
+    wheel(-120);
+    EXPECT_EQ(tape.top(), 50 + lines);
+    EXPECT_EQ(view->topRow(), 50 + lines);
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(tape.top(), 50 - lines);
+    EXPECT_EQ(tape.selected(), -1);
 }
