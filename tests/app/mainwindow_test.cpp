@@ -41,7 +41,7 @@ TEST_F(WindowTest, starts_with_an_empty_tape_and_the_focus_in_the_entry_field)
     EXPECT_EQ(entryText(), QStringLiteral("7"));
 }
 
-TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
+TEST_F(WindowTest, controls_stand_at_their_places_in_the_window)
 {
     struct Place {
         Control control;
@@ -76,6 +76,28 @@ TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
         const bool tabStop =
             b == window->button(Control::LoadButton) || b == window->button(Control::SpaceButton);
         EXPECT_EQ(bool(b->focusPolicy() & Qt::TabFocus), tabStop) << b->objectName().toStdString();
+    }
+}
+
+// Tab visits only the tab stops, in the window's tab order; a radio group is one stop, at one of
+// its buttons.
+TEST_F(WindowTest, tab_visits_the_tab_stops_in_order_and_comes_round)
+{
+    const QList<QWidget*> expected = {
+        window->control(Control::PrecisionGroup), window->control(Control::PrintSelectGroup),
+        window->control(Control::PrintColGroup),  window->button(Control::LoadButton),
+        window->button(Control::SpaceButton),     entry,
+    };
+    auto stopOf = [](QWidget* w) -> QWidget* {
+        if (w && qobject_cast<QRadioButton*>(w))
+            return w->parentWidget();
+        return w;
+    };
+    ASSERT_EQ(focused(), entry);
+    for (QWidget* next : expected) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QWidget* stop = stopOf(focused());
+        EXPECT_EQ(stop, next) << (stop ? stop->objectName().toStdString() : "none");
     }
 }
 

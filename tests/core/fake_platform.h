@@ -20,7 +20,7 @@
 namespace vornel::testing {
 
 // Edit1 as an edit field: the text is all selected when the dialog opens, so that the first
-// typed character replaces it; at most 18 characters can be typed.
+// typed character replaces it; at most kTypedCharacterLimit (18) characters can be typed.
 class FakeEditFormView : public EditFormView {
 public:
     std::string text() const override { return m_text; }
@@ -44,7 +44,7 @@ public:
         if (m_allSelected)
             m_text.clear();
         m_allSelected = false;
-        if (m_text.size() < 18)
+        if (m_text.size() < kTypedCharacterLimit)
             m_text += c;
     }
 
@@ -111,7 +111,7 @@ public:
         if (k == '\b') {
             if (!entryText.empty())
                 setText(entryText.substr(0, entryText.size() - 1));
-        } else if (k != 0 && entryText.size() < 18) {
+        } else if (k != 0 && entryText.size() < kTypedCharacterLimit) {
             setText(entryText + k);
         }
     }
