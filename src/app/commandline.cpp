@@ -19,9 +19,13 @@ namespace {
 
 // QGuiApplication's, QApplication's and the X11 platform's options that take a value.
 constexpr std::array<std::string_view, 14> kQtValueOptions = {
-    "platform", "platformpluginpath", "platformtheme", "plugin",      "qwindowgeometry",
-    "geometry", "qwindowtitle",       "title",         "qwindowicon", "icon",
-    "display",  "session",            "style",         "stylesheet"};
+    "platform",        "platformpluginpath",
+    "platformtheme",   "plugin",
+    "qwindowgeometry", "geometry",
+    "qwindowtitle",    "title",
+    "qwindowicon",     "icon",
+    "display",         "session",
+    "style",           "stylesheet"};
 // Those that Qt also takes as "-name=value".
 constexpr std::array<std::string_view, 3> kQtAttachedValueOptions = {"session", "style",
                                                                      "stylesheet"};

@@ -4,13 +4,13 @@
 #include <QButtonGroup>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QFileInfo>
-#include <QIcon>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -117,9 +117,8 @@ void MainWindow::connectControls()
 
     connect(m_tapeView, &TapeView::lineChosen, this,
             [this](long row) { run([this, row] { m_form->selectTapeLine(row); }); });
-    new TapeKeyboard(m_entry, m_tapeView, m_form->tape(), [this](long row) {
-        run([this, row] { m_form->moveTapeSelection(row); });
-    });
+    new TapeKeyboard(m_entry, m_tapeView, m_form->tape(),
+                     [this](long row) { run([this, row] { m_form->moveTapeSelection(row); }); });
     connect(m_printPreviewAction, &QAction::triggered, this, &MainWindow::showPrintPreview);
 
     for (std::size_t i = 0; i < m_menuActions.size(); ++i) {

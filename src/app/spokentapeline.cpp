@@ -11,13 +11,20 @@ namespace {
 std::string_view markWord(char mark)
 {
     switch (mark) {
-    case '+': return "plus";
-    case '-': return "minus";
-    case '*': return "times";
-    case '/': return "divided by";
-    case '=': return "subtotal";
-    case '<': return "total";
-    default: return {};
+    case '+':
+        return "plus";
+    case '-':
+        return "minus";
+    case '*':
+        return "times";
+    case '/':
+        return "divided by";
+    case '=':
+        return "subtotal";
+    case '<':
+        return "total";
+    default:
+        return {};
     }
 }
 
@@ -31,7 +38,8 @@ std::string spokenTapeLine(std::string_view line)
         return "total rule";
     const char mark = vornel::lineMark(line);
     const std::string_view word = markWord(mark);
-    const std::string_view amount = vornel::trimBlanks(line.substr(0, line.empty() ? 0 : line.size() - 1));
+    const std::string_view amount =
+        vornel::trimBlanks(line.substr(0, line.empty() ? 0 : line.size() - 1));
     // A mark after anything but an amount and its blank is part of a loaded text.
     const bool programLine = !word.empty() && line.size() >= 2 && line[line.size() - 2] == ' ' &&
                              !amount.empty() &&

@@ -46,6 +46,12 @@ TapeKeyboard::TapeKeyboard(QWidget* entry, TapeView* view, const vornel::Tape& t
 
 bool TapeKeyboard::eventFilter(QObject* watched, QEvent* event)
 {
+    // A list that gets the focus with no current row makes its first row current, which would
+    // choose that line; the tape chooses a line only by a click or a key.
+    if (watched == m_view && event->type() == QEvent::FocusIn) {
+        m_view->viewport()->update();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);

@@ -80,8 +80,8 @@ TEST_F(WindowTest, the_keys_of_an_empty_tape_do_nothing)
 {
     QWidget* tape = tapeWidget(*window);
     key(Qt::Key_F6);
-    for (Qt::Key k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,
-                      Qt::Key_End})
+    for (Qt::Key k :
+         {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End})
         QTest::keyClick(tape, k);
     EXPECT_EQ(window->form().tape().selected(), -1);
     EXPECT_EQ(focused(), tape);
@@ -92,8 +92,8 @@ TEST_F(WindowTest, a_line_is_chosen_and_deleted_without_the_mouse)
 {
     type(QStringLiteral("10+20+30+"));
     key(Qt::Key_Return);
-    ASSERT_EQ(tapeLines(), (std::vector<std::string>{"10.00 +", "20.00 +", "30.00 +", std::string(24, '-'),
-                                                     "60.00 ="}));
+    ASSERT_EQ(tapeLines(), (std::vector<std::string>{"10.00 +", "20.00 +", "30.00 +",
+                                                     std::string(24, '-'), "60.00 ="}));
     QWidget* tape = tapeWidget(*window);
     key(Qt::Key_F6);
     QTest::keyClick(tape, Qt::Key_Home);
@@ -102,8 +102,8 @@ TEST_F(WindowTest, a_line_is_chosen_and_deleted_without_the_mouse)
     // Alt and the underlined letter work "&Delete" from the tape as from the entry field.
     QTest::keyClick(tape, Qt::Key_D, Qt::AltModifier);
     QTRY_COMPARE(window->form().tape().count(), 4u);
-    EXPECT_EQ(tapeLines(), (std::vector<std::string>{"10.00 +", "30.00 +", std::string(24, '-'),
-                                                     "40.00 ="}));
+    EXPECT_EQ(tapeLines(),
+              (std::vector<std::string>{"10.00 +", "30.00 +", std::string(24, '-'), "40.00 ="}));
     EXPECT_EQ(focused(), entry);
 }
 

@@ -119,7 +119,8 @@ TEST_F(WindowTest, menu_holds_every_item_without_shortcut_keys)
     };
     EXPECT_EQ(captions(bar[0]),
               (QStringList{QStringLiteral("Load"), QStringLiteral("Save"), QStringLiteral("Print"),
-                           QStringLiteral("-"), QStringLiteral("E&xit")}));
+                           QStringLiteral("Print preview"), QStringLiteral("-"),
+                           QStringLiteral("E&xit")}));
     EXPECT_EQ(
         captions(bar[1]),
         (QStringList{QStringLiteral("Insert"), QStringLiteral("Edit"), QStringLiteral("Delete"),
