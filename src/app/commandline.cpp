@@ -54,16 +54,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     bool optionsEnded = false;
     bool help = false;
     bool version = false;
-    bool haveFile = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i] ? argv[i] : "";
         const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (!option) {
-            if (haveFile)
-                return refuse("vornel: only one tape file can be named ('" + result.file +
+            if (result.file)
+                return refuse("vornel: only one tape file can be named ('" + *result.file +
                               "' and '" + std::string(arg) + "')");
             result.file = std::string(arg);
-            haveFile = true;
             continue;
         }
         if (arg == "--") {

@@ -3,6 +3,7 @@
 // before QApplication exists, so that --help and --version work without a display.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace vornel::app {
@@ -15,7 +16,8 @@ struct CommandLine {
         Refuse,  // print `problem` and the usage, and end with 2
     };
     Action action = Action::Start;
-    std::string file;
+    // The tape file named, when one is (an empty name too, which Load then refuses).
+    std::optional<std::string> file;
     // -platform names Qt's platform itself, so no display needs to be named in the environment.
     bool platformNamed = false;
     std::string problem;

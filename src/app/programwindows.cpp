@@ -9,7 +9,7 @@
 
 namespace vornel::app {
 
-ProgramWindows::ProgramWindows(const std::string& startFile)
+ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile)
 {
     QApplication::setApplicationName(QStringLiteral("Vornel"));
     QApplication::setWindowIcon(programIcon());
@@ -18,8 +18,8 @@ ProgramWindows::ProgramWindows(const std::string& startFile)
     m_aboutForm = std::make_unique<AboutForm>(m_frmCalculator.get());
     m_frmCalculator->setDialogs(m_editForm.get(), m_aboutForm.get());
     m_frmCalculator->show();
-    if (!startFile.empty())
-        m_frmCalculator->loadTapeFile(startFile);
+    if (startFile)
+        m_frmCalculator->loadTapeFile(*startFile);
 }
 
 ProgramWindows::~ProgramWindows() = default;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vornel::app {
@@ -17,7 +18,7 @@ class ProgramWindows {
 public:
     // The QApplication must exist; its event loop takes over from here. A `startFile` is
     // loaded as Load loads a file, once the window is shown; an error goes to the error box.
-    explicit ProgramWindows(const std::string& startFile = {});
+    explicit ProgramWindows(const std::optional<std::string>& startFile = std::nullopt);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;

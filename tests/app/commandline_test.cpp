@@ -16,7 +16,7 @@ struct CommandLineCase {
     const char* name;
     std::vector<const char*> args; // after the program's name
     CommandLine::Action action;
-    std::string file;
+    std::string file; // "(none)" when no file is named
     bool platformNamed;
     std::string problem;
 };
@@ -27,15 +27,16 @@ constexpr auto Version = CommandLine::Action::Version;
 constexpr auto Refuse = CommandLine::Action::Refuse;
 
 const CommandLineCase kCases[] = {
-    {"nothing", {}, Start, "", false, ""},
+    {"nothing", {}, Start, "(none)", false, ""},
+    {"an_empty_file_name", {""}, Start, "", false, ""},
     {"a_file", {"week.tap"}, Start, "week.tap", false, ""},
-    {"help", {"--help"}, Help, "", false, ""},
-    {"help_short", {"-h"}, Help, "", false, ""},
-    {"version", {"--version"}, Version, "", false, ""},
-    {"version_short", {"-v"}, Version, "", false, ""},
+    {"help", {"--help"}, Help, "(none)", false, ""},
+    {"help_short", {"-h"}, Help, "(none)", false, ""},
+    {"version", {"--version"}, Version, "(none)", false, ""},
+    {"version_short", {"-v"}, Version, "(none)", false, ""},
     {"help_before_a_file", {"week.tap", "--help"}, Help, "week.tap", false, ""},
-    {"help_wins_over_version", {"--version", "--help"}, Help, "", false, ""},
-    {"platform", {"-platform", "offscreen"}, Start, "", true, ""},
+    {"help_wins_over_version", {"--version", "--help"}, Help, "(none)", false, ""},
+    {"platform", {"-platform", "offscreen"}, Start, "(none)", true, ""},
     {"platform_two_dashes_and_a_file",
      {"--platform", "offscreen", "a.tap"},
      Start,
@@ -43,7 +44,7 @@ const CommandLineCase kCases[] = {
      true,
      ""},
     {"style_value_is_no_file", {"-style", "fusion", "a.tap"}, Start, "a.tap", false, ""},
-    {"style_attached", {"-style=fusion"}, Start, "", false, ""},
+    {"style_attached", {"-style=fusion"}, Start, "(none)", false, ""},
     {"display", {"-display", ":1", "a.tap"}, Start, "a.tap", false, ""},
     {"qt_flag", {"-reverse", "a.tap"}, Start, "a.tap", false, ""},
     {"double_dash_ends_the_options", {"--", "-odd.tap"}, Start, "-odd.tap", false, ""},
@@ -94,7 +95,7 @@ TEST_P(CommandLineTest, is_read)
     const CommandLine got = parseCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(got.action, c.action);
     if (c.action != Refuse) {
-        EXPECT_EQ(got.file, c.file);
+        EXPECT_EQ(got.file.value_or("(none)"), c.file);
         EXPECT_EQ(got.platformNamed, c.platformNamed);
     }
     EXPECT_EQ(got.problem, c.problem);

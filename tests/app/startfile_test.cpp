@@ -156,3 +156,11 @@ TEST_F(StartFile, a_fifo_with_no_writer_does_not_hold_the_start)
     if (letIn)
         GTEST_SKIP() << "Load waited for a writer on the named pipe; it went on once one came";
 }
+
+TEST_F(StartFile, an_empty_file_name_is_refused_by_load_as_any_name_it_cannot_open)
+{
+    start("");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(windowShownUnderTheBox);
+    EXPECT_EQ(window().form().tape().count(), 0u);
+}
