@@ -42,6 +42,8 @@ TapeKeyboard::TapeKeyboard(QWidget* entry, TapeView* view, const vornel::Tape& t
 {
     m_entry->installEventFilter(this);
     m_view->installEventFilter(this);
+    // F6 that another control of the window lets pass reaches the window itself.
+    m_entry->window()->installEventFilter(this);
 }
 
 bool TapeKeyboard::eventFilter(QObject* watched, QEvent* event)
@@ -61,7 +63,7 @@ bool TapeKeyboard::eventFilter(QObject* watched, QEvent* event)
     // line is selected at most.
     if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
         return false;
-    if (watched == m_entry) {
+    if (watched == m_entry || watched == m_entry->window()) {
         if (key != Qt::Key_F6 || modifiers != Qt::NoModifier)
             return false;
         m_view->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,7 @@
 // The keyboard's way into the tape, which stays out of the Tab order: F6 moves the focus from
-// the entry field to the tape view and back; in the tape, Up, Down, Page Up, Page Down, Home
-// and End choose a line as a click does, and F6 or Esc go back to the entry field.
+// the entry field (or any other control of the window) to the tape view; in the tape, Up, Down,
+// Page Up, Page Down, Home and End choose a line as a click does, and F6 or Esc go back to the
+// entry field.
 #pragma once
 
 #include <QObject>

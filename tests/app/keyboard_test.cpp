@@ -34,6 +34,19 @@ TEST_F(WindowTest, f6_moves_the_focus_to_the_tape_and_f6_or_esc_back_to_the_entr
     EXPECT_EQ(window->form().tape().selected(), -1);
 }
 
+TEST_F(WindowTest, f6_from_another_control_moves_the_focus_to_the_tape)
+{
+    // Tab from the entry field reaches the "Prec" group's checked button.
+    key(Qt::Key_Tab);
+    QWidget* radio = focused();
+    ASSERT_NE(radio, entry);
+    ASSERT_NE(radio, tapeWidget(*window));
+    QTest::keyClick(radio, Qt::Key_F6);
+    EXPECT_EQ(focused(), tapeWidget(*window));
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), entry);
+}
+
 TEST_F(WindowTest, the_selection_keys_choose_a_line_and_keep_the_focus_in_the_tape)
 {
     type(QStringLiteral("1+2+3+4+"));
