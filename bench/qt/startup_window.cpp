@@ -10,6 +10,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const vornel::app::ProgramWindows windows;
-    new vornel::bench::ShownReporter(windows.mainWindow());
+    new vornel::bench::ShownReporter(&windows.mainWindow());
     return app.exec();
 }

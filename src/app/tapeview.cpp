@@ -3,8 +3,6 @@
 // the view more than the rows it shows.
 #include "app/tapeview.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -288,106 +286,18 @@ void TapeView::followTop(long top)
     m_following = following;
 }
 
-// The rows a page key moves by are the whole rows shown less one, so that the line at one edge
-// of the view stays in sight at the other.
-long TapeView::rowAfter(CursorAction action) const
+// The view moves no row by itself: the tape's keys choose a line (TapeKeyboard), and the core
+// selects it.
+QModelIndex TapeView::moveCursor(CursorAction, Qt::KeyboardModifiers)
 {
-    const long count = rowCount();
-    if (count == 0)
-        return -1;
-    const long last = count - 1;
-    const long selected = m_tape.selected();
-    const long page = std::max(1, visibleRows() - 1);
-    if (selected < 0) {
-        // With no line selected a key starts at the first line, End at the last.
-        switch (action) {
-        case MoveEnd:
-            return last;
-        case MoveUp:
-        case MoveDown:
-        case MovePrevious:
-        case MoveNext:
-        case MovePageUp:
-        case MovePageDown:
-        case MoveHome:
-            return 0;
-        default:
-            return -1;
-        }
-    }
-    switch (action) {
-    case MoveUp:
-    case MovePrevious:
-        return std::max(0L, selected - 1);
-    case MoveDown:
-    case MoveNext:
-        return std::min(last, selected + 1);
-    case MovePageUp:
-        return std::max(0L, selected - page);
-    case MovePageDown:
-        return std::min(last, selected + page);
-    case MoveHome:
-        return 0;
-    case MoveEnd:
-        return last;
-    default:
-        return selected;
-    }
+    return {};
 }
 
-QModelIndex TapeView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
-{
-    const long row = rowAfter(action);
-    return row < 0 ? QModelIndex() : m_model->index(static_cast<int>(row));
-}
-
-// Every key of the view is handled here. A key that moves the selection asks the core to select
-// the line it moves to; with or without Shift and Ctrl it moves one line, since one line is
-// selected at most. Tab and Backtab never come here: they move the focus on.
+// The tape's keys are taken before the view sees them (TapeKeyboard); what comes here is not the
+// tape's (Alt with a letter, for the menu and the buttons) and goes on to the window.
 void TapeView::keyPressEvent(QKeyEvent* event)
 {
-    CursorAction action;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        action = MoveUp;
-        break;
-    case Qt::Key_Down:
-        action = MoveDown;
-        break;
-    case Qt::Key_PageUp:
-        action = MovePageUp;
-        break;
-    case Qt::Key_PageDown:
-        action = MovePageDown;
-        break;
-    case Qt::Key_Home:
-        action = MoveHome;
-        break;
-    case Qt::Key_End:
-        action = MoveEnd;
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        // Sideways there is nothing to go to.
-        event->accept();
-        return;
-    default:
-        if (event->matches(QKeySequence::Copy)) {
-            const long selected = m_tape.selected();
-            if (selected >= 0)
-                QApplication::clipboard()->setText(
-                    m_model->data(m_model->index(static_cast<int>(selected)), Qt::DisplayRole)
-                        .toString());
-            event->accept();
-            return;
-        }
-        event->ignore();
-        return;
-    }
-    event->accept();
-    const long row = rowAfter(action);
-    if (row >= 0 && row != m_tape.selected())
-        Q_EMIT lineChosen(row);
+    event->ignore();
 }
 
 // Taking the focus makes no line current: Qt's item view would make the first line current here.

@@ -65,8 +65,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    // The line a cursor move goes to from the selected line, or -1 when it goes nowhere.
-    long rowAfter(CursorAction action) const;
     long rowCount() const;
     void followSelection(long selected);
     void followTop(long top);

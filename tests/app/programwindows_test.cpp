@@ -72,7 +72,7 @@ void choose(MainWindow* window, const QString& menu, const QString& item,
 TEST(ProgramWindows, the_dialogs_are_made_when_first_needed_and_keep_what_they_hold)
 {
     const vornel::app::ProgramWindows windows;
-    MainWindow* window = windows.mainWindow();
+    MainWindow* window = &windows.mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_TRUE(window->findChildren<EditFormDialog*>().isEmpty());
     EXPECT_TRUE(window->findChildren<AboutForm*>().isEmpty());
