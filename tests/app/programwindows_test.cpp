@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 
@@ -130,3 +133,28 @@ TEST(ProgramWindows, the_dialogs_are_made_when_first_needed_and_keep_what_they_h
 }
 
 } // namespace
+
+// The faces start-up sets keep the font fallback: a file name in a script the faces themselves
+// lack still shows, drawn by another face.
+TEST(ProgramWindows, text_in_other_scripts_still_shows)
+{
+    const vornel::app::ProgramWindows windows;
+    MainWindow* window = &windows.mainWindow();
+    const QString text = QStringLiteral("\u0531\u0562\u0563 \u10D0\u10D1"); // Armenian, Georgian
+    for (const QFont& font :
+         {QApplication::font(), window->tapeView()->font(), window->entryField()->font()}) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (const quint32 glyph : run.glyphIndexes()) {
+                EXPECT_NE(glyph, 0U) << font.family().toStdString() << " lacks a glyph of "
+                                     << run.rawFont().familyName().toStdString();
+                ++glyphs;
+            }
+        }
+        EXPECT_EQ(glyphs, text.size()) << font.family().toStdString();
+    }
+}
