@@ -32,3 +32,32 @@ if(EXISTS ${VORNEL_QT_MINGW_PREFIX}/plugins/styles/qwindowsvistastyle.dll)
   file(COPY ${VORNEL_QT_MINGW_PREFIX}/plugins/styles/qwindowsvistastyle.dll
     DESTINATION ${VORNEL_WINDOWS_BIN}/styles)
 endif()
+
+# The program's icon: this Qt has no SVG module, so the SVG is drawn here, on the build machine,
+# with its own Qt (cmake/render-icon.cpp): a PNG picture for the window, an icon file for the
+# executable.
+set(VORNEL_WINDOWS_ICONS ${CMAKE_BINARY_DIR}/icons)
+set(svg ${PROJECT_SOURCE_DIR}/packaging/vornel.svg)
+if(NOT EXISTS ${VORNEL_WINDOWS_ICONS}/vornel.ico OR ${svg} IS_NEWER_THAN ${VORNEL_WINDOWS_ICONS}/vornel.ico
+   OR ${PROJECT_SOURCE_DIR}/cmake/render-icon.cpp IS_NEWER_THAN ${VORNEL_WINDOWS_ICONS}/vornel.ico)
+  file(MAKE_DIRECTORY ${VORNEL_WINDOWS_ICONS})
+  find_program(VORNEL_HOST_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  execute_process(COMMAND pkg-config --cflags --libs Qt6Gui OUTPUT_VARIABLE qt_flags
+    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "The build machine's Qt 6 (qt6-base-dev) is needed to draw the icon")
+  endif()
+  separate_arguments(qt_flags UNIX_COMMAND "${qt_flags}")
+  execute_process(COMMAND ${VORNEL_HOST_CXX} -std=c++17 -fPIC ${PROJECT_SOURCE_DIR}/cmake/render-icon.cpp
+      ${qt_flags} -o ${VORNEL_WINDOWS_ICONS}/render-icon RESULT_VARIABLE rc)
+  if(rc EQUAL 0)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+        ${VORNEL_WINDOWS_ICONS}/render-icon ${svg} ${VORNEL_WINDOWS_ICONS}/vornel.png
+        ${VORNEL_WINDOWS_ICONS}/vornel.ico RESULT_VARIABLE rc)
+  endif()
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "The icon could not be drawn from ${svg} (libqt6svg6 draws SVG pictures)")
+  endif()
+endif()
+file(WRITE ${VORNEL_WINDOWS_ICONS}/vornel.rc "IDI_ICON1 ICON \"${VORNEL_WINDOWS_ICONS}/vornel.ico\"\n")
+enable_language(RC)

@@ -3,12 +3,15 @@
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -17,6 +20,7 @@
 #include "app/editformdialog.h"
 #include "app/filteredlineedit.h"
 #include "app/systemnames.h"
+#include "app/tapekeyboard.h"
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 #include "app/textprinter.h"
@@ -35,6 +39,7 @@ MainWindow::MainWindow()
 {
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
+    setWindowIcon(programIcon());
     // FormCreate runs here, before any control exists.
     m_form =
         std::make_unique<vornel::Form>(vornel::Platform{*this, *this, *this, *this, *this}, 19);
@@ -54,9 +59,29 @@ MainWindow::MainWindow()
 // The tape model lets go of the tape before the form that owns it goes.
 MainWindow::~MainWindow()
 {
+    // The dialogs run their handlers through this window's seam; they go first.
+    delete m_editForm;
+    m_editForm = nullptr;
+    delete m_aboutForm;
+    m_aboutForm = nullptr;
     delete m_tapeView;
     m_tapeView = nullptr;
     m_tapeModel.reset();
+}
+
+QIcon programIcon()
+{
+#ifdef Q_OS_WIN
+    // The Windows build has no SVG module: the picture is drawn from the SVG when building.
+    return QIcon(QStringLiteral(":/icons/vornel.png"));
+#else
+    return QIcon(QStringLiteral(":/icons/vornel.svg"));
+#endif
+}
+
+void MainWindow::loadTapeFile(const std::string& fileName)
+{
+    run([this, &fileName] { m_form->loadTapeFile(fileName); });
 }
 
 void MainWindow::setDialogs(EditFormDialog* editForm, AboutForm* aboutForm)
@@ -65,6 +90,24 @@ void MainWindow::setDialogs(EditFormDialog* editForm, AboutForm* aboutForm)
     m_aboutForm = aboutForm;
     if (m_editForm)
         m_editForm->setHandlerRunner(&m_handlers);
+}
+
+// Made hidden, with an empty field and no operator, as it would stand before its first showing:
+// Search again before any showing reads the same empty field.
+EditFormDialog* MainWindow::editFormDialog()
+{
+    if (!m_editForm) {
+        m_editForm = new EditFormDialog(this);
+        m_editForm->setHandlerRunner(&m_handlers);
+    }
+    return m_editForm;
+}
+
+AboutForm* MainWindow::aboutFormDialog()
+{
+    if (!m_aboutForm)
+        m_aboutForm = new AboutForm(this);
+    return m_aboutForm;
 }
 
 QPushButton* MainWindow::button(Control c) const
@@ -102,6 +145,9 @@ void MainWindow::connectControls()
 
     connect(m_tapeView, &TapeView::lineChosen, this,
             [this](long row) { run([this, row] { m_form->selectTapeLine(row); }); });
+    new TapeKeyboard(m_entry, m_tapeView, m_form->tape(),
+                     [this](long row) { run([this, row] { m_form->moveTapeSelection(row); }); });
+    connect(m_printPreviewAction, &QAction::triggered, this, &MainWindow::showPrintPreview);
 
     for (std::size_t i = 0; i < m_menuActions.size(); ++i) {
         const auto item = static_cast<MenuItem>(i);
@@ -187,8 +233,17 @@ QPrinter& MainWindow::printer()
     return *m_printer;
 }
 
+QString MainWindow::documentName() const
+{
+    const std::string& file = m_form->SaveDialog1.fileName;
+    if (file.empty())
+        return QStringLiteral("Vornel tape");
+    return QFileInfo(QFile::decodeName(file.c_str())).fileName();
+}
+
 bool MainWindow::executePrintDialog()
 {
+    printer().setDocName(documentName());
     QPrintDialog dialog(&printer(), this);
     dialog.setObjectName(QStringLiteral("dlgPrint"));
     return dialog.exec() == QDialog::Accepted;
@@ -196,20 +251,23 @@ bool MainWindow::executePrintDialog()
 
 vornel::EditForm& MainWindow::editForm()
 {
+    return editFormDialog()->editForm();
+}
+
+void MainWindow::describeEditForm(vornel::EditFormUse use)
+{
     Q_ASSERT(m_editForm);
-    return m_editForm->editForm();
+    m_editForm->describe(use);
 }
 
 vornel::ModalResult MainWindow::showEditForm()
 {
-    Q_ASSERT(m_editForm);
-    return m_editForm->showModal();
+    return editFormDialog()->showModal();
 }
 
 void MainWindow::showAboutBox()
 {
-    Q_ASSERT(m_aboutForm);
-    m_aboutForm->showModal();
+    aboutFormDialog()->showModal();
 }
 
 void MainWindow::showInformation(std::string_view text)
@@ -222,7 +280,27 @@ void MainWindow::showInformation(std::string_view text)
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::startSystemPrinterDocument()
 {
+    printer().setDocName(documentName());
     return startTextDocument(printer());
+}
+
+// The preview draws the pages on the printer chosen last (its paper, margins and resolution)
+// through the same text device as a print, from the text the print command would send. Its own
+// print button prints those pages.
+void MainWindow::showPrintPreview()
+{
+    printer().setDocName(documentName());
+    QPrintPreviewDialog dialog(&printer(), this);
+    dialog.setObjectName(QStringLiteral("PrintPreviewDialog"));
+    dialog.setWindowTitle(QStringLiteral("Print preview"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        run([this, target] {
+            const std::unique_ptr<vornel::PrintOutput> output = startTextDocument(*target);
+            m_form->writeSystemPrint(*output);
+            output->close();
+        });
+    });
+    dialog.exec();
 }
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)

@@ -1,30 +1,31 @@
-// The program's windows as start-up makes them: the application title set, the main window
-// created (its creation runs FormCreate), the amount entry dialog and the About box created hidden
-// and handed to it, and the main window shown. The program and the start-up benchmark both start
-// this way.
+// The program's windows as start-up makes them: the application title and icon set, the main
+// window created (its creation runs FormCreate) and shown, and the tape file of the command line
+// loaded. The amount entry dialog and the About box are the main window's, made when first needed
+// and kept, hidden, until the program ends, so that start-up pays only for what the first paint
+// shows. The program and the start-up benchmark both start this way.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vornel::app {
 
-class AboutForm;
-class EditFormDialog;
 class MainWindow;
 
 class ProgramWindows {
 public:
-    // The QApplication must exist; its event loop takes over from here.
-    ProgramWindows();
+    // The QApplication must exist; its event loop takes over from here. A `startFile` is
+    // loaded as Load loads a file, once the window is shown; an error goes to the error box.
+    explicit ProgramWindows(const std::optional<std::string>& startFile = std::nullopt);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
+    MainWindow& mainWindow() const { return *m_frmCalculator; }
+
 private:
-    // The dialogs are the main window's children and go before it.
     std::unique_ptr<MainWindow> m_frmCalculator;
-    std::unique_ptr<EditFormDialog> m_editForm;
-    std::unique_ptr<AboutForm> m_aboutForm;
 };
 
 } // namespace vornel::app

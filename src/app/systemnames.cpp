@@ -3,6 +3,12 @@
 
 #include <QFile>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
+
 namespace vornel::app {
 
 std::string corePath(const QString& path)
@@ -21,6 +27,21 @@ QString qtPath(const std::string& path)
 #else
     return QFile::decodeName(path.c_str());
 #endif
+}
+
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+#ifdef Q_OS_WIN
+    int count = 0;
+    if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        std::vector<std::string> arguments;
+        for (int i = 0; i < count; ++i)
+            arguments.push_back(QString::fromWCharArray(wide[i]).toStdString());
+        ::LocalFree(wide);
+        return arguments;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
 }
 
 std::string portDeviceName(int port)
