@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QDir>
 #include <QPushButton>
 #include <QScreen>
 
@@ -27,7 +29,7 @@ namespace vornel::app {
 using vornel::Control;
 using vornel::MenuItem;
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(vornel::Printers* printers)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
@@ -36,8 +38,8 @@ MainWindow::MainWindow()
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
     // FormCreate runs here, before any control exists.
-    m_form =
-        std::make_unique<vornel::Form>(vornel::Platform{*this, *this, *this, *this, *this}, 19);
+    m_form = std::make_unique<vornel::Form>(
+        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this}, 19);
     buildControls();
     buildMenu();
     connectControls();
@@ -196,8 +198,13 @@ bool MainWindow::executeFileDialog(vornel::FileDialog& settings)
 
 QPrinter& MainWindow::printer()
 {
-    if (!m_printer)
+    if (!m_printer) {
         m_printer = std::make_unique<QPrinter>();
+        // With no printer installed the print dialog prints to a PDF file; without a name it
+        // offers the home folder itself, which it then refuses, so OK could not end it.
+        if (QPrinterInfo::availablePrinterNames().isEmpty())
+            m_printer->setOutputFileName(QDir::home().filePath(QStringLiteral("Vornel tape.pdf")));
+    }
     return *m_printer;
 }
 

@@ -67,10 +67,19 @@ void TapeView::followTop(long top)
     m_following = false;
 }
 
+// Only a user's key moves the line chosen. Qt moves the current row itself when rows are
+// removed or inserted; that is no choice of the user's, and the line it names may be gone.
+void TapeView::keyPressEvent(QKeyEvent* event)
+{
+    m_userKey = true;
+    QListView::keyPressEvent(event);
+    m_userKey = false;
+}
+
 void TapeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QListView::currentChanged(current, previous);
-    if (!m_following && current.isValid())
+    if (m_userKey && !m_following && current.isValid())
         Q_EMIT lineChosen(current.row());
 }
 

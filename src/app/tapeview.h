@@ -25,6 +25,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -36,6 +37,7 @@ private:
 
     vornel::Tape& m_tape;
     bool m_following = false;
+    bool m_userKey = false; // a key of the user's is being handled
 };
 
 } // namespace vornel::app

@@ -17,14 +17,9 @@
 #include "core/form.h"
 #include "core/platform.h"
 #include "line_edit.h"
+#include "script_error.h"
 
 namespace replay {
-
-// A fault of the script itself: the tool stops with exit status 2.
-class ScriptError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Session : public vornel::EntryField,
                 public vornel::WindowControls,
