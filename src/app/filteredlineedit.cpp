@@ -90,11 +90,42 @@ void FilteredLineEdit::typeCharacter(char c, QKeyEvent* event)
         insert(QString(QChar::fromLatin1(key)));
 }
 
+// The field keeps its caret and selection when it gets the focus back (the window activated
+// again after a dialog, a click elsewhere); only the select-all that entering it by Tab or a
+// mnemonic makes is undone when the text is not to be selected on entry.
 void FilteredLineEdit::focusInEvent(QFocusEvent* event)
 {
+    const bool hadSelection = hasSelectedText();
+    const int caret = cursorPosition();
     QLineEdit::focusInEvent(event);
-    if (!m_selectOnFocus && hasSelectedText())
+    if (!m_selectOnFocus && !hadSelection && hasSelectedText()) {
         deselect();
+        setCursorPosition(caret);
+    }
+}
+
+// An edit field keeps its selection while another control has the focus, so that the caret
+// and the selection are where the user left them when the field gets the focus back. Qt drops
+// the selection on leaving, at once and once more from its event queue; it is put back after
+// both, unless the text or the focus has changed meanwhile.
+void FilteredLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    const int start = selectionStart();
+    const int length = selectionLength();
+    const int caret = cursorPosition();
+    QLineEdit::focusOutEvent(event);
+    if (length <= 0)
+        return;
+    auto restore = [this, start, length, caret, text = text()] {
+        if (hasFocus() || hasSelectedText() || this->text() != text)
+            return;
+        if (caret == start)
+            setSelection(start + length, -length);
+        else
+            setSelection(start, length);
+    };
+    restore();
+    QMetaObject::invokeMethod(this, restore, Qt::QueuedConnection);
 }
 
 // The middle button pastes the X selection.

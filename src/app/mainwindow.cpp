@@ -2,8 +2,10 @@
 #include "app/mainwindow.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLayout>
@@ -12,7 +14,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QDir>
 #include <QPushButton>
 #include <QScreen>
 
@@ -180,6 +181,10 @@ bool MainWindow::executeFileDialog(vornel::FileDialog& settings)
     dialog.setNameFilter(QString::fromStdString(settings.filterName) + QStringLiteral(" (") +
                          QString::fromStdString(settings.filterPattern) + QLatin1Char(')'));
     dialog.setDefaultSuffix(QString::fromStdString(settings.defaultExt));
+    // A name typed in full is taken whatever its extension, as the platform's own dialogs take
+    // it: the filter only decides which files the list shows plainly, the others are greyed.
+    if (auto* model = dialog.findChild<QFileSystemModel*>())
+        model->setNameFilterDisables(true);
     if (settings.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

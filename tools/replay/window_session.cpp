@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -171,17 +172,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
-            watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            auto* dialog = qobject_cast<QDialog*>(widget);
-            if (dialog && dialog->isWindow() && event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(watched));
+            if (dialog && dialog->isWindow())
                 shown(dialog);
-            // The window manager gives the activation back to the window a dialog belongs to
-            // when the dialog closes; the offscreen platform has no window manager.
-            if (dialog && dialog->isWindow() && event->type() == QEvent::Hide &&
-                dialog->parentWidget())
-                dialog->parentWidget()->window()->activateWindow();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -239,10 +233,16 @@ private:
             later(dialog, [this, dialog] { answerPrintDialog(dialog); });
     }
 
-    // Runs `answer` once the dialog's own event loop runs.
-    template <class F> void later(QDialog* dialog, F answer)
+    // Runs `answer` from the dialog's own event loop once the dialog is the active window, as
+    // the user acts on it; the platform's activation arrives after the loop's first turn.
+    template <class F> void later(QDialog* dialog, F answer, int turns = 0)
     {
-        QTimer::singleShot(0, dialog, answer);
+        QTimer::singleShot(0, dialog, [this, dialog, answer, turns] {
+            if (QApplication::activeWindow() != dialog && turns < 100)
+                later(dialog, answer, turns + 1);
+            else
+                answer();
+        });
     }
 
     static void closeBox(QWidget* window)
@@ -333,9 +333,11 @@ private:
             dialog->reject();
     }
 
-    // The name is put into the dialog's file name field as the user types or pastes it, then
-    // the dialog's Save or Open button is clicked. A name the dialog refuses leaves it open; the
-    // user then cancels it.
+    // The name goes into the dialog's file name field as typed text (one input method commit,
+    // as a paste would bring it, so that no completion list pops up over the dialog), then the
+    // dialog's Save or Open button is clicked. Typing in the field is what ends the selection of
+    // the file the dialog offered. A name the dialog refuses leaves it open; the user then
+    // cancels it.
     void answerFileDialog(QFileDialog* dialog)
     {
         const bool save = dialog->acceptMode() == QFileDialog::AcceptSave;
@@ -352,7 +354,11 @@ private:
             dialogButton(dialog, save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
         if (name && accept) {
             clickCentre(name);
-            name->setText(path);
+            pressKey(name, Qt::Key_Home);
+            pressKey(name, Qt::Key_End, Qt::ShiftModifier);
+            QInputMethodEvent typed;
+            typed.setCommitString(path);
+            QCoreApplication::sendEvent(name, &typed);
             clickCentre(accept);
         }
         if (dialog->isVisible())
@@ -398,6 +404,13 @@ WindowSession::~WindowSession()
 void WindowSession::settle()
 {
     QCoreApplication::processEvents();
+    // When a dialog closes, the window manager gives the activation back to the main window;
+    // the offscreen platform has no window manager.
+    if (!QApplication::activeWindow() && !QApplication::activeModalWidget() &&
+        m_window->isVisible()) {
+        m_window->activateWindow();
+        QCoreApplication::processEvents();
+    }
     if (!closed() && !m_window->isVisible())
         windowClosed();
 }
