@@ -13,6 +13,7 @@ FilteredLineEdit::FilteredLineEdit(int typedLimit, QWidget* parent)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
+    connect(this, &QLineEdit::selectionChanged, this, &FilteredLineEdit::restoreKeptSelection);
     setDragEnabled(false);
 }
 
@@ -58,6 +59,15 @@ void FilteredLineEdit::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    // Left and Right end a selection at its own edge, as an edit field does, rather than one
+    // character beside the caret.
+    if (hasSelectedText() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        const int edge = event->key() == Qt::Key_Left ? selectionStart() : selectionEnd();
+        setCursorPosition(edge);
+        event->accept();
+        return;
+    }
     const char c = keyCharacter(event);
     if (c == 0 || (c == 27 && m_escapeToWindow)) {
         QLineEdit::keyPressEvent(event);
@@ -95,6 +105,7 @@ void FilteredLineEdit::typeCharacter(char c, QKeyEvent* event)
 // mnemonic makes is undone when the text is not to be selected on entry.
 void FilteredLineEdit::focusInEvent(QFocusEvent* event)
 {
+    m_kept.valid = false;
     const bool hadSelection = hasSelectedText();
     const int caret = cursorPosition();
     QLineEdit::focusInEvent(event);
@@ -106,26 +117,27 @@ void FilteredLineEdit::focusInEvent(QFocusEvent* event)
 
 // An edit field keeps its selection while another control has the focus, so that the caret
 // and the selection are where the user left them when the field gets the focus back. Qt drops
-// the selection on leaving, at once and once more from its event queue; it is put back after
-// both, unless the text or the focus has changed meanwhile.
+// the selection when the field loses the focus, and again later while another window is
+// active; the kept selection is put back each time, unless the text has changed meanwhile.
 void FilteredLineEdit::focusOutEvent(QFocusEvent* event)
 {
-    const int start = selectionStart();
-    const int length = selectionLength();
-    const int caret = cursorPosition();
+    m_kept = {selectionStart(), selectionLength(), cursorPosition(), text(), hasSelectedText()};
     QLineEdit::focusOutEvent(event);
-    if (length <= 0)
+    restoreKeptSelection();
+}
+
+void FilteredLineEdit::restoreKeptSelection()
+{
+    if (!m_kept.valid || hasFocus() || hasSelectedText())
         return;
-    auto restore = [this, start, length, caret, text = text()] {
-        if (hasFocus() || hasSelectedText() || this->text() != text)
-            return;
-        if (caret == start)
-            setSelection(start + length, -length);
-        else
-            setSelection(start, length);
-    };
-    restore();
-    QMetaObject::invokeMethod(this, restore, Qt::QueuedConnection);
+    if (text() != m_kept.text) {
+        m_kept.valid = false;
+        return;
+    }
+    if (m_kept.caret == m_kept.start)
+        setSelection(m_kept.start + m_kept.length, -m_kept.length);
+    else
+        setSelection(m_kept.start, m_kept.length);
 }
 
 // The middle button pastes the X selection.

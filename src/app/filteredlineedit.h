@@ -35,6 +35,17 @@ protected:
 
 private:
     void typeCharacter(char c, QKeyEvent* event);
+    void restoreKeptSelection();
+
+    // The selection the field had when it lost the focus.
+    struct KeptSelection {
+        int start = -1;
+        int length = 0;
+        int caret = 0;
+        QString text;
+        bool valid = false;
+    };
+    KeptSelection m_kept;
 
     int m_typedLimit;
     bool m_selectOnFocus = false;
