@@ -24,7 +24,8 @@ EditFormDialog::EditFormDialog(QWidget* parent)
       m_editForm(*this)
 {
     setObjectName(QStringLiteral("EditForm"));
-    setWindowTitle(QString());
+    // No title text: an empty title would make the platform show the application's name.
+    setWindowTitle(QStringLiteral(" "));
     setFont(sansFont(11, true));
     setFixedSize(459, 115);
 
