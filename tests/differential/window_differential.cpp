@@ -3,6 +3,8 @@
 // exit status and leave the same files (saved tapes, port and printer files).
 //
 //   window_differential REPLAY WORKDIR FIRST_SEED COUNT ACTIONS
+//   window_differential --script SEED ACTIONS     (prints the script of one seed, made in the
+//                                                  current folder, e.g. to time it by hand)
 //
 // A script is made action by action while the core's own session plays it, so that every action
 // is valid where it stands: a line that is selected exists, a caret lies within the entry, an
@@ -59,8 +61,7 @@ const char* const kButtons[] = {
     "btnClear",     "btnBackSpace", "ClearTapeButton",
     "RewindButton", "DelButton",
 };
-const char* const kKeyNames[] = {"Enter", "Space", "Backspace", "Esc", "a",
-                                 ",",     "#1",    "#200",      "=",   "000"};
+const char* const kKeyNames[] = {"Enter", "Space", "Backspace", "Esc", "a", ",", "#1", "#200", "="};
 
 // The script being made, played on the core as it grows.
 class ScriptMaker {
@@ -291,6 +292,10 @@ std::string firstDifference(const std::string& a, const std::string& b)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--script") {
+        std::cout << ScriptMaker(std::stoul(argv[2])).make(std::stoi(argv[3]));
+        return 0;
+    }
     if (argc != 6) {
         std::cerr << "usage: window_differential REPLAY WORKDIR FIRST_SEED COUNT ACTIONS\n";
         return 2;
