@@ -219,8 +219,12 @@ private:
         connect(
             dialog, &QDialog::finished, this,
             [this, name](int result) {
-                m_s.out() << "dialog " << name.toStdString()
-                          << (result == QDialog::Accepted ? " ok\n" : " cancel\n");
+                // A showing that ends while its tokens are played is told after the last token,
+                // which may yet be a fault of the script.
+                if (m_playing)
+                    m_endedWhilePlaying = result;
+                else
+                    printEnd(name, result);
             },
             Qt::SingleShotConnection);
         if (name == QLatin1String("EditForm"))
@@ -257,8 +261,14 @@ private:
     {
         vornel::app::EditFormDialog* dialog = m_s.m_editForm;
         std::optional<Answer> answer = m_s.takeAnswer({"editform"});
-        if (answer)
+        if (answer) {
+            m_playing = true;
+            m_endedWhilePlaying.reset();
             playEditForm(dialog, *answer);
+            m_playing = false;
+            if (m_endedWhilePlaying)
+                printEnd(dialog->objectName(), *m_endedWhilePlaying);
+        }
         // A showing whose tokens ran out is cancelled.
         if (dialog->isVisible())
             closeBox(dialog);
@@ -376,7 +386,15 @@ private:
             cancel(dialog);
     }
 
+    void printEnd(const QString& name, int result)
+    {
+        m_s.out() << "dialog " << name.toStdString()
+                  << (result == QDialog::Accepted ? " ok\n" : " cancel\n");
+    }
+
     WindowSession& m_s;
+    bool m_playing = false;
+    std::optional<int> m_endedWhilePlaying;
 };
 
 WindowSession::WindowSession(std::ostream& out) : ScriptRunner(out)
