@@ -393,11 +393,11 @@ TEST_F(WindowTest, alt_and_the_underlined_letter_work_the_button)
     type(QStringLiteral("5+7"));
     ASSERT_EQ(window->form().PendingOp, '+');
     key(Qt::Key_C, Qt::AltModifier);
-    QTRY_COMPARE(entryText(), QString());
+    EXPECT_TRUE(eventually([&] { return entryText().isEmpty(); }));
     EXPECT_EQ(window->form().PendingOp, 0);
-    QTRY_COMPARE(focused(), entry);
+    EXPECT_TRUE(eventually([&] { return focused() == entry; }));
     key(Qt::Key_O, Qt::AltModifier);
-    QTRY_VERIFY(!window->isVisible());
+    EXPECT_TRUE(eventually([&] { return !window->isVisible(); }));
 }
 
 // The menu bar takes Alt and a letter first, as on the platform the program comes from: Alt+E
@@ -407,10 +407,7 @@ TEST_F(WindowTest, alt_e_opens_the_edit_menu_and_the_edit_button_keeps_its_capti
     auto* editMenu = window->findChild<QMenu*>(QStringLiteral("Edit1"));
     ASSERT_NE(editMenu, nullptr);
     key(Qt::Key_E, Qt::AltModifier);
-    // QTRY_VERIFY only returns from the test when it times out; the wait is spelt out.
-    for (int i = 0; i < 100 && !editMenu->isVisible(); ++i)
-        QTest::qWait(10);
-    EXPECT_TRUE(editMenu->isVisible());
+    EXPECT_TRUE(eventually([&] { return editMenu->isVisible(); }));
     EXPECT_NE(focused(), window->button(Control::EditButton));
     EXPECT_EQ(window->button(Control::EditButton)->text(), QStringLiteral("&Edit"));
     editMenu->close();
@@ -439,7 +436,7 @@ TEST_F(WindowTest, tab_into_a_radio_group_lands_on_the_checked_item)
             QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, QPoint(8, item->height() / 2));
         ASSERT_TRUE(item->isChecked()) << row.name;
         entry->setFocus();
-        QTRY_COMPARE(focused(), entry);
+        ASSERT_TRUE(eventually([&] { return focused() == entry; })) << row.name;
         for (int i = 0; i < row.tabs; ++i)
             QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(focused(), item)
