@@ -174,6 +174,15 @@ private:
             emit("keys " + keys);
         } else if (roll < 34) {
             emit(std::string("key ") + m_random.pick(kKeyNames));
+            // Now and then a long run of amounts, so that the tape outgrows its view and a
+            // line is selected after scrolling.
+            if (m_random.chance(25)) {
+                std::string keys;
+                const int n = 10 + m_random.below(30);
+                for (int i = 0; i < n; ++i)
+                    keys += std::to_string(m_random.below(1000)) + "+";
+                emit("keys " + keys);
+            }
         } else if (roll < 50) {
             emit(std::string("click ") + m_random.pick(kButtons));
         } else if (roll < 54) {

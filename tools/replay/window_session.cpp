@@ -427,7 +427,8 @@ void WindowSession::settle()
     if (!QApplication::activeWindow() && !QApplication::activeModalWidget() &&
         m_window->isVisible()) {
         m_window->activateWindow();
-        QCoreApplication::processEvents();
+        // On X the activation arrives from the server a moment later.
+        (void)QTest::qWaitForWindowActive(m_window.get(), 1000);
     }
     if (!closed() && !m_window->isVisible())
         windowClosed();
