@@ -87,6 +87,58 @@ private:
             step(m_op, recordValue(record));
         m_op = nextOpOf(head);
     }
+    // The amount lines from `record` on, as far as they go in the block, with the running
+    // result in registers: in mode "2" those of whole cents added or subtracted while the result
+    // is whole cents, in mode "F" all of them unchecked, in mode "0" all of them.
+    void runAmounts(const char*& record, std::size_t& k, std::size_t lines)
+    {
+        if constexpr (Mode == ModeTwoDecimals) {
+            if (!m_inCents)
+                return;
+            std::int64_t cents = m_cents;
+            NextOp op = m_op;
+            while (k < lines) {
+                const auto head = static_cast<unsigned char>(*record);
+                if (kindOf(head) != Cents32 || op > Minus)
+                    break;
+                std::int32_t c;
+                std::memcpy(&c, record + 1, sizeof c);
+                // Without a branch on the operator: -c is (c ^ -1) + 1.
+                const std::int64_t minus = op;
+                const std::int64_t sum = cents + ((c ^ -minus) + minus);
+                if (!(sum > -kCentsLimit && sum < kCentsLimit))
+                    break;
+                cents = sum;
+                op = nextOpOf(head);
+                record += 1 + sizeof c;
+                ++k;
+            }
+            m_cents = cents;
+            m_op = op;
+        } else {
+            Amount running = m_running;
+            NextOp op = m_op;
+            while (k < lines) {
+                const auto head = static_cast<unsigned char>(*record);
+                const Kind kind = kindOf(head);
+                if (kind < Cents32 || kind > Value)
+                    break;
+                const Amount x = recordValue(record);
+                if constexpr (Mode == ModeFloating) {
+                    running = unroundedResult(operatorChar(op), running, x);
+                } else {
+                    // Left in m_running before a step that may fail.
+                    m_running = running;
+                    running = operationResult(operatorChar(op), running, x, m_precision);
+                }
+                op = nextOpOf(head);
+                record += recordSize(head);
+                ++k;
+            }
+            m_running = running;
+            m_op = op;
+        }
+    }
     // Mode "F": the stretch from `s` up to `end` walked again with every step checked, when its
     // result is no number.
     void checkStretch(const Stretch& s, const char* end)
@@ -138,6 +190,9 @@ template <int Mode> void Walk<Mode>::run()
         }
         Stretch stretch{record, m_running, m_op};
         while (k < block.lines) {
+            runAmounts(record, k, block.lines);
+            if (k == block.lines)
+                break;
             const auto head = static_cast<unsigned char>(*record);
             const Kind kind = kindOf(head);
             if (kind >= Cents32 && kind <= Value) {
@@ -192,9 +247,13 @@ template <int Mode> void recalcTape(Tape& tape, int precision, Amount& accumulat
     } catch (const VornelError&) {
         // A fault of the arithmetic: the walk ends quietly where it stands.
     }
-    // The lines exist: the walk wrote down only lines below a rule within the tape.
-    for (const Rewrite& r : walk.rewrites)
-        tape.replace(r.line, FormatTapeLine(r.mark, r.value, precision));
+    // The lines exist: the walk wrote down only lines below a rule within the tape. A line that
+    // would get the text it has is left alone unless it is selected, which the rewrite ends.
+    for (const Rewrite& r : walk.rewrites) {
+        const std::string text = FormatTapeLine(r.mark, r.value, precision);
+        if (tape.line(r.line) != text || tape.selected() == r.line)
+            tape.replace(r.line, text);
+    }
     accumulator = walk.running();
 }
 
