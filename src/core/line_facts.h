@@ -101,7 +101,9 @@ inline bool exactCents(Amount value, std::int64_t& cents)
 {
     if (!(std::fabs(value) < 1e15L) || (value == 0 && std::signbit(value)))
         return false;
-    cents = std::llrint(value * 100);
+    // A candidate to check: the product lies near the whole number when there is one.
+    const Amount scaled = value * 100;
+    cents = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5L : scaled + 0.5L);
     return static_cast<Amount>(cents) / 100 == value;
 }
 
