@@ -4,7 +4,8 @@
 // The walk reads each line's facts (line_facts.h), not its text; only a long line is parsed on
 // the way. In mode "2" a running result that is a whole number of cents is kept as an integer
 // while amounts of whole cents are added and subtracted below 10^15: the 80-bit sum of two such
-// amounts rounded to cents is the amount of the integer sum, so both give the same bits. In mode
+// amounts rounded to cents is the amount of the integer sum, so both give the same bits; in mode
+// "0" likewise a running result of whole units, the sum rounded half away from zero. In mode
 // "F" the steps of a stretch of amount lines are not checked one by one: a result that is a
 // number after the stretch was one after every step of it, and a stretch that ends in no number
 // is walked again step by step, so that a fault is reported at its own line.
@@ -38,11 +39,21 @@ public:
     // value reached.
     void run();
 
-    Amount running() const { return m_inCents ? static_cast<Amount>(m_cents) / 100 : m_running; }
+    Amount running() const
+    {
+        if (!m_onInteger)
+            return m_running;
+        return Mode == ModeTwoDecimals ? static_cast<Amount>(m_integer) / 100
+                                       : static_cast<Amount>(m_integer);
+    }
     // In tape order.
     std::vector<Rewrite> rewrites;
 
 private:
+    // The modes that round keep a running result of whole cents ("2") or whole units ("0") as
+    // an integer.
+    static constexpr bool kOnIntegers = Mode == ModeWhole || Mode == ModeTwoDecimals;
+
     // A stretch of amount lines in mode "F", walked without checks.
     struct Stretch {
         const char* record;
@@ -50,12 +61,54 @@ private:
         NextOp op;
     };
 
-    void step(NextOp op, Amount x)
+    // The running result `integer` after "+" (minus 0) or "-" (minus 1) with the amount of
+    // `cents`, as the 80-bit step rounded to the mode gives it, put in `result`; false, with
+    // `result` untouched, where integers cannot
+    // stand for that step. Below 10^15 the 80-bit sum lies within 10^-4 of the exact sum, so
+    // that its reading rounds as the exact one does: to the exact sum itself in cents, or half
+    // away from zero in whole units, where a half is exact in both.
+    static bool integerStep(std::int64_t integer, std::int64_t minus, std::int64_t cents,
+                            std::int64_t& result)
+    {
+        // Without a branch on the operator: -cents is (cents ^ -1) + 1.
+        const std::int64_t signedCents = (cents ^ -minus) + minus;
+        if constexpr (Mode == ModeTwoDecimals) {
+            const std::int64_t sum = integer + signedCents;
+            if (!(sum > -kCentsLimit && sum < kCentsLimit))
+                return false;
+            result = sum;
+            return true;
+        } else {
+            const std::int64_t sum = integer * 100 + signedCents;
+            if (!(sum > -kCentsLimit && sum < kCentsLimit))
+                return false;
+            const std::int64_t whole = sum >= 0 ? (sum + 50) / 100 : -((50 - sum) / 100);
+            // A negative sum that rounds to zero gives a negative zero, which no integer holds.
+            if (sum < 0 && whole == 0)
+                return false;
+            result = whole;
+            return true;
+        }
+    }
+    // Whether the 80-bit result is one that the integers hold, and which.
+    static bool onInteger(Amount value, std::int64_t& integer)
     {
         if constexpr (Mode == ModeTwoDecimals) {
+            return exactCents(value, integer);
+        } else {
+            if (!(std::fabs(value) < 1e15L) || (value == 0 && std::signbit(value)))
+                return false;
+            integer = static_cast<std::int64_t>(value);
+            return static_cast<Amount>(integer) == value;
+        }
+    }
+
+    void step(NextOp op, Amount x)
+    {
+        if constexpr (kOnIntegers) {
             const Amount result = operationResult(operatorChar(op), running(), x, m_precision);
             m_running = result;
-            m_inCents = exactCents(result, m_cents);
+            m_onInteger = onInteger(result, m_integer);
         } else {
             m_running = operationResult(operatorChar(op), m_running, x, m_precision);
         }
@@ -63,8 +116,8 @@ private:
     void amountStep(const char* record)
     {
         const auto head = static_cast<unsigned char>(*record);
-        if constexpr (Mode == ModeTwoDecimals) {
-            if (m_inCents && m_op <= Minus && kindOf(head) != Value) {
+        if constexpr (kOnIntegers) {
+            if (m_onInteger && m_op <= Minus && kindOf(head) != Value) {
                 std::int64_t cents;
                 if (kindOf(head) == Cents32) {
                     std::int32_t c;
@@ -73,9 +126,7 @@ private:
                 } else {
                     std::memcpy(&cents, record + 1, sizeof cents);
                 }
-                const std::int64_t sum = m_op == Plus ? m_cents + cents : m_cents - cents;
-                if (sum > -kCentsLimit && sum < kCentsLimit) {
-                    m_cents = sum;
+                if (integerStep(m_integer, m_op, cents, m_integer)) {
                     m_op = nextOpOf(head);
                     return;
                 }
@@ -88,14 +139,14 @@ private:
         m_op = nextOpOf(head);
     }
     // The amount lines from `record` on, as far as they go in the block, with the running
-    // result in registers: in mode "2" those of whole cents added or subtracted while the result
-    // is whole cents, in mode "F" all of them unchecked, in mode "0" all of them.
+    // result in registers: in the modes "0" and "2" those of whole cents added or subtracted
+    // while the result is an integer, in mode "F" all of them unchecked.
     void runAmounts(const char*& record, std::size_t& k, std::size_t lines)
     {
-        if constexpr (Mode == ModeTwoDecimals) {
-            if (!m_inCents)
+        if constexpr (kOnIntegers) {
+            if (!m_onInteger)
                 return;
-            std::int64_t cents = m_cents;
+            std::int64_t integer = m_integer;
             NextOp op = m_op;
             while (k < lines) {
                 const auto head = static_cast<unsigned char>(*record);
@@ -103,17 +154,13 @@ private:
                     break;
                 std::int32_t c;
                 std::memcpy(&c, record + 1, sizeof c);
-                // Without a branch on the operator: -c is (c ^ -1) + 1.
-                const std::int64_t minus = op;
-                const std::int64_t sum = cents + ((c ^ -minus) + minus);
-                if (!(sum > -kCentsLimit && sum < kCentsLimit))
+                if (!integerStep(integer, op, c, integer))
                     break;
-                cents = sum;
                 op = nextOpOf(head);
                 record += 1 + sizeof c;
                 ++k;
             }
-            m_cents = cents;
+            m_integer = integer;
             m_op = op;
         } else {
             Amount running = m_running;
@@ -123,14 +170,7 @@ private:
                 const Kind kind = kindOf(head);
                 if (kind < Cents32 || kind > Value)
                     break;
-                const Amount x = recordValue(record);
-                if constexpr (Mode == ModeFloating) {
-                    running = unroundedResult(operatorChar(op), running, x);
-                } else {
-                    // Left in m_running before a step that may fail.
-                    m_running = running;
-                    running = operationResult(operatorChar(op), running, x, m_precision);
-                }
+                running = unroundedResult(operatorChar(op), running, recordValue(record));
                 op = nextOpOf(head);
                 record += recordSize(head);
                 ++k;
@@ -170,9 +210,9 @@ private:
     const int m_precision;
     Amount m_running = 0;
     NextOp m_op = Plus;
-    // Mode "2": the running result is m_cents / 100 while m_inCents.
-    bool m_inCents = Mode == ModeTwoDecimals;
-    std::int64_t m_cents = 0;
+    // While m_onInteger the running result is m_integer / 100 in mode "2", m_integer in "0".
+    bool m_onInteger = kOnIntegers;
+    std::int64_t m_integer = 0;
 };
 
 template <int Mode> void Walk<Mode>::run()

@@ -218,6 +218,37 @@ TEST_F(Differential, random_tapes_give_the_same_accumulator_and_lines_as_the_wal
     }
 }
 
+// Short tapes whose result is a negative zero, a half, or lies at the edge of 10^15, where the
+// integers must give way to the 80-bit walk.
+TEST_F(Differential, tapes_at_the_edges_of_the_integers_give_the_same_bits)
+{
+    const std::vector<std::vector<std::string>> tapes = {
+        {"0.40 -", "0.80 +"},
+        {"0.40 -", "0.40 +"},
+        {"-0.40 +", "0.00 +"},
+        {"0.50 -", "1.00 +"},
+        {"2.50 -", "5.00 +"},
+        {"-0.50 +", "0.01 +"},
+        {"0.49 -", "0.98 +"},
+        {"999,999,999,999,999.99 +", "0.01 +"},
+        {"999,999,999,999,999.99 +", "0.01 -", "0.01 +"},
+        {"999,999,999,999,999.50 +", "0.49 +"},
+        {"-999,999,999,999,999.99 -", "0.01 +"},
+        {"500,000,000,000,000.00 +", "499,999,999,999,999.99 +", "0.01 +", "1.00 -", "2.00 +"},
+        {"0.01 -", "0.01 +", "0.00 *", "5.00 +"},
+        {"-0.00 +", "-0.00 +"},
+    };
+    for (const auto& lines : tapes) {
+        Tape tape;
+        std::string what;
+        for (const auto& l : lines) {
+            tape.append(vornel::testing::tapeLine(l));
+            what += l + "; ";
+        }
+        expectSameWalks(tape, what);
+    }
+}
+
 // Tapes of whole cents under "+" and "-" only, as the calculator writes them in mode "2", with
 // subtotal blocks: the walk stays on integers throughout, up to the edge of 10^15.
 TEST_F(Differential, long_tapes_of_whole_cents_give_the_same_bits)
