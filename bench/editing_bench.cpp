@@ -254,7 +254,12 @@ BENCHMARK(searchAgainNotFound)->Name("Search_again")->Unit(benchmark::kMilliseco
 // commands that recalculate the tape) and its ratio to the baseline of its mode, when that ran.
 void printRatios(const vornel::bench::RatioReporter& r)
 {
-    std::printf("%ld lines\n", kLines);
+    const Tape& tape = bigTape();
+    std::size_t text = 0;
+    for (long i = 0; i < static_cast<long>(tape.count()); ++i)
+        text += tape.line(i).size();
+    std::printf("%ld lines; the tape holds %.1f bytes a line over their text (goal <= 100)\n",
+                kLines, double(tape.memoryUsed() - text) / double(tape.count()));
     for (const std::string& name : r.names()) {
         if (name.rfind("baseline_", 0) == 0)
             continue;
