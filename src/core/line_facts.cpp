@@ -15,6 +15,9 @@ bool plainCents(std::string_view text, std::int64_t& cents)
     auto trimmed = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
     const char* p = text.data();
     const char* end = p + text.size();
+    // A tape line's amount is right-aligned in a field of blanks: eight at a time first.
+    while (end - p >= 8 && std::memcmp(p, "        ", 8) == 0)
+        p += 8;
     while (p != end && trimmed(*p))
         ++p;
     while (end != p && trimmed(end[-1]))
