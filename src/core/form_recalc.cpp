@@ -181,7 +181,7 @@ private:
     }
     // Mode "F": the stretch from `s` up to `end` walked again with every step checked, when its
     // result is no number.
-    void checkStretch(const Stretch& s, const char* end)
+    void checkStretch([[maybe_unused]] const Stretch& s, [[maybe_unused]] const char* end)
     {
         if constexpr (Mode == ModeFloating) {
             if (std::isfinite(m_running))
@@ -193,9 +193,6 @@ private:
                 step(m_op, recordValue(r));
                 m_op = nextOpOf(static_cast<unsigned char>(*r));
             }
-        } else {
-            (void)s;
-            (void)end;
         }
     }
     void textStep(long i)
