@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/programwindows.h"
+#include "core/signals.h"
 
 namespace {
 // A window needs a display; without one, say so in one line rather than let Qt abort.
@@ -26,6 +27,7 @@ bool haveDisplay()
 
 int main(int argc, char* argv[])
 {
+    vornel::sys::ignoreBrokenPipe();
     if (!haveDisplay()) {
         std::fputs("vornel: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
                    "not set)\n",
