@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/core/fake_platform.h"
 #include "core/form.h"
+#include "fake_platform.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "../tests/core/fake_platform.h"
 #include "core/tapefile.h"
+#include "fake_platform.h"
 
 using namespace vornel;
 

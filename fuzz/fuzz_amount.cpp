@@ -9,19 +9,12 @@
 #include <string_view>
 
 #include "core/number/amount.h"
+#include "fuzz_check.h"
 
 using namespace vornel;
+using vornel::testing::check;
 
 namespace {
-
-// A broken invariant names its line and aborts, which libFuzzer takes as a finding.
-void check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "invariant broken at %s:%d\n", file, line);
-        std::abort();
-    }
-}
 
 bool onlyOf(std::string_view s, std::string_view alphabet)
 {

@@ -12,18 +12,12 @@
 #include <vector>
 
 #include "core/tape.h"
+#include "fuzz_check.h"
 #include "session.h"
 
-namespace {
+using vornel::testing::check;
 
-// A broken invariant names its line and aborts, which libFuzzer takes as a finding.
-void check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "invariant broken at %s:%d\n", file, line);
-        std::abort();
-    }
-}
+namespace {
 
 const char* const kButtons[] = {
     "btn0",         "btn1",        "btn5",         "btn9",         "btnDecimal",

@@ -13,27 +13,11 @@
 
 #include "core/tape.h"
 #include "core/tapefile.h"
+#include "fuzz_check.h"
+#include "tape_lines.h"
 
-namespace {
-
-// A broken invariant names its line and aborts, which libFuzzer takes as a finding.
-void check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE())
-{
-    if (!ok) {
-        std::fprintf(stderr, "invariant broken at %s:%d\n", file, line);
-        std::abort();
-    }
-}
-
-std::vector<std::string> linesOf(const vornel::Tape& tape)
-{
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < tape.count(); ++i)
-        lines.push_back(tape.lineText(static_cast<long>(i)));
-    return lines;
-}
-
-} // namespace
+using vornel::testing::check;
+using vornel::testing::linesOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

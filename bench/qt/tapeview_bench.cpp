@@ -3,8 +3,8 @@
 // removed in the middle (as the editing commands do), a whole tape loaded and one cleared, each
 // with the repaint that follows; and the memory the window spends per line beyond the tape's
 // own text.
-#include <cstdio>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 #include <QApplication>
 #include <QTest>
@@ -134,7 +134,6 @@ std::size_t heapInUse()
 void BM_MemoryPerLine(benchmark::State& state)
 {
     for (auto _ : state) {
-        const std::size_t before = heapInUse();
         auto* mw = new vornel::app::MainWindow();
         mw->show();
         QCoreApplication::processEvents();
@@ -152,7 +151,6 @@ void BM_MemoryPerLine(benchmark::State& state)
         state.counters["over_text_bytes_per_line"] = perLine - double(kLine.size());
         state.counters["tape_index_bytes_per_line"] =
             double(mw->form().tape().memoryUsed()) / kLines - double(kLine.size());
-        (void)before;
         delete mw;
     }
 }

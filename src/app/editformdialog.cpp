@@ -8,6 +8,7 @@
 #include "app/errorbox.h"
 #include "app/filteredlineedit.h"
 #include "app/fonts.h"
+#include "core/controls.h"
 
 namespace vornel::app {
 
@@ -27,7 +28,7 @@ EditFormDialog::EditFormDialog(QWidget* parent)
     setFont(sansFont(11, true));
     setFixedSize(459, 115);
 
-    m_edit1 = new FilteredLineEdit(18, this);
+    m_edit1 = new FilteredLineEdit(vornel::kTypedCharacterLimit, this);
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_edit1->setGeometry(8, 8, 441, 49);
     m_edit1->setFont(fixedFont(35));

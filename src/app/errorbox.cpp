@@ -16,7 +16,8 @@ void showErrorBox(QWidget* parent, const QString& message)
 }
 
 // Any exception is shown, not only the program's own errors: one that escaped into Qt's event
-// loop would end the program and lose the tape.
+// loop would end the program and lose the tape. One that is no std::exception carries no text
+// to show, and the box says only that the command failed.
 bool HandlerRunner::run(const std::function<void()>& handler) const
 {
     QString message;
@@ -27,6 +28,8 @@ bool HandlerRunner::run(const std::function<void()>& handler) const
         message = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QString::fromUtf8(kUnknownErrorMessage);
     }
     if (m_display)
         m_display(message + QLatin1Char('.'));

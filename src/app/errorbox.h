@@ -11,6 +11,9 @@ class QWidget;
 
 namespace vornel::app {
 
+// The message of an error that is no std::exception and so has no text of its own.
+inline constexpr const char* kUnknownErrorMessage = "Unknown error";
+
 // Shows the message of an uncaught error, the final "." included.
 using ErrorDisplay = std::function<void(const QString& message)>;
 

@@ -72,20 +72,6 @@ QPushButton* MainWindow::button(Control c) const
     return qobject_cast<QPushButton*>(control(c));
 }
 
-QButtonGroup* MainWindow::radioGroup(Control group) const
-{
-    switch (group) {
-    case Control::PrecisionGroup:
-        return m_precisionGroup;
-    case Control::PrintSelectGroup:
-        return m_printSelectGroup;
-    case Control::PrintColGroup:
-        return m_printColGroup;
-    default:
-        return nullptr;
-    }
-}
-
 void MainWindow::connectControls()
 {
     m_entry->keyFilter = [this](char& key) {
@@ -107,11 +93,11 @@ void MainWindow::connectControls()
         });
     }
 
-    connect(m_precisionGroup, &QButtonGroup::idClicked, this,
+    connect(radioGroup(Control::PrecisionGroup), &QButtonGroup::idClicked, this,
             [this](int id) { run([this, id] { m_form->clickPrecision(id); }); });
-    connect(m_printSelectGroup, &QButtonGroup::idClicked, this,
+    connect(radioGroup(Control::PrintSelectGroup), &QButtonGroup::idClicked, this,
             [this](int id) { run([this, id] { m_form->clickPrintSelect(id); }); });
-    connect(m_printColGroup, &QButtonGroup::idClicked, this,
+    connect(radioGroup(Control::PrintColGroup), &QButtonGroup::idClicked, this,
             [this](int id) { run([this, id] { m_form->clickPrintColumns(id); }); });
 
     connect(m_tapeView, &TapeView::lineChosen, this,

@@ -60,7 +60,11 @@ public:
     {
         return m_menuActions[static_cast<int>(item)];
     }
-    QButtonGroup* radioGroup(vornel::Control group) const;
+    // The buttons of a radio group; none for a control that is no radio group.
+    QButtonGroup* radioGroup(vornel::Control group) const
+    {
+        return m_radioGroups[static_cast<int>(group)];
+    }
 
     // EntryField
     std::string text() const override;
@@ -89,10 +93,8 @@ public:
 private:
     void buildControls();
     void buildMenu();
-    QPushButton* addButton(vornel::Control c, int left, int top, int width, int height,
-                           const QFont& font, bool tabStop);
-    QButtonGroup* addRadioGroup(vornel::Control c, const QString& caption, const QStringList& items,
-                                int left, int top, int width, int height, const QFont& font);
+    QPushButton* addButton(vornel::Control c);
+    QGroupBox* addRadioGroup(vornel::Control c, const QRect& geometry);
     void connectControls();
     void run(const std::function<void()>& handler) { m_handlers.run(handler); }
 
@@ -101,9 +103,7 @@ private:
     std::unique_ptr<TapeModel> m_tapeModel;
     std::array<QWidget*, vornel::kControlCount> m_controls{};
     std::array<QAction*, 12> m_menuActions{};
-    QButtonGroup* m_precisionGroup = nullptr;
-    QButtonGroup* m_printSelectGroup = nullptr;
-    QButtonGroup* m_printColGroup = nullptr;
+    std::array<QButtonGroup*, vornel::kControlCount> m_radioGroups{};
     FilteredLineEdit* m_entry = nullptr;
     TapeView* m_tapeView = nullptr;
     EditFormDialog* m_editForm = nullptr;

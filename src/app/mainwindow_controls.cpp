@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <iterator>
+#include <span>
 
 #include "app/filteredlineedit.h"
 #include "app/fonts.h"
@@ -17,45 +19,115 @@ namespace vornel::app {
 using vornel::Control;
 using vornel::MenuItem;
 
-QPushButton* MainWindow::addButton(Control c, int left, int top, int width, int height,
-                                   const QFont& font, bool tabStop)
+namespace {
+
+// The fonts of the window's controls, by face and pixel height; "MS Sans Serif" and "Arial" are
+// bold. Window is the window's own font, "MS Sans Serif", 13, bold.
+enum class ControlFont { Window, Sans11, Sans16, Sans24, Arial24, Courier16, Courier29 };
+
+QFont fontOf(ControlFont f)
 {
-    auto* b = new QPushButton(
-        QString::fromUtf8(vornel::controlCaption(c).data(), vornel::controlCaption(c).size()),
-        centralWidget());
-    b->setObjectName(
-        QString::fromLatin1(vornel::controlName(c).data(), vornel::controlName(c).size()));
-    b->setGeometry(left, top, width, height);
-    b->setFont(font);
-    b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    switch (f) {
+    case ControlFont::Window:
+        return sansFont(13, true);
+    case ControlFont::Sans11:
+        return sansFont(11, true);
+    case ControlFont::Sans16:
+        return sansFont(16, true);
+    case ControlFont::Sans24:
+    case ControlFont::Arial24:
+        return sansFont(24, true);
+    case ControlFont::Courier16:
+        return fixedFont(16);
+    case ControlFont::Courier29:
+        return fixedFont(29);
+    }
+    return sansFont(13, true);
+}
+
+struct Placement {
+    Control control;
+    QRect geometry;
+    ControlFont font;
+    // For a radio group: whether its buttons are tab stops (the group box itself never is).
+    bool tabStop;
+};
+
+// The main window's controls in tab order: the Tab key visits them in this order and skips those
+// that are no tab stop. Positions and sizes are pixels of the client area.
+constexpr Placement kLayout[] = {
+    {Control::edtExpression, {284, 140, 329, 42}, ControlFont::Courier29, true},
+    {Control::btn1, {284, 236, 37, 29}, ControlFont::Window, false},
+    {Control::btn2, {332, 236, 37, 29}, ControlFont::Window, false},
+    {Control::btn3, {379, 236, 38, 29}, ControlFont::Window, false},
+    {Control::btn4, {284, 272, 37, 29}, ControlFont::Window, false},
+    {Control::btn5, {332, 272, 37, 29}, ControlFont::Window, false},
+    {Control::btn6, {379, 272, 38, 29}, ControlFont::Window, false},
+    {Control::btn7, {284, 308, 37, 29}, ControlFont::Window, false},
+    {Control::btn8, {332, 308, 37, 29}, ControlFont::Window, false},
+    {Control::btn9, {379, 308, 38, 29}, ControlFont::Window, false},
+    {Control::btn0, {284, 344, 37, 29}, ControlFont::Window, false},
+    {Control::btnDecimal, {284, 200, 37, 29}, ControlFont::Sans24, false},
+    {Control::btnDivide, {428, 308, 37, 29}, ControlFont::Window, false},
+    {Control::btnMultiply, {476, 308, 37, 29}, ControlFont::Arial24, false},
+    {Control::btnMinus, {476, 272, 37, 29}, ControlFont::Sans24, false},
+    {Control::btnPlus, {428, 272, 37, 29}, ControlFont::Sans24, false},
+    {Control::ItogButton, {427, 236, 86, 29}, ControlFont::Sans16, false},
+    {Control::btnClear, {332, 200, 85, 29}, ControlFont::Sans11, false},
+    {Control::btnBackSpace, {428, 200, 85, 29}, ControlFont::Sans11, false},
+    {Control::btnPrint, {284, 100, 65, 29}, ControlFont::Sans11, false},
+    {Control::btnEnter, {427, 344, 86, 29}, ControlFont::Sans16, false},
+    {Control::ResultListBox, {8, 4, 265, 369}, ControlFont::Courier16, false},
+    {Control::PrecisionGroup, {284, 0, 41, 85}, ControlFont::Sans11, true},
+    {Control::ClearTapeButton, {528, 200, 85, 29}, ControlFont::Sans11, false},
+    {Control::RewindButton, {528, 236, 85, 29}, ControlFont::Sans11, false},
+    {Control::OffButton, {524, 100, 89, 29}, ControlFont::Window, false},
+    {Control::EditButton, {528, 308, 85, 29}, ControlFont::Sans11, false},
+    {Control::SaveButton, {440, 100, 65, 29}, ControlFont::Sans11, false},
+    {Control::DelButton, {528, 344, 85, 29}, ControlFont::Sans11, false},
+    {Control::InsertButton, {528, 272, 85, 29}, ControlFont::Sans11, false},
+    {Control::PrintSelectGroup, {336, 0, 169, 85}, ControlFont::Window, true},
+    {Control::PrintColGroup, {516, 0, 97, 85}, ControlFont::Window, true},
+    {Control::LoadButton, {360, 100, 69, 29}, ControlFont::Window, true},
+    {Control::SpaceButton, {332, 344, 85, 29}, ControlFont::Sans11, true},
+};
+static_assert(std::size(kLayout) == vornel::kControlCount, "every control has its place");
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QPushButton* MainWindow::addButton(Control c)
+{
+    auto* b = new QPushButton(fromUtf8(vornel::controlCaption(c)), centralWidget());
     // Enter and Esc typed in the entry field are its own keys: no default or cancel button.
     b->setAutoDefault(false);
     b->setDefault(false);
-    m_controls[static_cast<int>(c)] = b;
     return b;
 }
 
-// One column of radio buttons under the caption, spread over the group's height.
-QButtonGroup* MainWindow::addRadioGroup(Control c, const QString& caption, const QStringList& items,
-                                        int left, int top, int width, int height, const QFont& font)
+// One column of radio buttons under the caption, spread over the group's height, the start item
+// selected.
+QGroupBox* MainWindow::addRadioGroup(Control c, const QRect& geometry)
 {
-    auto* box = new QGroupBox(caption, centralWidget());
-    box->setObjectName(
-        QString::fromLatin1(vornel::controlName(c).data(), vornel::controlName(c).size()));
-    box->setGeometry(left, top, width, height);
-    box->setFont(font);
+    auto* box = new QGroupBox(fromUtf8(vornel::controlCaption(c)), centralWidget());
     auto* group = new QButtonGroup(box);
     group->setExclusive(true);
+    const std::span<const std::string_view> items = vornel::radioItems(c);
     const int first = 18;
-    const int step = (height - first - 4) / static_cast<int>(items.size());
-    for (int i = 0; i < items.size(); ++i) {
-        auto* radio = new QRadioButton(items[i], box);
-        radio->setGeometry(6, first + i * step, width - 10, step);
-        group->addButton(radio, i);
+    const int step = (geometry.height() - first - 4) / static_cast<int>(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int id = static_cast<int>(i);
+        auto* radio = new QRadioButton(fromUtf8(items[i]), box);
+        radio->setGeometry(6, first + id * step, geometry.width() - 10, step);
+        group->addButton(radio, id);
     }
-    group->button(1)->setChecked(true);
-    m_controls[static_cast<int>(c)] = box;
-    return group;
+    group->button(vornel::radioStartItem(c))->setChecked(true);
+    m_radioGroups[static_cast<int>(c)] = group;
+    return box;
 }
 
 void MainWindow::buildControls()
@@ -63,119 +135,41 @@ void MainWindow::buildControls()
     auto* client = new QWidget(this);
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
+    setFont(fontOf(ControlFont::Window));
 
-    const QFont window = sansFont(13, true);
-    const QFont big = sansFont(24, true);
-    const QFont arial = sansFont(24, true);
-    const QFont middle = sansFont(16, true);
-    const QFont small = sansFont(11, true);
-    setFont(window);
-
-    m_entry = new FilteredLineEdit(18, client);
-    m_entry->setObjectName(QStringLiteral("edtExpression"));
-    m_entry->setGeometry(284, 140, 329, 42);
-    m_entry->setFont(fixedFont(29));
-    m_entry->setFocusPolicy(Qt::StrongFocus);
-    m_controls[static_cast<int>(Control::edtExpression)] = m_entry;
-
-    // In the window's tab order.
-    addButton(Control::btn1, 284, 236, 37, 29, window, false);
-    addButton(Control::btn2, 332, 236, 37, 29, window, false);
-    addButton(Control::btn3, 379, 236, 38, 29, window, false);
-    addButton(Control::btn4, 284, 272, 37, 29, window, false);
-    addButton(Control::btn5, 332, 272, 37, 29, window, false);
-    addButton(Control::btn6, 379, 272, 38, 29, window, false);
-    addButton(Control::btn7, 284, 308, 37, 29, window, false);
-    addButton(Control::btn8, 332, 308, 37, 29, window, false);
-    addButton(Control::btn9, 379, 308, 38, 29, window, false);
-    addButton(Control::btn0, 284, 344, 37, 29, window, false);
-    addButton(Control::btnDecimal, 284, 200, 37, 29, big, false);
-    addButton(Control::btnDivide, 428, 308, 37, 29, window, false);
-    addButton(Control::btnMultiply, 476, 308, 37, 29, arial, false);
-    addButton(Control::btnMinus, 476, 272, 37, 29, big, false);
-    addButton(Control::btnPlus, 428, 272, 37, 29, big, false);
-    addButton(Control::ItogButton, 427, 236, 86, 29, middle, false);
-    addButton(Control::btnClear, 332, 200, 85, 29, small, false);
-    addButton(Control::btnBackSpace, 428, 200, 85, 29, small, false);
-    addButton(Control::btnPrint, 284, 100, 65, 29, small, false);
-    addButton(Control::btnEnter, 427, 344, 86, 29, middle, false);
-
-    m_tapeModel = std::make_unique<TapeModel>(m_form->tape(), fixedFont(16));
-    m_tapeView = new TapeView(m_form->tape(), m_tapeModel.get(), client);
-    m_tapeView->setObjectName(QStringLiteral("ResultListBox"));
-    m_tapeView->setGeometry(8, 4, 265, 369);
-    m_tapeView->setFont(fixedFont(16));
-    m_tapeView->setFocusPolicy(Qt::ClickFocus);
-    m_controls[static_cast<int>(Control::ResultListBox)] = m_tapeView;
-
-    m_precisionGroup = addRadioGroup(
-        Control::PrecisionGroup, QStringLiteral("Prec"),
-        {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("F")}, 284, 0, 41, 85, small);
-    addButton(Control::ClearTapeButton, 528, 200, 85, 29, small, false);
-    addButton(Control::RewindButton, 528, 236, 85, 29, small, false);
-    addButton(Control::OffButton, 524, 100, 89, 29, window, false);
-    addButton(Control::EditButton, 528, 308, 85, 29, small, false);
-    addButton(Control::SaveButton, 440, 100, 65, 29, small, false);
-    addButton(Control::DelButton, 528, 344, 85, 29, small, false);
-    addButton(Control::InsertButton, 528, 272, 85, 29, small, false);
-    m_printSelectGroup =
-        addRadioGroup(Control::PrintSelectGroup, QStringLiteral("Print To:"),
-                      {QStringLiteral("Windows Printer"), QStringLiteral("Dos LPT1 Epson"),
-                       QStringLiteral("Dos LPT2 Epson")},
-                      336, 0, 169, 85, window);
-    m_printColGroup = addRadioGroup(
-        Control::PrintColGroup, QStringLiteral("Columns"),
-        {QStringLiteral("1 colomn"), QStringLiteral("3 column"), QStringLiteral("4 colomn")}, 516,
-        0, 97, 85, window);
-    addButton(Control::LoadButton, 360, 100, 69, 29, window, true);
-    addButton(Control::SpaceButton, 332, 344, 85, 29, small, true);
-
-    // The tab order is the order of the table above; controls that are no tab stop are skipped.
-    static constexpr Control kTabOrder[] = {
-        Control::edtExpression,
-        Control::btn1,
-        Control::btn2,
-        Control::btn3,
-        Control::btn4,
-        Control::btn5,
-        Control::btn6,
-        Control::btn7,
-        Control::btn8,
-        Control::btn9,
-        Control::btn0,
-        Control::btnDecimal,
-        Control::btnDivide,
-        Control::btnMultiply,
-        Control::btnMinus,
-        Control::btnPlus,
-        Control::ItogButton,
-        Control::btnClear,
-        Control::btnBackSpace,
-        Control::btnPrint,
-        Control::btnEnter,
-        Control::ResultListBox,
-        Control::PrecisionGroup,
-        Control::ClearTapeButton,
-        Control::RewindButton,
-        Control::OffButton,
-        Control::EditButton,
-        Control::SaveButton,
-        Control::DelButton,
-        Control::InsertButton,
-        Control::PrintSelectGroup,
-        Control::PrintColGroup,
-        Control::LoadButton,
-        Control::SpaceButton,
-    };
-    for (Control c : kTabOrder) {
-        const std::string_view name = vornel::controlAccessibleName(c);
-        control(c)->setAccessibleName(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    for (const Placement& p : kLayout) {
+        const Control c = p.control;
+        const QFont font = fontOf(p.font);
+        QWidget* w = nullptr;
+        if (c == Control::edtExpression) {
+            m_entry = new FilteredLineEdit(vornel::kTypedCharacterLimit, client);
+            w = m_entry;
+        } else if (c == Control::ResultListBox) {
+            m_tapeModel = std::make_unique<TapeModel>(m_form->tape(), font);
+            m_tapeView = new TapeView(m_form->tape(), m_tapeModel.get(), client);
+            w = m_tapeView;
+        } else if (!vornel::radioItems(c).empty()) {
+            w = addRadioGroup(c, p.geometry);
+        } else {
+            w = addButton(c);
+        }
+        w->setObjectName(QString::fromLatin1(
+            vornel::controlName(c).data(), static_cast<qsizetype>(vornel::controlName(c).size())));
+        w->setGeometry(p.geometry);
+        w->setFont(font);
+        if (!radioGroup(c))
+            w->setFocusPolicy(p.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        m_controls[static_cast<int>(c)] = w;
     }
+
+    for (const Placement& p : kLayout)
+        control(p.control)->setAccessibleName(fromUtf8(vornel::controlAccessibleName(p.control)));
+
+    // A radio group takes its place in the tab order with its buttons.
     QWidget* previous = nullptr;
-    for (Control c : kTabOrder) {
-        QWidget* w = control(c);
-        QList<QWidget*> chain{w};
-        if (QButtonGroup* group = radioGroup(c)) {
+    for (const Placement& p : kLayout) {
+        QList<QWidget*> chain{control(p.control)};
+        if (QButtonGroup* group = radioGroup(p.control)) {
             chain.clear();
             for (QAbstractButton* b : group->buttons())
                 chain.append(b);

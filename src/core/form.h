@@ -4,14 +4,15 @@
 // handler of the same name, and show the error box for an error that a handler lets through.
 //
 // The handlers are split into source files by concern: form.cpp (start-up, the window's own
-// handlers, dispatch), entry.cpp (entry field and keypad), calculator.cpp (operators, subtotal,
-// total), recalc.cpp, editing.cpp, search.cpp, tapefile_commands.cpp and print_commands.cpp.
+// handlers, dispatch), form_entry.cpp (entry field and keypad), form_calculator.cpp (operators,
+// subtotal, total), form_recalc.cpp, form_editing.cpp, form_search.cpp, form_tapefile.cpp and
+// form_print.cpp.
 #pragma once
 
 #include <string>
 
-#include "core/number/amount.h"
 #include "core/controls.h"
+#include "core/number/amount.h"
 #include "core/platform.h"
 #include "core/tape.h"
 
@@ -57,7 +58,7 @@ public:
     void About1Click();
     void ResultListBoxClick();
 
-    // Entry field and keypad (entry.cpp).
+    // Entry field and keypad (form_entry.cpp).
     void AppendToEntry(Control button);
     void btn1Click(Control sender);
     void btnOprClick(Control sender);
@@ -69,7 +70,7 @@ public:
     void edtExpressionKeyPress(char& key);
     bool entryFull() const;
 
-    // Operators, subtotal and total (calculator.cpp).
+    // Operators, subtotal and total (form_calculator.cpp).
     Amount ApplyOperation(char op, Amount left, Amount right) const;
     void EnterOperator(char op);
     void btnEqualsClick();
@@ -78,25 +79,25 @@ public:
     void EnableKeypad(bool enabled);
     void AddTapeLine(char mark, Amount amount);
 
-    // Recalculation (recalc.cpp).
+    // Recalculation (form_recalc.cpp).
     void RecalcTape();
 
-    // Editing (editing.cpp).
+    // Editing (form_editing.cpp).
     void EditButtonClick();
     void InsertButtonClick();
     void DelButtonClick();
     void RewindButtonClick();
     void ClearTapeButtonClick();
 
-    // Search (search.cpp).
+    // Search (form_search.cpp).
     void Search1Click();
     void Searchagain1Click();
 
-    // Tape files (tapefile_commands.cpp).
+    // Tape files (form_tapefile.cpp).
     void SaveButtonClick();
     void LoadButtonClick();
 
-    // Printing (print_commands.cpp).
+    // Printing (form_print.cpp).
     void btnPrintClick();
 
 private:
@@ -104,9 +105,9 @@ private:
 
     Platform m_platform;
     Tape m_tape;
-    int m_precision = ModeTwoDecimals;
-    int m_printSelect = 1;  // "Dos LPT1 Epson"
-    int m_printColumns = 1; // "3 column"
+    int m_precision = radioStartItem(Control::PrecisionGroup);
+    int m_printSelect = radioStartItem(Control::PrintSelectGroup);
+    int m_printColumns = radioStartItem(Control::PrintColGroup);
 };
 
 } // namespace vornel

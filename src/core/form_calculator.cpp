@@ -5,22 +5,11 @@
 
 #include <cmath>
 
+#include "core/blanks.h"
 #include "core/errors.h"
 #include "core/number/operation.h"
 
 namespace vornel {
-
-namespace {
-std::string trimBlanks(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-} // namespace
 
 Amount Form::ApplyOperation(char op, Amount left, Amount right) const
 {
@@ -88,10 +77,10 @@ void Form::PrecisionGroupClick()
     EntryField& entry = m_platform.entry;
     Amount x = ParseAmount(entry.text());
     if (m_precision == ModeWhole) {
-        entry.setText(trimBlanks(FixedText(x, 22, 0)));
+        entry.setText(std::string(trimBlanks(FixedText(x, 22, 0))));
         Accumulator = RoundToPrecision(Accumulator, 0);
     } else if (m_precision == ModeTwoDecimals) {
-        entry.setText(trimBlanks(FixedText(x, 22, 2)));
+        entry.setText(std::string(trimBlanks(FixedText(x, 22, 2))));
         Accumulator = RoundToPrecision(Accumulator, 2);
     }
     focusEntry();

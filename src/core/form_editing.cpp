@@ -4,6 +4,7 @@
 // the next amount keyed is combined by the PendingOp that stood before.
 #include <string>
 
+#include "core/blanks.h"
 #include "core/editform.h"
 #include "core/errors.h"
 #include "core/form.h"
@@ -15,16 +16,6 @@ namespace {
 bool isRuleOrResultLine(std::string_view line)
 {
     return isTotalLine(line) || isSubtotalLine(line) || isTotalRule(line) || isSubtotalRule(line);
-}
-
-std::string trimmed(std::string_view text)
-{
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return std::string(text.substr(b, e - b));
 }
 
 std::string withoutSeparators(std::string text)
@@ -52,7 +43,7 @@ void Form::EditButtonClick()
                 }
                 EditForm& dialog = m_platform.dialogs.editForm();
                 dialog.OpSign = op;
-                dialog.setText(withoutSeparators(trimmed(amount)));
+                dialog.setText(withoutSeparators(std::string(trimBlanks(amount))));
                 if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
                     Amount x = ParseAmount(dialog.text());
                     std::string newLine;

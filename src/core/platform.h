@@ -14,8 +14,8 @@ namespace vornel {
 class EditForm;
 
 // The entry field edtExpression. The field's own editing of the characters that the key filter
-// lets through (insert at the caret, replace the selection, at most 18 typed characters,
-// Backspace before the caret) is the platform's. Every change of its text, typed or set, must
+// lets through (insert at the caret, replace the selection, at most kTypedCharacterLimit typed
+// characters, Backspace before the caret) is the platform's. Every change of its text, typed or set, must
 // reach Form::edtExpressionChange; setting the text it already holds changes nothing.
 class EntryField {
 public:

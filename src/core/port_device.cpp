@@ -13,20 +13,13 @@ public:
     ~PortOutput() override
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            sys::closeOnce(m_fd);
     }
     void setFont(std::string_view, int) override {}
     void write(std::string_view bytes) override
     {
-        while (!bytes.empty()) {
-            auto n = ::write(m_fd, bytes.data(), static_cast<unsigned>(bytes.size()));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw FileError(errno);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (sys::writeAll(m_fd, bytes.data(), bytes.size()) != 0)
+            throw FileError(errno);
     }
     void close() override
     {
@@ -34,7 +27,7 @@ public:
             return;
         int fd = m_fd;
         m_fd = -1;
-        if (::close(fd) != 0 && errno != EINTR)
+        if (sys::closeOnce(fd) != 0)
             throw FileError(errno);
     }
 
@@ -45,10 +38,7 @@ private:
 
 std::unique_ptr<PrintOutput> openPortDevice(const std::string& path)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = sys::openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         throw FileError(errno);
     return std::make_unique<PortOutput>(fd);

@@ -1,6 +1,56 @@
 // The POSIX side of the portable file calls that need more than one call.
 #include "core/posix_compat.h"
 
+#include <algorithm>
+
+namespace vornel::sys {
+
+long long systemWrite(int fd, const void* data, std::size_t size)
+{
+#ifdef _WIN32
+    return ::_write(fd, data, static_cast<unsigned>(std::min(size, kMaxWritePiece)));
+#else
+    return ::write(fd, data, size);
+#endif
+}
+
+int writeAll(int fd, const char* data, std::size_t size, WriteCall write)
+{
+    while (size > 0) {
+        const long long n = write(fd, data, std::min(size, kMaxWritePiece));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return -1;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int closeOnce(int fd)
+{
+    if (::close(fd) == 0 || errno == EINTR)
+        return 0;
+    return -1;
+}
+
+int openRetrying(const std::string& path, int flags, int mode)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_BINARY | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace vornel::sys
+
 #ifndef _WIN32
 #include <climits>
 #include <cstdlib>

@@ -8,9 +8,32 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace vornel::sys {
+// The system's write of up to `size` bytes: the bytes written, or -1 with errno set. A seam, so
+// that a test can give a write that writes nothing or check the pieces of a large buffer.
+using WriteCall = long long (*)(int fd, const void* data, std::size_t size);
+long long systemWrite(int fd, const void* data, std::size_t size);
+
+// The largest piece one write is given: it fits the count of every system's write (Windows'
+// is an unsigned int), so that no piece of a large buffer is cut to nothing.
+inline constexpr std::size_t kMaxWritePiece = std::size_t{1} << 30;
+
+// Writes the whole buffer, piece by piece, again after a signal; 0, or -1 with errno set. A
+// write that writes nothing (a device that takes no more) ends with EIO instead of trying for
+// ever.
+int writeAll(int fd, const char* data, std::size_t size, WriteCall write = systemWrite);
+
+// Closes a descriptor once: an interrupted close is not tried again, since the descriptor is
+// freed in any case (Linux) and may already belong to another open; 0, or -1 with errno set.
+int closeOnce(int fd);
+
+// Opens a file in binary mode, not inherited by child processes, again after a signal; the
+// descriptor, or -1 with errno set.
+int openRetrying(const std::string& path, int flags, int mode = 0);
+
 // The characters that separate the folders of a path.
 #ifdef _WIN32
 inline constexpr const char* kPathSeparators = "/\\";
@@ -34,12 +57,27 @@ inline constexpr const char* kPathSeparators = "/";
 #endif
 
 namespace vornel::sys {
-inline int fsync(int fd) { return ::_commit(fd); }
-inline int fchmod(int, unsigned) { return 0; }
-inline int getpid() { return ::_getpid(); }
+inline int fsync(int fd)
+{
+    return ::_commit(fd);
+}
+inline int fchmod(int, unsigned)
+{
+    return 0;
+}
+inline int getpid()
+{
+    return ::_getpid();
+}
 // Windows has no symbolic links that a save must keep.
-inline std::string resolveLink(const std::string& path) { return path; }
-inline bool mayWrite(const std::string& path) { return ::_access(path.c_str(), 2) == 0; }
+inline std::string resolveLink(const std::string& path)
+{
+    return path;
+}
+inline bool mayWrite(const std::string& path)
+{
+    return ::_access(path.c_str(), 2) == 0;
+}
 // A rename that replaces an existing file, as POSIX rename does; errno is set on failure.
 inline int replaceFile(const std::string& from, const std::string& to)
 {
@@ -53,7 +91,10 @@ inline int replaceFile(const std::string& from, const std::string& to)
     return -1;
 }
 // The rename is on disk with MOVEFILE_WRITE_THROUGH; there is no folder to flush.
-inline int syncFolder(const std::string&) { return 0; }
+inline int syncFolder(const std::string&)
+{
+    return 0;
+}
 } // namespace vornel::sys
 
 #else
@@ -64,9 +105,18 @@ inline int syncFolder(const std::string&) { return 0; }
 #endif
 
 namespace vornel::sys {
-inline int fsync(int fd) { return ::fsync(fd); }
-inline int fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-inline int getpid() { return ::getpid(); }
+inline int fsync(int fd)
+{
+    return ::fsync(fd);
+}
+inline int fchmod(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
+inline int getpid()
+{
+    return ::getpid();
+}
 std::string resolveLink(const std::string& path);
 inline bool mayWrite(const std::string& path)
 {

@@ -2,6 +2,7 @@
 #include "core/tape.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/errors.h"
 
@@ -10,9 +11,17 @@ namespace vornel {
 namespace {
 // A block holds up to this many lines; a full block is split in two halves.
 constexpr std::size_t kBlockLines = 512;
+// The most text a block of more than one line holds: its offsets are 32-bit.
+constexpr std::size_t kBlockTextLimit = std::numeric_limits<std::uint32_t>::max();
 } // namespace
 
-Tape::Tape(int viewRows) : m_viewRows(viewRows < 1 ? 1 : viewRows) {}
+Tape::Tape(int viewRows) : Tape(viewRows, kBlockTextLimit) {}
+
+Tape::Tape(int viewRows, std::size_t blockTextLimit)
+    : m_viewRows(viewRows < 1 ? 1 : viewRows),
+      m_blockTextLimit(std::min(blockTextLimit, kBlockTextLimit))
+{
+}
 
 Tape::Position Tape::locate(std::size_t i) const
 {
@@ -44,6 +53,18 @@ void Tape::rebuildStarts(std::size_t fromBlock)
 
 void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_view text)
 {
+    if (passesLimit(m_blocks[block], text.size())) {
+        // The line becomes a block of its own between the lines before it and those after.
+        if (index > 0) {
+            splitBlockAt(block, index);
+            ++block;
+        }
+        Block own;
+        own.text = std::string(text);
+        own.ends.push_back(static_cast<std::uint32_t>(text.size()));
+        m_blocks.insert(m_blocks.begin() + static_cast<long>(block), std::move(own));
+        return;
+    }
     Block& b = m_blocks[block];
     std::size_t at = index == 0 ? 0 : b.ends[index - 1];
     b.text.insert(at, text);
@@ -56,16 +77,21 @@ void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_vie
 
 void Tape::splitBlock(std::size_t block)
 {
+    splitBlockAt(block, m_blocks[block].ends.size() / 2);
+}
+
+// Lines `index` and after become the next block; 0 < index < the block's line count.
+void Tape::splitBlockAt(std::size_t block, std::size_t index)
+{
     Block& b = m_blocks[block];
-    std::size_t half = b.ends.size() / 2;
-    std::uint32_t cut = b.ends[half - 1];
+    const std::uint32_t cut = b.ends[index - 1];
     Block tail;
     tail.text = b.text.substr(cut);
-    for (std::size_t k = half; k < b.ends.size(); ++k)
+    for (std::size_t k = index; k < b.ends.size(); ++k)
         tail.ends.push_back(b.ends[k] - cut);
     b.text.resize(cut);
     b.text.shrink_to_fit();
-    b.ends.resize(half);
+    b.ends.resize(index);
     m_blocks.insert(m_blocks.begin() + static_cast<long>(block) + 1, std::move(tail));
 }
 
@@ -89,7 +115,8 @@ void Tape::appendLines(const std::vector<std::string_view>& lines)
 
 void Tape::appendUnnoticed(std::string_view text)
 {
-    if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines) {
+    if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines ||
+        passesLimit(m_blocks.back(), text.size())) {
         m_blocks.emplace_back();
         m_blockStart.push_back(m_count);
     }
@@ -141,9 +168,25 @@ void Tape::replace(long i, std::string_view text)
     if (i < 0 || static_cast<std::size_t>(i) >= m_count)
         throw ListIndexError();
     Position p = locate(static_cast<std::size_t>(i));
+    {
+        const Block& b = m_blocks[p.block];
+        const std::size_t oldSize = blockLine(b, p.index).size();
+        if (b.ends.size() > 1 && b.text.size() - oldSize + text.size() > m_blockTextLimit) {
+            // The longer line becomes a block of its own.
+            const std::size_t first = p.block;
+            if (p.index + 1 < b.ends.size())
+                splitBlockAt(p.block, p.index + 1);
+            if (p.index > 0) {
+                splitBlockAt(p.block, p.index);
+                p = {p.block + 1, 0};
+            }
+            rebuildStarts(first);
+            m_lastBlock = 0;
+        }
+    }
     Block& b = m_blocks[p.block];
     std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
-    std::size_t oldSize = b.ends[p.index] - begin;
+    std::size_t oldSize = lineEnd(b, p.index) - begin;
     b.text.replace(begin, oldSize, text);
     if (text.size() != oldSize) {
         std::int64_t delta =
@@ -168,8 +211,10 @@ void Tape::remove(long i)
     Position p = locate(static_cast<std::size_t>(i));
     Block& b = m_blocks[p.block];
     std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
-    std::uint32_t size = b.ends[p.index] - static_cast<std::uint32_t>(begin);
-    b.text.erase(begin, size);
+    const std::size_t length = lineEnd(b, p.index) - begin;
+    // Below 2^32 wherever lines follow it in the block, which are all that use it.
+    const auto size = static_cast<std::uint32_t>(length);
+    b.text.erase(begin, length);
     b.ends.erase(b.ends.begin() + static_cast<long>(p.index));
     for (std::size_t k = p.index; k < b.ends.size(); ++k)
         b.ends[k] -= size;

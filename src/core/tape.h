@@ -4,7 +4,9 @@
 //
 // Lines are kept in blocks of a few hundred, each block one buffer of text with the offsets of
 // its lines, so that a tape of a million lines costs little more than its text and an edit in
-// the middle moves only one block.
+// the middle moves only one block. The offsets are 32-bit: a block of more than one line holds
+// less than 4 GiB of text, and a line that would take it past that starts a block of its own,
+// where the line's end is the end of the block's text, so that a line of any length stays whole.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +73,9 @@ public:
 class Tape {
 public:
     explicit Tape(int viewRows = 19);
+    // A smaller limit of a block's text than the 32-bit offsets allow, for the tests of the
+    // blocks' boundaries.
+    Tape(int viewRows, std::size_t blockTextLimit);
 
     std::size_t count() const { return m_count; }
     bool empty() const { return m_count == 0; }
@@ -141,10 +146,20 @@ private:
     static std::string_view blockLine(const Block& b, std::size_t index)
     {
         const std::size_t begin = index == 0 ? 0 : b.ends[index - 1];
-        return std::string_view(b.text).substr(begin, b.ends[index] - begin);
+        return std::string_view(b.text).substr(begin, lineEnd(b, index) - begin);
+    }
+    // The last line ends with the text: a block's only line may pass the 32-bit offsets.
+    static std::size_t lineEnd(const Block& b, std::size_t index)
+    {
+        return index + 1 == b.ends.size() ? b.text.size() : b.ends[index];
     }
     void insertIntoBlock(std::size_t block, std::size_t index, std::string_view text);
     void splitBlock(std::size_t block);
+    void splitBlockAt(std::size_t block, std::size_t index);
+    bool passesLimit(const Block& b, std::size_t addedBytes) const
+    {
+        return !b.ends.empty() && b.text.size() + addedBytes > m_blockTextLimit;
+    }
     void rebuildStarts(std::size_t fromBlock);
     void appendUnnoticed(std::string_view text);
     long maxTop() const;
@@ -156,6 +171,7 @@ private:
     long m_selected = -1;
     long m_top = 0;
     int m_viewRows;
+    std::size_t m_blockTextLimit;
     TapeObserver* m_observer = nullptr;
     mutable std::size_t m_lastBlock = 0; // cache for sequential reads
 };

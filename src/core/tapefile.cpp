@@ -34,27 +34,10 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Closes a descriptor without letting an interrupted close leave it open or be retried onto a
-// descriptor that another open has taken meanwhile (Linux frees it in any case).
-int closeFd(int fd)
-{
-    return ::close(fd);
-}
-
 void writeAll(int fd, const char* data, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError(errno);
-        }
-        if (n == 0)
-            throw FileError(EIO);
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (sys::writeAll(fd, data, size) != 0)
+        throw FileError(errno);
 }
 
 // A name for the new file beside the target, unlikely to be taken: the target's name (cut so
@@ -86,9 +69,7 @@ FileError openError(const std::string& path, int errorNumber)
 TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     : m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
-    do {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
-    } while (m_fd < 0 && errno == EINTR);
+    m_fd = sys::openRetrying(path, O_RDONLY);
     if (m_fd < 0)
         throw openError(path, errno);
     struct stat st;
@@ -107,7 +88,7 @@ TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)
 TapeFileReader::~TapeFileReader()
 {
     if (m_fd >= 0)
-        closeFd(m_fd);
+        sys::closeOnce(m_fd);
 }
 
 void TapeFileReader::close()
@@ -116,7 +97,7 @@ void TapeFileReader::close()
         return;
     int fd = m_fd;
     m_fd = -1;
-    if (closeFd(fd) != 0 && errno != EINTR)
+    if (sys::closeOnce(fd) != 0)
         throw FileError(errno);
 }
 
@@ -244,8 +225,8 @@ void writeTapeFile(const std::string& path, const Tape& tape)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = temporaryName(folder, nameOf(target), rng);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
+        fd = sys::openRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno != EEXIST)
             throw openError(target, errno);
     }
     if (fd < 0)
@@ -281,15 +262,15 @@ void writeTapeFile(const std::string& path, const Tape& tape)
         writeAll(fd, buffer.data(), buffer.size());
         if (sys::fsync(fd) != 0)
             throw FileError(errno);
-        int rc = closeFd(fd);
+        int rc = sys::closeOnce(fd);
         fd = -1;
-        if (rc != 0 && errno != EINTR)
+        if (rc != 0)
             throw FileError(errno);
         if (sys::replaceFile(temp, target) != 0)
             throw FileError(errno);
     } catch (...) {
         if (fd >= 0)
-            closeFd(fd);
+            sys::closeOnce(fd);
         ::unlink(temp.c_str());
         throw;
     }

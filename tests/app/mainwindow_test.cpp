@@ -41,7 +41,7 @@ TEST_F(WindowTest, starts_with_an_empty_tape_and_the_focus_in_the_entry_field)
     EXPECT_EQ(entryText(), QStringLiteral("7"));
 }
 
-TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
+TEST_F(WindowTest, controls_stand_at_their_places_in_the_window)
 {
     struct Place {
         Control control;
@@ -76,6 +76,28 @@ TEST_F(WindowTest, controls_stand_where_the_window_table_puts_them)
         const bool tabStop =
             b == window->button(Control::LoadButton) || b == window->button(Control::SpaceButton);
         EXPECT_EQ(bool(b->focusPolicy() & Qt::TabFocus), tabStop) << b->objectName().toStdString();
+    }
+}
+
+// Tab visits only the tab stops, in the window's tab order; a radio group is one stop, at one of
+// its buttons.
+TEST_F(WindowTest, tab_visits_the_tab_stops_in_order_and_comes_round)
+{
+    const QList<QWidget*> expected = {
+        window->control(Control::PrecisionGroup), window->control(Control::PrintSelectGroup),
+        window->control(Control::PrintColGroup),  window->button(Control::LoadButton),
+        window->button(Control::SpaceButton),     entry,
+    };
+    auto stopOf = [](QWidget* w) -> QWidget* {
+        if (w && qobject_cast<QRadioButton*>(w))
+            return w->parentWidget();
+        return w;
+    };
+    ASSERT_EQ(focused(), entry);
+    for (QWidget* next : expected) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QWidget* stop = stopOf(focused());
+        EXPECT_EQ(stop, next) << (stop ? stop->objectName().toStdString() : "none");
     }
 }
 
@@ -223,10 +245,9 @@ TEST_F(WindowTest, a_paste_is_refused)
 
 namespace {
 // In mode "F" a product of 18-digit amounts soon leaves the range of the amount.
-void multiplyUntilAnError(WindowTest* test, const std::function<void(const QString&)>& type,
+void multiplyUntilAnError(const std::function<void(const QString&)>& type,
                           const std::function<bool()>& failed)
 {
-    (void)test;
     type(QString(18, QLatin1Char('9')) + QLatin1Char('*'));
     for (int round = 0; round < 400 && !failed(); ++round)
         type(QString(18, QLatin1Char('9')) + QLatin1Char('*'));
@@ -237,8 +258,8 @@ TEST_F(WindowTest, an_overflow_shows_the_error_and_leaves_the_state_as_the_handl
 {
     window->radioGroup(Control::PrecisionGroup)->button(2)->click();
     ASSERT_EQ(window->form().precisionMode(), 2);
-    multiplyUntilAnError(
-        this, [this](const QString& k) { type(k); }, [this] { return !errors.isEmpty(); });
+    multiplyUntilAnError([this](const QString& k) { type(k); },
+                         [this] { return !errors.isEmpty(); });
     ASSERT_EQ(errors, QStringList{QStringLiteral("Floating point overflow.")});
     // The line of the amount that overflowed is written, the entry cleared; the operator and
     // the running value are those before it.
@@ -267,8 +288,7 @@ TEST_F(WindowTest, the_error_box_is_a_modal_stop_box_with_the_caption_vornel)
         box->button(QMessageBox::Ok)->click();
     });
     window->radioGroup(Control::PrecisionGroup)->button(2)->click();
-    multiplyUntilAnError(
-        this, [this](const QString& k) { type(k); }, [this] { return modalsSeen > 0; });
+    multiplyUntilAnError([this](const QString& k) { type(k); }, [this] { return modalsSeen > 0; });
     EXPECT_EQ(modalsSeen, 1);
     EXPECT_EQ(text, QStringLiteral("Floating point overflow."));
     EXPECT_EQ(caption, QStringLiteral("Vornel"));

@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/print_text.h"
 #include "core/tape.h"
+#include "expect_error.h"
 
 namespace {
 
@@ -341,12 +342,9 @@ TEST_F(PdfPrint, document_that_cannot_start_is_an_io_error)
 {
     setPage(300, 300);
     printer.setOutputFileName(dir.filePath(QStringLiteral("missing/print.pdf")));
-    try {
-        vornel::app::startTextDocument(printer);
-        FAIL() << "no error";
-    } catch (const vornel::FileError& e) {
-        EXPECT_STREQ(e.what(), "I/O error 5");
-    }
+    EXPECT_EQ(vornel::testing::errorOf<vornel::FileError>(
+                  [&] { vornel::app::startTextDocument(printer); }),
+              "I/O error 5");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "amount_bits.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -75,12 +77,7 @@ public:
         if (m_random() % 2 != 0) {
             exponent |= 0x8000;
         }
-        unsigned char bytes[sizeof(Amount)] = {};
-        std::memcpy(bytes, &mantissa, 8);
-        std::memcpy(bytes + 8, &exponent, 2);
-        Amount value;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
+        return vornel::testing::fromBits((exponent & 0x8000) != 0, exponent & 0x7fff, mantissa);
     }
 
     Amount typical()
@@ -126,7 +123,7 @@ void PrintTo(const FieldCase& c, std::ostream* os)
     *os << valueText(c.value);
 }
 
-class AmountFieldTable : public testing::TestWithParam<FieldCase> {};
+class AmountFieldTable : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(AmountFieldTable, shows_the_value_right_aligned_in_each_mode)
 {
@@ -138,7 +135,7 @@ TEST_P(AmountFieldTable, shows_the_value_right_aligned_in_each_mode)
 
 INSTANTIATE_TEST_SUITE_P(
     FieldTexts, AmountFieldTable,
-    testing::Values(
+    ::testing::Values(
         FieldCase{0.0L, "0", "0.00", "0"}, FieldCase{-0.0L, "0", "0.00", "0"},
         FieldCase{1234.5L, "1,235", "1,234.50", "1234.5"},
         FieldCase{-1234.5L, "-1,235", "-1,234.50", "-1234.5"}, FieldCase{2.5L, "3", "2.50", "2.5"},
@@ -178,7 +175,7 @@ void PrintTo(const TapeLineCase& c, std::ostream* os)
     *os << valueText(c.value) << " mode " << c.mode << " mark " << c.mark;
 }
 
-class FormatTapeLineTable : public testing::TestWithParam<TapeLineCase> {};
+class FormatTapeLineTable : public ::testing::TestWithParam<TapeLineCase> {};
 
 TEST_P(FormatTapeLineTable, writes_the_field_a_blank_and_the_mark)
 {
@@ -188,16 +185,16 @@ TEST_P(FormatTapeLineTable, writes_the_field_a_blank_and_the_mark)
 
 INSTANTIATE_TEST_SUITE_P(
     AmountLines, FormatTapeLineTable,
-    testing::Values(TapeLineCase{'+', 1234.5L, ModeTwoDecimals, "              1,234.50 +"},
-                    TapeLineCase{'+', 1234.5L, ModeWhole, "                 1,235 +"},
-                    TapeLineCase{'+', 1234.5L, ModeFloating, "                1234.5 +"},
-                    TapeLineCase{'*', 1e20L, ModeWhole, "                  1E20 *"},
-                    TapeLineCase{'*', 1e20L, ModeTwoDecimals, "                  1E20 *"},
-                    TapeLineCase{'*', 1e20L, ModeFloating, "                  1E20 *"},
-                    // 23 characters of field: a line of 25 with no leading blank.
-                    TapeLineCase{'-', 999999999999999999.0L, ModeWhole,
-                                 "999,999,999,999,999,999 -"},
-                    TapeLineCase{'=', -0.004L, ModeTwoDecimals, "                 -0.00 ="}));
+    ::testing::Values(TapeLineCase{'+', 1234.5L, ModeTwoDecimals, "              1,234.50 +"},
+                      TapeLineCase{'+', 1234.5L, ModeWhole, "                 1,235 +"},
+                      TapeLineCase{'+', 1234.5L, ModeFloating, "                1234.5 +"},
+                      TapeLineCase{'*', 1e20L, ModeWhole, "                  1E20 *"},
+                      TapeLineCase{'*', 1e20L, ModeTwoDecimals, "                  1E20 *"},
+                      TapeLineCase{'*', 1e20L, ModeFloating, "                  1E20 *"},
+                      // 23 characters of field: a line of 25 with no leading blank.
+                      TapeLineCase{'-', 999999999999999999.0L, ModeWhole,
+                                   "999,999,999,999,999,999 -"},
+                      TapeLineCase{'=', -0.004L, ModeTwoDecimals, "                 -0.00 ="}));
 
 struct FixedCase {
     Amount value;
@@ -210,7 +207,7 @@ void PrintTo(const FixedCase& c, std::ostream* os)
     *os << valueText(c.value) << " width " << c.width << " decimals " << c.decimals;
 }
 
-class FixedTextTable : public testing::TestWithParam<FixedCase> {};
+class FixedTextTable : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FixedTextTable, writes_plain_fixed_point_or_scientific_text)
 {
@@ -220,28 +217,28 @@ TEST_P(FixedTextTable, writes_plain_fixed_point_or_scientific_text)
 
 INSTANTIATE_TEST_SUITE_P(
     FixedTexts, FixedTextTable,
-    testing::Values(FixedCase{1234.5L, 22, 2, "               1234.50"},
-                    FixedCase{-0.005L, 22, 0, "                    -0"},
-                    FixedCase{9.995L, 20, 2, "               10.00"},
-                    FixedCase{1e30L, 20, 2, "1000000000000000000000000000000.00"},
-                    FixedCase{2e36L, 20, 2, " 2.00000000000E+0036"},
-                    // More: signs of zero, the 17-decimal reading below 10, the 19-digit
-                    // reading of 10 to 16, and the scientific form's digit count and rounding.
-                    FixedCase{-0.0L, 8, 2, "   -0.00"}, FixedCase{-0.004L, 0, 2, "-0.00"},
-                    FixedCase{0.0L, 0, 0, "0"}, FixedCase{2.675L, 0, 2, "2.68"},
-                    FixedCase{1.005L, 0, 2, "1.01"}, FixedCase{0.125L, 0, 2, "0.13"},
-                    FixedCase{0.3L, 0, 20, "0.30000000000000000000"},
-                    FixedCase{12.3L, 0, 20, "12.30000000000000000000"},
-                    FixedCase{1e-18L, 0, 20, "0.00000000000000000000"},
-                    FixedCase{6e-18L, 0, 17, "0.00000000000000001"},
-                    FixedCase{123.456L, 0, 0, "123"}, FixedCase{-99.995L, 0, 2, "-100.00"},
-                    FixedCase{1.5e37L, 20, 2, " 1.50000000000E+0037"},
-                    FixedCase{-1.23456789e40L, 10, 0, "-1.2E+0040"},
-                    FixedCase{1.25e38L, 4, 0, " 1.2E+0038"},
-                    FixedCase{9.9999999e50L, 30, 5, "     9.99999990000000000E+0050"},
-                    FixedCase{std::numeric_limits<Amount>::quiet_NaN(), 6, 2, "   Nan"},
-                    FixedCase{std::numeric_limits<Amount>::infinity(), 6, 2, "  +Inf"},
-                    FixedCase{-std::numeric_limits<Amount>::infinity(), 0, 2, "-Inf"}));
+    ::testing::Values(FixedCase{1234.5L, 22, 2, "               1234.50"},
+                      FixedCase{-0.005L, 22, 0, "                    -0"},
+                      FixedCase{9.995L, 20, 2, "               10.00"},
+                      FixedCase{1e30L, 20, 2, "1000000000000000000000000000000.00"},
+                      FixedCase{2e36L, 20, 2, " 2.00000000000E+0036"},
+                      // More: signs of zero, the 17-decimal reading below 10, the 19-digit
+                      // reading of 10 to 16, and the scientific form's digit count and rounding.
+                      FixedCase{-0.0L, 8, 2, "   -0.00"}, FixedCase{-0.004L, 0, 2, "-0.00"},
+                      FixedCase{0.0L, 0, 0, "0"}, FixedCase{2.675L, 0, 2, "2.68"},
+                      FixedCase{1.005L, 0, 2, "1.01"}, FixedCase{0.125L, 0, 2, "0.13"},
+                      FixedCase{0.3L, 0, 20, "0.30000000000000000000"},
+                      FixedCase{12.3L, 0, 20, "12.30000000000000000000"},
+                      FixedCase{1e-18L, 0, 20, "0.00000000000000000000"},
+                      FixedCase{6e-18L, 0, 17, "0.00000000000000001"},
+                      FixedCase{123.456L, 0, 0, "123"}, FixedCase{-99.995L, 0, 2, "-100.00"},
+                      FixedCase{1.5e37L, 20, 2, " 1.50000000000E+0037"},
+                      FixedCase{-1.23456789e40L, 10, 0, "-1.2E+0040"},
+                      FixedCase{1.25e38L, 4, 0, " 1.2E+0038"},
+                      FixedCase{9.9999999e50L, 30, 5, "     9.99999990000000000E+0050"},
+                      FixedCase{std::numeric_limits<Amount>::quiet_NaN(), 6, 2, "   Nan"},
+                      FixedCase{std::numeric_limits<Amount>::infinity(), 6, 2, "  +Inf"},
+                      FixedCase{-std::numeric_limits<Amount>::infinity(), 0, 2, "-Inf"}));
 
 TEST(FixedText, counts_a_width_above_255_as_255)
 {
@@ -259,7 +256,7 @@ void PrintTo(const RoundCase& c, std::ostream* os)
     *os << valueText(c.value) << " to " << c.decimals;
 }
 
-class RoundToPrecisionTable : public testing::TestWithParam<RoundCase> {};
+class RoundToPrecisionTable : public ::testing::TestWithParam<RoundCase> {};
 
 TEST_P(RoundToPrecisionTable, rounds_halves_away_from_zero_on_the_decimal_reading)
 {
@@ -271,15 +268,16 @@ TEST_P(RoundToPrecisionTable, rounds_halves_away_from_zero_on_the_decimal_readin
 
 INSTANTIATE_TEST_SUITE_P(
     Roundings, RoundToPrecisionTable,
-    testing::Values(RoundCase{1.005L, 2, 1.01L}, RoundCase{2.675L, 2, 2.68L},
-                    RoundCase{99.995L, 2, 100.0L}, RoundCase{-0.005L, 2, -0.01L},
-                    RoundCase{0.125L, 2, 0.13L}, RoundCase{-0.004L, 2, -0.0L},
-                    RoundCase{2.5L, 0, 3.0L}, RoundCase{-2.5L, 0, -3.0L}, RoundCase{0.5L, 0, 1.0L},
-                    RoundCase{2e36L, 2, 2e36L}, RoundCase{2e36L, 0, 2e36L},
-                    RoundCase{1.23456789012345e37L, 2, 1.23456789012e37L},
-                    RoundCase{std::numeric_limits<Amount>::infinity(), 2, 0.0L},
-                    RoundCase{std::numeric_limits<Amount>::quiet_NaN(), 0, 0.0L},
-                    RoundCase{-0.4L, 0, -0.0L}, RoundCase{1234.5678L, 2, 1234.57L}));
+    ::testing::Values(RoundCase{1.005L, 2, 1.01L}, RoundCase{2.675L, 2, 2.68L},
+                      RoundCase{99.995L, 2, 100.0L}, RoundCase{-0.005L, 2, -0.01L},
+                      RoundCase{0.125L, 2, 0.13L}, RoundCase{-0.004L, 2, -0.0L},
+                      RoundCase{2.5L, 0, 3.0L}, RoundCase{-2.5L, 0, -3.0L},
+                      RoundCase{0.5L, 0, 1.0L}, RoundCase{2e36L, 2, 2e36L},
+                      RoundCase{2e36L, 0, 2e36L},
+                      RoundCase{1.23456789012345e37L, 2, 1.23456789012e37L},
+                      RoundCase{std::numeric_limits<Amount>::infinity(), 2, 0.0L},
+                      RoundCase{std::numeric_limits<Amount>::quiet_NaN(), 0, 0.0L},
+                      RoundCase{-0.4L, 0, -0.0L}, RoundCase{1234.5678L, 2, 1234.57L}));
 
 struct ParseCase {
     std::string text;
@@ -287,10 +285,10 @@ struct ParseCase {
 };
 void PrintTo(const ParseCase& c, std::ostream* os)
 {
-    *os << testing::PrintToString(c.text);
+    *os << ::testing::PrintToString(c.text);
 }
 
-class ParseAmountTable : public testing::TestWithParam<ParseCase> {};
+class ParseAmountTable : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseAmountTable, reads_the_value_or_the_digits_before_the_fault)
 {
@@ -302,7 +300,7 @@ TEST_P(ParseAmountTable, reads_the_value_or_the_digits_before_the_fault)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseAmountTable,
-    testing::Values(
+    ::testing::Values(
         ParseCase{"", 0.0L}, ParseCase{"   ", 0.0L}, ParseCase{"-", 0.0L},
         ParseCase{" 12.5", 12.5L}, ParseCase{"+7", 7.0L}, ParseCase{".5", 0.5L},
         ParseCase{"-.5", -0.5L}, ParseCase{"1.5E-2", 0.015L}, ParseCase{"E5", 0.0L},
@@ -624,10 +622,10 @@ struct PlainCase {
 };
 void PrintTo(const PlainCase& c, std::ostream* os)
 {
-    *os << testing::PrintToString(c.text);
+    *os << ::testing::PrintToString(c.text);
 }
 
-class PlainAmountTextTable : public testing::TestWithParam<PlainCase> {};
+class PlainAmountTextTable : public ::testing::TestWithParam<PlainCase> {};
 
 TEST_P(PlainAmountTextTable, removes_separators_and_trims_control_characters_and_blanks)
 {
@@ -635,16 +633,16 @@ TEST_P(PlainAmountTextTable, removes_separators_and_trims_control_characters_and
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PlainAmountTextTable,
-                         testing::Values(PlainCase{"              1,234.50 ", "1234.50"},
-                                         PlainCase{"1,234,567", "1234567"}, PlainCase{"", ""},
-                                         PlainCase{" , ", ""},
-                                         PlainCase{"\t\r\n-12.5\x1f ", "-12.5"},
-                                         PlainCase{"\0 7\0"s, "7"}, PlainCase{"1 2", "1 2"},
-                                         PlainCase{",,1,", "1"},
-                                         PlainCase{"\x7f"
-                                                   "5",
-                                                   "\x7f"
-                                                   "5"}));
+                         ::testing::Values(PlainCase{"              1,234.50 ", "1234.50"},
+                                           PlainCase{"1,234,567", "1234567"}, PlainCase{"", ""},
+                                           PlainCase{" , ", ""},
+                                           PlainCase{"\t\r\n-12.5\x1f ", "-12.5"},
+                                           PlainCase{"\0 7\0"s, "7"}, PlainCase{"1 2", "1 2"},
+                                           PlainCase{",,1,", "1"},
+                                           PlainCase{"\x7f"
+                                                     "5",
+                                                     "\x7f"
+                                                     "5"}));
 
 TEST(AmountText, tape_lines_read_back_through_plain_amount_text)
 {

@@ -6,66 +6,66 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "expect_error.h"
 #include "fake_platform.h"
+#include "row_name.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::FakePlatform;
+using vornel::testing::RowName;
 
 namespace {
 
 constexpr Amount kInf = std::numeric_limits<Amount>::infinity();
 
 struct OpCase {
+    const char* what;
     int mode;
     char op;
     Amount left, right, result;
 };
 
-TEST(ApplyOperation, arithmetic_and_rounding_by_mode)
+class ApplyOperationTable : public ::testing::TestWithParam<OpCase> {};
+
+TEST_P(ApplyOperationTable, arithmetic_and_rounding_by_mode)
 {
-    const OpCase cases[] = {
-        {1, '+', 10, 20, 30},
-        {1, '-', 10, 20, -10},
-        {1, '*', 2.5L, 1.01L, 2.53L}, // 2.525 rounds half away from zero
-        {1, '/', 10, 3, 3.33L},
-        {0, '/', 7, 4, 2},
-        {0, '*', -2.5L, 1, -3},
-        {2, '/', 10, 4, 2.5L},
-        {2, '/', 1, 3, 1.0L / 3},
-        // A division by zero is not performed: the left operand, rounded.
-        {1, '/', 7.125L, 0, 7.13L},
-        {1, '/', 7, -0.0L, 7},
-        {2, '/', 7.125L, 0, 7.125L},
-        // A character that is no operator leaves the left operand, rounded.
-        {1, '=', 1.005L, 99, 1.01L},
-        {0, ' ', 2.5L, 1, 3},
-    };
-    for (const OpCase& c : cases) {
-        FakePlatform p;
-        p.form->clickPrecision(c.mode);
-        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " op " + c.op);
-        EXPECT_EQ(p.form->ApplyOperation(c.op, c.left, c.right), c.result);
-    }
+    const OpCase& c = GetParam();
+    FakePlatform p;
+    p.form->clickPrecision(c.mode);
+    EXPECT_EQ(p.form->ApplyOperation(c.op, c.left, c.right), c.result);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ApplyOperationTable,
+    ::testing::Values(
+        OpCase{"mode 2 plus", 1, '+', 10, 20, 30},
+        OpCase{"mode 2 minus below zero", 1, '-', 10, 20, -10},
+        OpCase{"mode 2 times rounds half away from zero", 1, '*', 2.5L, 1.01L, 2.53L}, // 2.525
+        OpCase{"mode 2 divide rounds to cents", 1, '/', 10, 3, 3.33L},
+        OpCase{"mode 0 divide rounds to a whole number", 0, '/', 7, 4, 2},
+        OpCase{"mode 0 rounds a negative half away from zero", 0, '*', -2.5L, 1, -3},
+        OpCase{"mode F divide", 2, '/', 10, 4, 2.5L},
+        OpCase{"mode F does not round", 2, '/', 1, 3, 1.0L / 3},
+        // A division by zero is not performed: the left operand, rounded.
+        OpCase{"mode 2 divide by zero gives the left operand rounded", 1, '/', 7.125L, 0, 7.13L},
+        OpCase{"mode 2 divide by minus zero", 1, '/', 7, -0.0L, 7},
+        OpCase{"mode F divide by zero gives the left operand", 2, '/', 7.125L, 0, 7.125L},
+        // A character that is no operator leaves the left operand, rounded.
+        OpCase{"mode 2 no operator gives the left operand rounded", 1, '=', 1.005L, 99, 1.01L},
+        OpCase{"mode 0 a blank is no operator", 0, ' ', 2.5L, 1, 3}),
+    RowName());
 
 TEST(ApplyOperation, overflow_and_invalid_operations_are_errors)
 {
     FakePlatform p;
     p.form->clickPrecision(2);
     Amount big = std::numeric_limits<Amount>::max();
-    try {
-        p.form->ApplyOperation('*', big, 2);
-        FAIL() << "no overflow";
-    } catch (const ArithmeticError& e) {
-        EXPECT_STREQ(e.what(), "Floating point overflow");
-    }
+    EXPECT_EQ(errorOf<ArithmeticError>([&] { p.form->ApplyOperation('*', big, 2); }),
+              "Floating point overflow");
     EXPECT_THROW(p.form->ApplyOperation('+', big, big), ArithmeticError);
-    try {
-        p.form->ApplyOperation('-', kInf, kInf);
-        FAIL() << "no invalid operation";
-    } catch (const ArithmeticError& e) {
-        EXPECT_STREQ(e.what(), "Invalid floating point operation");
-    }
+    EXPECT_EQ(errorOf<ArithmeticError>([&] { p.form->ApplyOperation('-', kInf, kInf); }),
+              "Invalid floating point operation");
     EXPECT_THROW(p.form->ApplyOperation('*', kInf, 0), ArithmeticError);
 }
 
@@ -113,12 +113,8 @@ TEST(Calculator, subtotal_on_an_empty_tape_fails_with_list_index)
 {
     FakePlatform p;
     p.form->PendingOp = '*'; // as after a command left the tape empty with an operator pending
-    try {
-        p.form->btnEqualsClick();
-        FAIL() << "no error";
-    } catch (const ListIndexError& e) {
-        EXPECT_STREQ(e.what(), "List index out of bounds");
-    }
+    EXPECT_EQ(errorOf<ListIndexError>([&] { p.form->btnEqualsClick(); }),
+              "List index out of bounds");
     EXPECT_EQ(p.form->PendingOp, '+');
     EXPECT_TRUE(p.lines().empty());
 }
@@ -136,34 +132,61 @@ TEST(Calculator, subtotal_after_an_empty_last_line_leaves_that_line)
                                         "                  4.00 ="}));
 }
 
-TEST(Calculator, precision_switch_rewrites_the_entry_and_rounds_the_accumulator)
+// The field inserts and erases at its caret; the decimal limit reads the whole text wherever
+// the caret stands, and every change puts the caret back at the end.
+TEST(Entry, keys_act_at_the_caret_and_the_decimal_limit_reads_the_whole_text)
 {
-    struct Case {
-        int from, to;
-        std::string entry;
-        Amount acc;
-        std::string entryAfter;
-        Amount accAfter;
-    };
-    const Case cases[] = {
-        {1, 0, "", 2.5L, "0", 3},
-        {0, 1, "", 1.005L, "0.00", 1.01L},
-        {2, 1, "12.345", 1.0L / 3, "12.35", 0.33L},
-        {1, 2, "12.3", 1.25L, "12.3", 1.25L},
-        {2, 0, "-0.4", -0.4L, "-0", -0.0L},
-    };
-    for (const Case& c : cases) {
-        FakePlatform p;
-        p.form->clickPrecision(c.from);
-        p.setText(c.entry);
-        p.form->Accumulator = c.acc;
-        p.form->clickPrecision(c.to);
-        SCOPED_TRACE("to mode " + std::to_string(c.to) + " from entry '" + c.entry + "'");
-        EXPECT_EQ(p.entryText, c.entryAfter);
-        EXPECT_EQ(p.form->Accumulator, c.accAfter);
-        EXPECT_EQ(std::signbit(p.form->Accumulator), std::signbit(c.accAfter));
-        EXPECT_EQ(p.focus, Control::edtExpression);
-    }
+    FakePlatform p;
+    p.typeAll("12.34");
+    p.setCaret(0);
+    p.type('5');
+    EXPECT_EQ(p.text(), "12.34");
+    p.setCaret(1);
+    p.type('\b');
+    EXPECT_EQ(p.text(), "2.34");
+    EXPECT_EQ(p.entry.caret(), 4u);
+    p.type('\b');
+    EXPECT_EQ(p.text(), "2.3");
+    p.setCaret(0);
+    p.type('7');
+    EXPECT_EQ(p.text(), "72.3");
 }
+
+struct PrecisionSwitchCase {
+    const char* what;
+    int from, to;
+    std::string entry;
+    Amount acc;
+    std::string entryAfter;
+    Amount accAfter;
+};
+
+class PrecisionSwitch : public ::testing::TestWithParam<PrecisionSwitchCase> {};
+
+TEST_P(PrecisionSwitch, rewrites_the_entry_and_rounds_the_accumulator)
+{
+    const PrecisionSwitchCase& c = GetParam();
+    FakePlatform p;
+    p.form->clickPrecision(c.from);
+    p.setText(c.entry);
+    p.form->Accumulator = c.acc;
+    p.form->clickPrecision(c.to);
+    EXPECT_EQ(p.text(), c.entryAfter);
+    EXPECT_EQ(p.form->Accumulator, c.accAfter);
+    EXPECT_EQ(std::signbit(p.form->Accumulator), std::signbit(c.accAfter));
+    EXPECT_EQ(p.focus, Control::edtExpression);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PrecisionSwitch,
+    ::testing::Values(
+        PrecisionSwitchCase{"to 0 with an empty entry writes 0", 1, 0, "", 2.5L, "0", 3},
+        PrecisionSwitchCase{"to 2 with an empty entry writes 0.00", 0, 1, "", 1.005L, "0.00",
+                            1.01L},
+        PrecisionSwitchCase{"F to 2 rounds the entry", 2, 1, "12.345", 1.0L / 3, "12.35", 0.33L},
+        PrecisionSwitchCase{"2 to F keeps the entry", 1, 2, "12.3", 1.25L, "12.3", 1.25L},
+        PrecisionSwitchCase{"F to 0 keeps the sign of minus zero", 2, 0, "-0.4", -0.4L, "-0",
+                            -0.0L}),
+    RowName());
 
 } // namespace

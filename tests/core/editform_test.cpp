@@ -7,9 +7,11 @@
 
 #include "core/editform.h"
 #include "fake_platform.h"
+#include "row_name.h"
 
 using namespace vornel;
 using vornel::testing::FakeEditFormView;
+using vornel::testing::RowName;
 
 namespace {
 
@@ -22,46 +24,48 @@ struct KeyCase {
     char opSignAfter;
 };
 
-TEST(EditFormKeys, filter_table)
+class EditFormKeyFilter : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(EditFormKeyFilter, filter_table)
 {
-    const std::vector<KeyCase> cases = {
-        {"a digit", "12", '7', true, false, '*'},
-        {"zero", "", '0', true, false, '*'},
-        {"the first point", "12", '.', true, false, '*'},
-        {"a second point anywhere in the text", "1.2", '.', false, false, '*'},
-        {"plus ends with OK", "12", '+', false, true, '+'},
-        {"minus is an operator, never a sign", "", '-', false, true, '-'},
-        {"times", "3", '*', false, true, '*'},
-        {"divide", "3", '/', false, true, '/'},
-        {"Enter ends with OK and keeps OpSign", "", '\r', false, true, '*'},
-        {"Backspace is refused", "12", '\b', false, false, '*'},
-        {"the blank is refused", "12", ' ', false, false, '*'},
-        {"the thousands separator is refused", "12", ',', false, false, '*'},
-        {"a letter is refused", "12", 'e', false, false, '*'},
-        {"'=' is no operator here", "12", '=', false, false, '*'},
-        {"a line feed is not Enter", "12", '\n', false, false, '*'},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeEditFormView view;
-        EditForm form(view);
-        form.OpSign = '*';
-        view.setText(c.textBefore);
-        view.open();
-        char k = c.key;
-        form.Edit1KeyPress(k);
-        EXPECT_EQ(k != 0, c.typed);
-        if (c.typed) {
-            EXPECT_EQ(k, c.key);
-        }
-        EXPECT_EQ(view.ended, c.ends);
-        if (c.ends) {
-            EXPECT_EQ(view.result, ModalResult::Ok);
-        }
-        EXPECT_EQ(form.OpSign, c.opSignAfter);
-        EXPECT_EQ(view.text(), c.textBefore);
+    const KeyCase& c = GetParam();
+    FakeEditFormView view;
+    EditForm form(view);
+    form.OpSign = '*';
+    view.setText(c.textBefore);
+    view.open();
+    char k = c.key;
+    form.Edit1KeyPress(k);
+    EXPECT_EQ(k != 0, c.typed);
+    if (c.typed) {
+        EXPECT_EQ(k, c.key);
     }
+    EXPECT_EQ(view.ended, c.ends);
+    if (c.ends) {
+        EXPECT_EQ(view.result, ModalResult::Ok);
+    }
+    EXPECT_EQ(form.OpSign, c.opSignAfter);
+    EXPECT_EQ(view.text(), c.textBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EditFormKeys, EditFormKeyFilter,
+    ::testing::Values(KeyCase{"a digit", "12", '7', true, false, '*'},
+                      KeyCase{"zero", "", '0', true, false, '*'},
+                      KeyCase{"the first point", "12", '.', true, false, '*'},
+                      KeyCase{"a second point anywhere in the text", "1.2", '.', false, false, '*'},
+                      KeyCase{"plus ends with OK", "12", '+', false, true, '+'},
+                      KeyCase{"minus is an operator, never a sign", "", '-', false, true, '-'},
+                      KeyCase{"times", "3", '*', false, true, '*'},
+                      KeyCase{"divide", "3", '/', false, true, '/'},
+                      KeyCase{"Enter ends with OK and keeps OpSign", "", '\r', false, true, '*'},
+                      KeyCase{"Backspace is refused", "12", '\b', false, false, '*'},
+                      KeyCase{"the blank is refused", "12", ' ', false, false, '*'},
+                      KeyCase{"the thousands separator is refused", "12", ',', false, false, '*'},
+                      KeyCase{"a letter is refused", "12", 'e', false, false, '*'},
+                      KeyCase{"equals is no operator here", "12", '=', false, false, '*'},
+                      KeyCase{"a line feed is not Enter", "12", '\n', false, false, '*'}),
+    RowName());
 
 TEST(EditFormKeys, typing_a_second_point_is_refused)
 {

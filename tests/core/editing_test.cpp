@@ -8,6 +8,7 @@
 
 #include "core/form.h"
 #include "fake_platform.h"
+#include "row_name.h"
 #include "tape_lines.h"
 
 using namespace vornel;
@@ -15,6 +16,7 @@ using vornel::testing::clicking;
 using vornel::testing::expand;
 using vornel::testing::FakePlatform;
 using vornel::testing::linesOf;
+using vornel::testing::RowName;
 using vornel::testing::tapeLine;
 using vornel::testing::typing;
 
@@ -54,7 +56,7 @@ const std::vector<std::string> kClosed = {
 
 struct CommandCase {
     const char* what;
-    std::function<void(Form&)> command;
+    void (*command)(Form&);
     long selected;
     std::vector<std::string> after; // empty: unchanged
     Amount accumulator;
@@ -62,96 +64,112 @@ struct CommandCase {
     bool tapeClosedAfter;
 };
 
-TEST_F(EditingTest, refusals_deletions_and_rewinds_on_a_closed_tape)
+void edit(Form& f)
 {
-    auto edit = [](Form& f) { f.EditButtonClick(); };
-    auto insert = [](Form& f) { f.InsertButtonClick(); };
-    auto del = [](Form& f) { f.DelButtonClick(); };
-    auto rewind = [](Form& f) { f.RewindButtonClick(); };
-    const Amount unchanged = -1; // Accumulator as it stood
-    const std::vector<CommandCase> cases = {
-        {"Edit with no selection", edit, -1, {}, unchanged, -1, true},
-        {"Edit on a subtotal rule", edit, 2, {}, unchanged, 2, true},
-        {"Edit on a subtotal line", edit, 3, {}, unchanged, 3, true},
-        {"Edit on the opening total rule", edit, 5, {}, unchanged, 5, true},
-        {"Edit on the total line", edit, 6, {}, unchanged, 6, true},
-        {"Edit on the closing total rule", edit, 7, {}, unchanged, 7, true},
-        {"Insert with no selection", insert, -1, {}, unchanged, -1, true},
-        {"Insert on a subtotal rule", insert, 2, {}, unchanged, 2, true},
-        {"Insert on a subtotal line", insert, 3, {}, unchanged, 3, true},
-        {"Insert on the total line", insert, 6, {}, unchanged, 6, true},
-        {"Insert on a total rule", insert, 7, {}, unchanged, 7, true},
-        {"Delete with no selection", del, -1, {}, unchanged, -1, true},
-        {"Delete on a subtotal rule", del, 2, {}, unchanged, 2, true},
-        {"Delete on a total rule", del, 5, {}, unchanged, 5, true},
-        {"Delete on the closing total rule", del, 7, {}, unchanged, 7, true},
-        {"Delete on the subtotal line takes its rule",
-         del,
-         3,
-         {"10.00 +", "20.00 +", "5.00 +", "STARS", "35.00 <", "STARS"},
-         35,
-         -1,
-         true},
-        {"Delete on the total line takes the block and reopens the tape",
-         del,
-         6,
-         {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
-         35,
-         -1,
-         false},
-        {"Delete on the amount line above a rule",
-         del,
-         1,
-         {"10.00 +", "RULE", "10.00 =", "5.00 +", "STARS", "15.00 <", "STARS"},
-         15,
-         -1,
-         true},
-        {"Rewind with no selection", rewind, -1, {}, unchanged, -1, true},
-        {"Rewind from the closing total rule",
-         rewind,
-         7,
-         {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
-         35,
-         -1,
-         false},
-        {"Rewind from a subtotal line goes above its block",
-         rewind,
-         3,
-         {"10.00 +", "20.00 +"},
-         30,
-         -1,
-         false},
-        {"Rewind to the selected amount line keeps it selected",
-         rewind,
-         1,
-         {"10.00 +", "20.00 +"},
-         30,
-         1,
-         false},
-        {"Rewind from the first line", rewind, 0, {"10.00 +"}, 10, 0, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        load(kClosed);
-        form.Accumulator = 99;
-        form.PendingOp = '-';
-        form.TapeClosed = true;
-        form.EnableKeypad(false);
-        if (c.selected >= 0)
-            form.tape().select(c.selected);
-        platform.editFormShown = 0;
-        resetFocus();
-        c.command(form);
-        EXPECT_EQ(linesOf(form.tape()), expand(c.after.empty() ? kClosed : c.after));
-        EXPECT_EQ(form.Accumulator, c.accumulator == unchanged ? 99 : c.accumulator);
-        EXPECT_EQ(form.tape().selected(), c.selectedAfter);
-        EXPECT_EQ(form.TapeClosed, c.tapeClosedAfter);
-        EXPECT_EQ(platform.keypadEnabled(), !c.tapeClosedAfter);
-        EXPECT_EQ(form.PendingOp, '-');
-        EXPECT_EQ(platform.editFormShown, 0);
-        EXPECT_TRUE(focusedEntry());
-    }
+    f.EditButtonClick();
 }
+void insert(Form& f)
+{
+    f.InsertButtonClick();
+}
+void del(Form& f)
+{
+    f.DelButtonClick();
+}
+void rewind(Form& f)
+{
+    f.RewindButtonClick();
+}
+constexpr Amount unchanged = -1; // Accumulator as it stood
+
+class ClosedTapeCommand : public EditingTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ClosedTapeCommand, refuses_deletes_or_rewinds)
+{
+    const CommandCase& c = GetParam();
+    load(kClosed);
+    form.Accumulator = 99;
+    form.PendingOp = '-';
+    form.TapeClosed = true;
+    form.EnableKeypad(false);
+    if (c.selected >= 0)
+        form.tape().select(c.selected);
+    platform.editFormShown = 0;
+    resetFocus();
+    c.command(form);
+    EXPECT_EQ(linesOf(form.tape()), expand(c.after.empty() ? kClosed : c.after));
+    EXPECT_EQ(form.Accumulator, c.accumulator == unchanged ? 99 : c.accumulator);
+    EXPECT_EQ(form.tape().selected(), c.selectedAfter);
+    EXPECT_EQ(form.TapeClosed, c.tapeClosedAfter);
+    EXPECT_EQ(platform.keypadEnabled(), !c.tapeClosedAfter);
+    EXPECT_EQ(form.PendingOp, '-');
+    EXPECT_EQ(platform.editFormShown, 0);
+    EXPECT_TRUE(focusedEntry());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditingCommands, ClosedTapeCommand,
+    ::testing::Values<CommandCase>(
+        CommandCase{"Edit with no selection", edit, -1, {}, unchanged, -1, true},
+        CommandCase{"Edit on a subtotal rule", edit, 2, {}, unchanged, 2, true},
+        CommandCase{"Edit on a subtotal line", edit, 3, {}, unchanged, 3, true},
+        CommandCase{"Edit on the opening total rule", edit, 5, {}, unchanged, 5, true},
+        CommandCase{"Edit on the total line", edit, 6, {}, unchanged, 6, true},
+        CommandCase{"Edit on the closing total rule", edit, 7, {}, unchanged, 7, true},
+        CommandCase{"Insert with no selection", insert, -1, {}, unchanged, -1, true},
+        CommandCase{"Insert on a subtotal rule", insert, 2, {}, unchanged, 2, true},
+        CommandCase{"Insert on a subtotal line", insert, 3, {}, unchanged, 3, true},
+        CommandCase{"Insert on the total line", insert, 6, {}, unchanged, 6, true},
+        CommandCase{"Insert on a total rule", insert, 7, {}, unchanged, 7, true},
+        CommandCase{"Delete with no selection", del, -1, {}, unchanged, -1, true},
+        CommandCase{"Delete on a subtotal rule", del, 2, {}, unchanged, 2, true},
+        CommandCase{"Delete on a total rule", del, 5, {}, unchanged, 5, true},
+        CommandCase{"Delete on the closing total rule", del, 7, {}, unchanged, 7, true},
+        CommandCase{"Delete on the subtotal line takes its rule",
+                    del,
+                    3,
+                    {"10.00 +", "20.00 +", "5.00 +", "STARS", "35.00 <", "STARS"},
+                    35,
+                    -1,
+                    true},
+        CommandCase{"Delete on the total line takes the block and reopens the tape",
+                    del,
+                    6,
+                    {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
+                    35,
+                    -1,
+                    false},
+        CommandCase{"Delete on the amount line above a rule",
+                    del,
+                    1,
+                    {"10.00 +", "RULE", "10.00 =", "5.00 +", "STARS", "15.00 <", "STARS"},
+                    15,
+                    -1,
+                    true},
+        CommandCase{"Rewind with no selection", rewind, -1, {}, unchanged, -1, true},
+        CommandCase{"Rewind from the closing total rule",
+                    rewind,
+                    7,
+                    {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
+                    35,
+                    -1,
+                    false},
+        CommandCase{"Rewind from a subtotal line goes above its block",
+                    rewind,
+                    3,
+                    {"10.00 +", "20.00 +"},
+                    30,
+                    -1,
+                    false},
+        CommandCase{"Rewind to the selected amount line keeps it selected",
+                    rewind,
+                    1,
+                    {"10.00 +", "20.00 +"},
+                    30,
+                    1,
+                    false},
+        CommandCase{"Rewind from the first line", rewind, 0, {"10.00 +"}, 10, 0, false}),
+    RowName());
 
 // A loaded tape may begin with a rule: the search for an amount line passes above line 0, the
 // read fails and nothing changes.
@@ -190,27 +208,31 @@ struct EditDialogCase {
     char shownOpSign;
 };
 
-TEST_F(EditingTest, edit_opens_the_dialog_with_the_lines_amount_and_mark)
+class EditDialogOpening : public EditingTest,
+                          public ::testing::WithParamInterface<EditDialogCase> {};
+
+TEST_P(EditDialogOpening, edit_opens_the_dialog_with_the_lines_amount_and_mark)
 {
-    const std::vector<EditDialogCase> cases = {
-        {"grouped amount", "1,234.50 *", "1234.50", '*'},
-        {"negative amount", "-7.25 -", "-7.25", '-'},
-        {"no operator mark", "|  12.00  ", "12.00", 0},
-        {"trimmed first, then the separators removed", "|, 12 ,+", " 12 ", '+'},
-        {"an empty line", "|", "", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        load({c.line});
-        form.tape().select(0);
-        platform.showings.clear(); // the showing is cancelled
-        form.EditButtonClick();
-        EXPECT_EQ(platform.shownText, c.shownText);
-        EXPECT_EQ(platform.shownOpSign, c.shownOpSign);
-        EXPECT_EQ(linesOf(form.tape()), expand({c.line}));
-        EXPECT_EQ(form.tape().selected(), 0);
-    }
+    const EditDialogCase& c = GetParam();
+    load({c.line});
+    form.tape().select(0);
+    platform.showings.clear(); // the showing is cancelled
+    form.EditButtonClick();
+    EXPECT_EQ(platform.shownText, c.shownText);
+    EXPECT_EQ(platform.shownOpSign, c.shownOpSign);
+    EXPECT_EQ(linesOf(form.tape()), expand({c.line}));
+    EXPECT_EQ(form.tape().selected(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EditDialogOpening,
+    ::testing::Values(EditDialogCase{"grouped amount", "1,234.50 *", "1234.50", '*'},
+                      EditDialogCase{"negative amount", "-7.25 -", "-7.25", '-'},
+                      EditDialogCase{"no operator mark", "|  12.00  ", "12.00", 0},
+                      EditDialogCase{"trimmed first, then the separators removed", "|, 12 ,+",
+                                     " 12 ", '+'},
+                      EditDialogCase{"an empty line", "|", "", 0}),
+    RowName());
 
 TEST_F(EditingTest, edit_with_enter_rewrites_the_line_in_the_mode_in_force)
 {
@@ -314,11 +336,11 @@ TEST_F(EditingTest, clear_tape_on_a_closed_tape_starts_a_new_calculation)
 {
     platform.typeAll("12+5\r=");
     form.EntryTyped = true;
-    platform.entryText = "7";
+    platform.entry.setText("7");
     resetFocus();
     form.ClearTapeButtonClick();
     EXPECT_TRUE(form.tape().empty());
-    EXPECT_EQ(platform.entryText, "");
+    EXPECT_EQ(platform.text(), "");
     EXPECT_TRUE(focusedEntry());
     EXPECT_EQ(form.Accumulator, 0);
     EXPECT_EQ(form.PendingOp, 0);
@@ -330,28 +352,40 @@ TEST_F(EditingTest, clear_tape_on_a_closed_tape_starts_a_new_calculation)
     EXPECT_EQ(form.Accumulator, 4);
 }
 
+struct SearchCase {
+    const char* what;
+    std::string typed;
+    long found;
+};
+
+class SearchText : public EditingTest, public ::testing::WithParamInterface<SearchCase> {};
+
 // Lines as the calculator writes 1234.5 in the modes "0", "F" and "2", and 12.34 in "F": only
 // the two-decimal text, with its leading blanks, is found.
-TEST_F(EditingTest, search_matches_the_two_decimal_text_only)
+TEST_P(SearchText, search_matches_the_two_decimal_text_only)
 {
+    const SearchCase& c = GetParam();
     const std::vector<std::string> lines = {"1,235 +", "1234.5 +", "12.34 +", "15.00 +",
                                             "1,234.50 +"};
-    struct SearchCase {
-        std::string typed;
-        long found;
-    };
-    for (const SearchCase& c : std::vector<SearchCase>{
-             {"1234.5\r", 4}, {"12.34\r", 2}, {"1235\r", -1}, {"5\r", -1}, {"\r", -1}}) {
-        SCOPED_TRACE(c.typed);
-        load(lines);
-        platform.showings.push_back(typing(c.typed));
-        resetFocus();
-        form.Search1Click();
-        EXPECT_EQ(form.tape().selected(), c.found);
-        EXPECT_FALSE(focusedEntry());
-        EXPECT_EQ(linesOf(form.tape()), expand(lines));
-    }
+    load(lines);
+    platform.showings.push_back(typing(c.typed));
+    resetFocus();
+    form.Search1Click();
+    EXPECT_EQ(form.tape().selected(), c.found);
+    EXPECT_FALSE(focusedEntry());
+    EXPECT_EQ(linesOf(form.tape()), expand(lines));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, SearchText,
+    ::testing::Values(
+        SearchCase{"1234.5 finds its two decimal line, not the whole or floating ones", "1234.5\r",
+                   4},
+        SearchCase{"12.34 reads the same in modes F and 2", "12.34\r", 2},
+        SearchCase{"1235 matches no two decimal text", "1235\r", -1},
+        SearchCase{"5 is not found inside 15.00", "5\r", -1},
+        SearchCase{"an empty text finds nothing", "\r", -1}),
+    RowName());
 
 TEST_F(EditingTest, search_again_goes_down_without_wrapping_or_focus)
 {

@@ -14,10 +14,12 @@
 #include "core/form.h"
 #include "core/port_device.h"
 #include "core/print_text.h"
+#include "expect_error.h"
 #include "fake_platform.h"
 #include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::FakePlatform;
 using vornel::testing::linesOf;
 
@@ -54,39 +56,40 @@ struct LayoutCase {
     std::string body;
 };
 
-TEST(PrintedText, body_in_one_three_and_four_columns)
+class PrintedLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PrintedLayout, body_in_one_three_and_four_columns)
 {
-    const std::vector<LayoutCase> cases = {
-        {0, 1, ""},
-        {0, 3, ""},
-        {0, 4, ""},
-        {2, 1, "L0\r\nL1\r\n"},
-        {1, 3, "| L0  |   |   | \r\n"},
-        {3, 3, "| L0  | L1  | L2  | \r\n"},
-        // Two rows: the third column holds lines 4 and 5, which do not exist.
-        {4, 3,
-         "| L0  | L2  |   | \r\n"
-         "| L1  | L3  |   | \r\n"},
-        {7, 3,
-         "| L0  | L3  | L6  | \r\n"
-         "| L1  | L4  |   | \r\n"
-         "| L2  | L5  |   | \r\n"},
-        {1, 4, "| L0  |   |   |   | \r\n"},
-        {8, 4,
-         "| L0  | L2  | L4  | L6  | \r\n"
-         "| L1  | L3  | L5  | L7  | \r\n"},
-        {9, 4,
-         "| L0  | L3  | L6  |   | \r\n"
-         "| L1  | L4  | L7  |   | \r\n"
-         "| L2  | L5  | L8  |   | \r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.lines) + " lines in " + std::to_string(c.columns) +
-                     " columns");
-        EXPECT_EQ(textOf(tapeOf(c.lines), c.columns),
-                  "By calculator\r\n\r\n" + c.body + "\r\nEnd of tape\r\n");
-    }
+    const LayoutCase& c = GetParam();
+    EXPECT_EQ(textOf(tapeOf(c.lines), c.columns),
+              "By calculator\r\n\r\n" + c.body + "\r\nEnd of tape\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PrintedText, PrintedLayout,
+    ::testing::Values(LayoutCase{0, 1, ""}, LayoutCase{0, 3, ""}, LayoutCase{0, 4, ""},
+                      LayoutCase{2, 1, "L0\r\nL1\r\n"}, LayoutCase{1, 3, "| L0  |   |   | \r\n"},
+                      LayoutCase{3, 3, "| L0  | L1  | L2  | \r\n"},
+                      // Two rows: the third column holds lines 4 and 5, which do not exist.
+                      LayoutCase{4, 3,
+                                 "| L0  | L2  |   | \r\n"
+                                 "| L1  | L3  |   | \r\n"},
+                      LayoutCase{7, 3,
+                                 "| L0  | L3  | L6  | \r\n"
+                                 "| L1  | L4  |   | \r\n"
+                                 "| L2  | L5  |   | \r\n"},
+                      LayoutCase{1, 4, "| L0  |   |   |   | \r\n"},
+                      LayoutCase{8, 4,
+                                 "| L0  | L2  | L4  | L6  | \r\n"
+                                 "| L1  | L3  | L5  | L7  | \r\n"},
+                      LayoutCase{9, 4,
+                                 "| L0  | L3  | L6  |   | \r\n"
+                                 "| L1  | L4  | L7  |   | \r\n"
+                                 "| L2  | L5  | L8  |   | \r\n"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+        return std::to_string(info.param.lines) + "_lines_in_" +
+               std::to_string(info.param.columns) + "_columns";
+    });
 
 TEST(PrintedText, lines_print_unchanged_and_cells_are_not_widened)
 {
@@ -311,12 +314,7 @@ TEST_F(PrintCommand, missing_port_shows_its_error_without_information_or_focus)
 {
     portPath = ::testing::TempDir() + "no-such-folder/lpt1";
     fillTape(2);
-    try {
-        form.click(Control::btnPrint);
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_STREQ(e.what(), "File not found");
-    }
+    EXPECT_EQ(errorOf<FileError>([&] { form.click(Control::btnPrint); }), "File not found");
     EXPECT_TRUE(fake.information.empty());
     EXPECT_EQ(fake.focusCalls, 0);
 }
@@ -331,12 +329,7 @@ TEST_F(PrintCommand, full_device_fails_with_its_error_number)
     fillTape(7);
     form.selectTapeLine(6);
     const int focusBefore = fake.focusCalls;
-    try {
-        form.click(Control::btnPrint);
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_STREQ(e.what(), "I/O error 28");
-    }
+    EXPECT_EQ(errorOf<FileError>([&] { form.click(Control::btnPrint); }), "I/O error 28");
     EXPECT_TRUE(fake.information.empty());
     EXPECT_EQ(fake.focusCalls, focusBefore);
     EXPECT_EQ(linesOf(form.tape()), linesOf(tapeOf(7)));
@@ -369,12 +362,8 @@ TEST_F(PrintCommand, tape_unchanged_after_success_and_after_each_failure)
             failAtClose = failAt == writes;
             const bool fails = failAt >= 0;
             if (fails) {
-                try {
-                    form.click(Control::btnPrint);
-                    ADD_FAILURE() << "no error";
-                } catch (const FileError& e) {
-                    EXPECT_STREQ(e.what(), failAtClose ? "I/O error 28" : "I/O error 5");
-                }
+                EXPECT_EQ(errorOf<FileError>([&] { form.click(Control::btnPrint); }),
+                          failAtClose ? "I/O error 28" : "I/O error 5");
             } else {
                 form.click(Control::btnPrint);
                 EXPECT_EQ(static_cast<int>(log.writes.size()), writes);

@@ -7,12 +7,14 @@
 
 #include "core/form.h"
 #include "fake_platform.h"
+#include "row_name.h"
 #include "tape_lines.h"
 
 using namespace vornel;
 using vornel::testing::expand;
 using vornel::testing::FakePlatform;
 using vornel::testing::linesOf;
+using vornel::testing::RowName;
 using vornel::testing::tapeLine;
 
 namespace {
@@ -38,94 +40,106 @@ protected:
     }
 };
 
-TEST_F(RecalcTest, walk_table)
+class RecalcWalk : public RecalcTest, public ::testing::WithParamInterface<RecalcCase> {};
+
+TEST_P(RecalcWalk, rewrites_the_subtotals_and_total_and_leaves_the_accumulator)
 {
-    const std::vector<RecalcCase> cases = {
-        {"empty tape", 1, {}, {}, 0},
-        {"the last mark is not applied", 1, {"5.00 *"}, {}, 5},
-        {"each amount under the mark above it", 1, {"10.00 +", "20.00 -", "5.00 +"}, {}, 25},
-        {"subtotal line rewritten below the rule",
-         1,
-         {"10.00 +", "20.00 +", "RULE", "anything", "5.00 +"},
-         {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
-         35},
-        {"a * above the rule makes the running result 0",
-         1,
-         {"10.00 +", "20.00 *", "RULE", "x", "5.00 +"},
-         {"10.00 +", "20.00 *", "RULE", "30.00 =", "5.00 +"},
-         5},
-        {"a - above the rule leaves the running result",
-         1,
-         {"10.00 +", "20.00 -", "RULE", "x", "5.00 +"},
-         {"10.00 +", "20.00 -", "RULE", "30.00 =", "5.00 +"},
-         35},
-        {"total line below the first total rule",
-         1,
-         {"10.00 +", "20.00 -", "STARS", "old", "STARS"},
-         {"10.00 +", "20.00 -", "STARS", "30.00 <", "STARS"},
-         30},
-        {"nothing below the first total block is read or written",
-         1,
-         {"1.00 +", "STARS", "old", "STARS", "RULE", "keep", "7.00 +", "STARS", "keep2", "STARS"},
-         {"1.00 +", "STARS", "1.00 <", "STARS", "RULE", "keep", "7.00 +", "STARS", "keep2",
-          "STARS"},
-         1},
-        {"a subtotal rule as the last line", 1, {"10.00 +", "20.00 +", "RULE"}, {}, 30},
-        {"a total rule as the last line", 1, {"10.00 +", "STARS"}, {}, 10},
-        {"an empty line ends the walk", 1, {"10.00 +", "|", "5.00 +", "RULE", "x"}, {}, 10},
-        {"an empty line below a rule is simply replaced",
-         1,
-         {"10.00 +", "RULE", "|", "5.00 +"},
-         {"10.00 +", "RULE", "10.00 =", "5.00 +"},
-         15},
-        {"a bare '0' resets the operator to +", 1, {"10.00 *", "|0*", "5.00 +"}, {}, 5},
-        {"a '0' with a blank before it does not", 1, {"10.00 *", "| 0*", "5.00 +"}, {}, 0},
-        {"',0' is a bare 0 once the separators are gone", 1, {"10.00 *", "|,0*", "5.00 +"}, {}, 5},
-        {"thousands separators are removed before parsing",
-         1,
-         {"1,234.50 +", "1.00 +"},
-         {},
-         1235.5L},
-        {"separators and control characters at the ends go before parsing",
-         1,
-         {"|\t1,2,3.5 ,+", "1.00 +"},
-         {},
-         124.5L},
-        {"a long amount text with separators",
-         2,
-         {"|1" + std::string(20, '0') + "," + std::string(60, '0') + " +", "1 +"},
-         {},
-         1e80L},
-        {"a line with no operator mark is parsed whole and leaves the next amount out",
-         1,
-         {"10.00 +", "30.00 =", "5.00 +"},
-         {},
-         3010},
-        {"every step is rounded to the mode in force",
-         0,
-         {"10.40 +", "10.40 +", "RULE", "x"},
-         {"10.40 +", "10.40 +", "RULE", "20 ="},
-         20},
-        {"floating mode neither rounds nor groups",
-         2,
-         {"1,000.125 +", "0.25 +", "RULE", "x"},
-         {"1,000.125 +", "0.25 +", "RULE", "1000.375 ="},
-         1000.375L},
-        {"a rule as the first line",
-         1,
-         {"RULE", "x", "4.00 /", "2.00 +"},
-         {"RULE", "0.00 =", "4.00 /", "2.00 +"},
-         2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        form.clickPrecision(c.mode);
-        load(expand(c.before));
-        form.RecalcTape();
-        EXPECT_EQ(linesOf(form.tape()), expand(c.after.empty() ? c.before : c.after));
-        EXPECT_EQ(form.Accumulator, c.accumulator);
-    }
+    const RecalcCase& c = GetParam();
+    form.clickPrecision(c.mode);
+    load(expand(c.before));
+    form.RecalcTape();
+    EXPECT_EQ(linesOf(form.tape()), expand(c.after.empty() ? c.before : c.after));
+    EXPECT_EQ(form.Accumulator, c.accumulator);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tapes, RecalcWalk,
+    ::testing::Values(
+        RecalcCase{"empty tape", 1, {}, {}, 0},
+        RecalcCase{"the last mark is not applied", 1, {"5.00 *"}, {}, 5},
+        RecalcCase{
+            "each amount under the mark above it", 1, {"10.00 +", "20.00 -", "5.00 +"}, {}, 25},
+        RecalcCase{"subtotal line rewritten below the rule",
+                   1,
+                   {"10.00 +", "20.00 +", "RULE", "anything", "5.00 +"},
+                   {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
+                   35},
+        RecalcCase{"a times above the rule makes the running result 0",
+                   1,
+                   {"10.00 +", "20.00 *", "RULE", "x", "5.00 +"},
+                   {"10.00 +", "20.00 *", "RULE", "30.00 =", "5.00 +"},
+                   5},
+        RecalcCase{"a minus above the rule leaves the running result",
+                   1,
+                   {"10.00 +", "20.00 -", "RULE", "x", "5.00 +"},
+                   {"10.00 +", "20.00 -", "RULE", "30.00 =", "5.00 +"},
+                   35},
+        RecalcCase{"total line below the first total rule",
+                   1,
+                   {"10.00 +", "20.00 -", "STARS", "old", "STARS"},
+                   {"10.00 +", "20.00 -", "STARS", "30.00 <", "STARS"},
+                   30},
+        RecalcCase{"nothing below the first total block is read or written",
+                   1,
+                   {"1.00 +", "STARS", "old", "STARS", "RULE", "keep", "7.00 +", "STARS", "keep2",
+                    "STARS"},
+                   {"1.00 +", "STARS", "1.00 <", "STARS", "RULE", "keep", "7.00 +", "STARS",
+                    "keep2", "STARS"},
+                   1},
+        RecalcCase{"a subtotal rule as the last line", 1, {"10.00 +", "20.00 +", "RULE"}, {}, 30},
+        RecalcCase{"a total rule as the last line", 1, {"10.00 +", "STARS"}, {}, 10},
+        RecalcCase{
+            "an empty line ends the walk", 1, {"10.00 +", "|", "5.00 +", "RULE", "x"}, {}, 10},
+        RecalcCase{"an empty line below a rule is simply replaced",
+                   1,
+                   {"10.00 +", "RULE", "|", "5.00 +"},
+                   {"10.00 +", "RULE", "10.00 =", "5.00 +"},
+                   15},
+        RecalcCase{
+            "a bare '0' resets the operator to plus", 1, {"10.00 *", "|0*", "5.00 +"}, {}, 5},
+        RecalcCase{
+            "a '0' with a blank before it does not", 1, {"10.00 *", "| 0*", "5.00 +"}, {}, 0},
+        RecalcCase{"',0' is a bare 0 once the separators are gone",
+                   1,
+                   {"10.00 *", "|,0*", "5.00 +"},
+                   {},
+                   5},
+        RecalcCase{"thousands separators are removed before parsing",
+                   1,
+                   {"1,234.50 +", "1.00 +"},
+                   {},
+                   1235.5L},
+        RecalcCase{"separators and control characters at the ends go before parsing",
+                   1,
+                   {"|\t1,2,3.5 ,+", "1.00 +"},
+                   {},
+                   124.5L},
+        RecalcCase{"a long amount text with separators",
+                   2,
+                   {"|1" + std::string(20, '0') + "," + std::string(60, '0') + " +", "1 +"},
+                   {},
+                   1e80L},
+        RecalcCase{"a line with no operator mark is parsed whole and leaves the next amount out",
+                   1,
+                   {"10.00 +", "30.00 =", "5.00 +"},
+                   {},
+                   3010},
+        RecalcCase{"every step is rounded to the mode in force",
+                   0,
+                   {"10.40 +", "10.40 +", "RULE", "x"},
+                   {"10.40 +", "10.40 +", "RULE", "20 ="},
+                   20},
+        RecalcCase{"floating mode neither rounds nor groups",
+                   2,
+                   {"1,000.125 +", "0.25 +", "RULE", "x"},
+                   {"1,000.125 +", "0.25 +", "RULE", "1000.375 ="},
+                   1000.375L},
+        RecalcCase{"a rule as the first line",
+                   1,
+                   {"RULE", "x", "4.00 /", "2.00 +"},
+                   {"RULE", "0.00 =", "4.00 /", "2.00 +"},
+                   2}),
+    RowName());
 
 // An overflow ends the walk: the subtotal already written stays, the one below the fault keeps
 // its old text, and Accumulator keeps the value reached before the faulty step.
@@ -151,7 +165,7 @@ TEST_F(RecalcTest, leaves_calculator_flags_keypad_and_view_alone)
     form.PendingOp = '*';
     form.EntryTyped = true;
     form.TapeClosed = true;
-    platform.entryText = "12";
+    platform.entry.setText("12");
     int focusCalls = platform.focusCalls;
     form.RecalcTape();
     EXPECT_EQ(form.Accumulator, 40);
@@ -159,7 +173,7 @@ TEST_F(RecalcTest, leaves_calculator_flags_keypad_and_view_alone)
     EXPECT_EQ(form.PendingOp, '*');
     EXPECT_TRUE(form.EntryTyped);
     EXPECT_TRUE(form.TapeClosed);
-    EXPECT_EQ(platform.entryText, "12");
+    EXPECT_EQ(platform.text(), "12");
     EXPECT_TRUE(platform.enabled.empty());
     EXPECT_EQ(platform.focusCalls, focusCalls);
     EXPECT_EQ(form.tape().top(), 10);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "amount_bits.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,22 +22,8 @@
 namespace vornel {
 namespace {
 
-// The 80 bits of the value: sign, exponent and significand, none of the padding.
-bool sameBits(Amount a, Amount b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-Amount fromBits(bool negative, int biased, std::uint64_t mantissa)
-{
-    unsigned char bytes[sizeof(Amount)] = {};
-    const auto signExponent = static_cast<std::uint16_t>(biased | (negative ? 0x8000 : 0));
-    std::memcpy(bytes, &mantissa, sizeof mantissa);
-    std::memcpy(bytes + 8, &signExponent, sizeof signExponent);
-    Amount value;
-    std::memcpy(&value, bytes, sizeof(Amount));
-    return value;
-}
+using testing::fromBits;
+using testing::sameBits;
 
 // The value and up to `ulps` neighbours on either side.
 void addNeighbours(std::vector<Amount>& values, Amount value, int ulps)
@@ -122,7 +110,6 @@ TEST(RoundToPrecision, integer_way_equals_the_text_way_bit_for_bit)
 {
     const std::vector<Amount> values = amountsBelow2To64();
     ASSERT_GE(values.size(), 2000000U);
-    std::size_t compared = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         // Every value for the decimals in use, a sample for the others.
         std::vector<int> decimals{0, 2};
@@ -137,10 +124,8 @@ TEST(RoundToPrecision, integer_way_equals_the_text_way_bit_for_bit)
             ASSERT_TRUE(sameBits(*fast, exact))
                 << "value " << FixedText(v, 40, 25) << " decimals " << d << ": got "
                 << FixedText(*fast, 40, 20) << ", text way " << FixedText(exact, 40, 20);
-            ++compared;
         }
     }
-    std::printf("compared %zu roundings of %zu amounts\n", compared, values.size());
 }
 
 TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
@@ -159,8 +144,6 @@ TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
             values.push_back((cents / 100 + offset) / 100 * 100);
         }
     }
-    std::size_t compared = 0;
-    std::size_t taken = 0;
     for (const Amount v : values) {
         for (const int d : {0, 1, 2, 3, -1}) {
             const std::optional<Amount> scaled = roundedOnScaledValue(v, d);
@@ -171,11 +154,8 @@ TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
             ASSERT_TRUE(sameBits(*scaled, exact))
                 << "value " << FixedText(v, 40, 25) << " decimals " << d << ": got "
                 << FixedText(*scaled, 40, 20) << ", text way " << FixedText(exact, 40, 20);
-            ++taken;
         }
-        ++compared;
     }
-    std::printf("the scaled way took %zu roundings of %zu amounts\n", taken, compared);
 }
 
 TEST(RoundToPrecision, scaled_way_takes_tape_results_and_refuses_halves)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "amount_bits.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +21,7 @@ namespace {
 
 using namespace std::string_literals;
 
-bool sameBits(Amount a, Amount b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
+using testing::sameBits;
 
 // The general way for a plain text of sign, digits and at most one point: nearestAmount of the
 // digits before and after the point.
@@ -98,7 +97,6 @@ std::string shortText(std::mt19937_64& random)
 TEST(ShortReading, equals_the_general_way_and_the_c_library_on_short_texts)
 {
     std::mt19937_64 random(20240817);
-    long compared = 0;
     for (int i = 0; i < 3000000; ++i) {
         const std::string text = shortText(random);
         const Amount value = parsePlainAmount(text);
@@ -106,15 +104,12 @@ TEST(ShortReading, equals_the_general_way_and_the_c_library_on_short_texts)
         ASSERT_TRUE(sameBits(value, generalReading(plain))) << "'" << text << "'";
         ASSERT_TRUE(sameBits(value, std::strtold(plain.c_str(), nullptr))) << "'" << text << "'";
         ASSERT_TRUE(sameBits(ParseAmount(plain), value)) << "'" << plain << "'";
-        ++compared;
     }
-    std::printf("compared %ld short texts\n", compared);
 }
 
 TEST(ShortReading, reads_tape_lines_of_every_mode_as_the_c_library_does)
 {
     std::mt19937_64 random(4);
-    long compared = 0;
     for (int i = 0; i < 300000; ++i) {
         // Cents up to 10^17 and results of arithmetic with many digits.
         const auto cents = static_cast<std::int64_t>(
@@ -130,10 +125,8 @@ TEST(ShortReading, reads_tape_lines_of_every_mode_as_the_c_library_does)
             const Amount expected = std::strtold(plain.c_str(), nullptr);
             ASSERT_TRUE(sameBits(parsePlainAmount(line), expected)) << "'" << line << "'";
             ASSERT_TRUE(sameBits(ParseAmount(plain), expected)) << "'" << plain << "'";
-            ++compared;
         }
     }
-    std::printf("compared %ld tape lines\n", compared);
 }
 
 // Texts that the short way must refuse or take exactly as the general way reads them once the

@@ -6,43 +6,53 @@
 
 #include "core/errors.h"
 #include "core/tape.h"
+#include "expect_error.h"
+#include "row_name.h"
 #include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::linesOf;
+using vornel::testing::RowName;
 
 namespace {
 
 struct KindCase {
+    const char* what;
     std::string line;
     bool totalRule, subtotalRule, subtotalLine, totalLine, operatorMark;
 };
 
-TEST(TapeLineKinds, recognition_table)
+class TapeLineKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(TapeLineKinds, recognition_table)
 {
-    const std::string stars(24, '*'), dashes(24, '-');
-    const std::vector<KindCase> cases = {
-        {stars, true, false, false, false, true},
-        {dashes, false, true, false, false, true},
-        {stars + " ", false, false, false, false, false},
-        {std::string(23, '*'), false, false, false, false, true},
-        {std::string(25, '-'), false, false, false, false, true},
-        {"                 17.00 =", false, false, true, false, false},
-        {"                 17.00 <", false, false, false, true, false},
-        {"x = 5", false, false, true, false, false},
-        {"                 12.50 +", false, false, false, false, true},
-        {"                  1.00  ", false, false, false, false, false},
-        {"", false, false, false, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("line '" + c.line + "'");
-        EXPECT_EQ(isTotalRule(c.line), c.totalRule);
-        EXPECT_EQ(isSubtotalRule(c.line), c.subtotalRule);
-        EXPECT_EQ(isSubtotalLine(c.line), c.subtotalLine);
-        EXPECT_EQ(isTotalLine(c.line), c.totalLine);
-        EXPECT_EQ(hasOperatorMark(c.line), c.operatorMark);
-    }
+    const KindCase& c = GetParam();
+    EXPECT_EQ(isTotalRule(c.line), c.totalRule);
+    EXPECT_EQ(isSubtotalRule(c.line), c.subtotalRule);
+    EXPECT_EQ(isSubtotalLine(c.line), c.subtotalLine);
+    EXPECT_EQ(isTotalLine(c.line), c.totalLine);
+    EXPECT_EQ(hasOperatorMark(c.line), c.operatorMark);
 }
+
+const std::string kStars(24, '*'), kDashes(24, '-');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TapeLineKinds,
+    ::testing::Values(
+        KindCase{"24 stars", kStars, true, false, false, false, true},
+        KindCase{"24 dashes", kDashes, false, true, false, false, true},
+        KindCase{"24 stars and a blank", kStars + " ", false, false, false, false, false},
+        KindCase{"23 stars", std::string(23, '*'), false, false, false, false, true},
+        KindCase{"25 dashes", std::string(25, '-'), false, false, false, false, true},
+        KindCase{"a subtotal line", "                 17.00 =", false, false, true, false, false},
+        KindCase{"a total line", "                 17.00 <", false, false, false, true, false},
+        KindCase{"any line ending in equals", "x = 5", false, false, true, false, false},
+        KindCase{"an amount line", "                 12.50 +", false, false, false, false, true},
+        KindCase{"an amount with a blank mark", "                  1.00  ", false, false, false,
+                 false, false},
+        KindCase{"an empty line", "", false, false, false, false, false}),
+    RowName());
 
 Tape tapeOf(int n, int rows = 19)
 {
@@ -59,11 +69,7 @@ TEST(Tape, reading_a_missing_line_is_list_index_out_of_bounds)
     EXPECT_THROW(t.line(3), ListIndexError);
     EXPECT_THROW(t.replace(3, "x"), ListIndexError);
     EXPECT_THROW(t.select(3), ListIndexError);
-    try {
-        t.line(5);
-    } catch (const ListIndexError& e) {
-        EXPECT_STREQ(e.what(), "List index out of bounds");
-    }
+    EXPECT_EQ(errorOf<ListIndexError>([&] { t.line(5); }), "List index out of bounds");
 }
 
 TEST(Tape, deleting_a_missing_line_does_nothing)
@@ -76,33 +82,37 @@ TEST(Tape, deleting_a_missing_line_does_nothing)
     EXPECT_EQ(t.selected(), 1);
 }
 
-TEST(Tape, selection_follows_changes)
+struct SelectionCase {
+    const char* what;
+    void (*change)(Tape&);
+    long selectedAfter;
+};
+
+class TapeSelection : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(TapeSelection, selection_follows_changes)
 {
-    struct Case {
-        const char* what;
-        void (*change)(Tape&);
-        long selectedAfter;
-    };
-    const Case cases[] = {
-        {"delete the selected line", [](Tape& t) { t.remove(5); }, -1},
-        {"delete a line above", [](Tape& t) { t.remove(2); }, 4},
-        {"delete a line below", [](Tape& t) { t.remove(7); }, 5},
-        {"insert at the selected index", [](Tape& t) { t.insert(5, "new"); }, 6},
-        {"insert above", [](Tape& t) { t.insert(0, "new"); }, 6},
-        {"insert below", [](Tape& t) { t.insert(6, "new"); }, 5},
-        {"replace the selected line", [](Tape& t) { t.replace(5, "new"); }, -1},
-        {"replace another line", [](Tape& t) { t.replace(4, "new"); }, 5},
-        {"append", [](Tape& t) { t.append("new"); }, 5},
-        {"clear", [](Tape& t) { t.clear(); }, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Tape t = tapeOf(10);
-        t.select(5);
-        c.change(t);
-        EXPECT_EQ(t.selected(), c.selectedAfter);
-    }
+    const SelectionCase& c = GetParam();
+    Tape t = tapeOf(10);
+    t.select(5);
+    c.change(t);
+    EXPECT_EQ(t.selected(), c.selectedAfter);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TapeSelection,
+    ::testing::Values(
+        SelectionCase{"delete the selected line", [](Tape& t) { t.remove(5); }, -1},
+        SelectionCase{"delete a line above", [](Tape& t) { t.remove(2); }, 4},
+        SelectionCase{"delete a line below", [](Tape& t) { t.remove(7); }, 5},
+        SelectionCase{"insert at the selected index", [](Tape& t) { t.insert(5, "new"); }, 6},
+        SelectionCase{"insert above", [](Tape& t) { t.insert(0, "new"); }, 6},
+        SelectionCase{"insert below", [](Tape& t) { t.insert(6, "new"); }, 5},
+        SelectionCase{"replace the selected line", [](Tape& t) { t.replace(5, "new"); }, -1},
+        SelectionCase{"replace another line", [](Tape& t) { t.replace(4, "new"); }, 5},
+        SelectionCase{"append", [](Tape& t) { t.append("new"); }, 5},
+        SelectionCase{"clear", [](Tape& t) { t.clear(); }, -1}),
+    RowName());
 
 TEST(Tape, top_line_requests_are_limited_to_the_scroll_range)
 {

@@ -7,10 +7,14 @@
 
 #include "core/errors.h"
 #include "core/tapefile.h"
+#include "expect_error.h"
 #include "fake_platform.h"
+#include "row_name.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::FakePlatform;
+using vornel::testing::RowName;
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,20 +45,10 @@ protected:
             b += l + "\r\n";
         return b;
     }
-    // Runs a command as the window does: an error reaches the error box.
-    std::string run(void (Form::*command)())
-    {
-        try {
-            (p.form.get()->*command)();
-        } catch (const VornelError& e) {
-            return e.what();
-        }
-        return "";
-    }
     std::string load(const std::string& name)
     {
         p.fileAnswers.push_back(path(name));
-        return run(&Form::LoadButtonClick);
+        return errorOf([&] { p.form->LoadButtonClick(); });
     }
 
     FakePlatform p;
@@ -90,30 +84,43 @@ TEST_F(TapeFileCommands, an_open_tape_comes_back_open_with_its_pending_operator)
     EXPECT_EQ(p.form->tape().selected(), 5);
 }
 
+struct PendingOpCase {
+    const char* what;
+    std::vector<std::string> lines;
+    char op;
+};
+
+class PendingOpFromFile : public TapeFileCommands,
+                          public ::testing::WithParamInterface<PendingOpCase> {};
+
 // The rules end in "-" and "*" and must be passed over before a mark is read.
-TEST_F(TapeFileCommands, pending_operator_from_the_nearest_operator_mark)
+TEST_P(PendingOpFromFile, pending_operator_from_the_nearest_operator_mark)
 {
-    struct Case {
-        std::vector<std::string> lines;
-        char op;
-    };
-    const std::vector<Case> cases = {
-        {{"                 12.50 +"}, '+'},
-        {{"                 12.50 +", kDashes, "                 12.50 ="}, '+'},
-        {{"                  5.00 /", kStars, "                  5.00 <", kStars}, '/'},
-        {{kDashes, kStars, kDashes}, 0},
-        {{"1 -", kStars + " ", ""}, '-'},
-        {{"2 *", std::string(25, '-')}, '-'},
-        {{"3 +", "x = 5", "7", "8 "}, '+'},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines.back());
-        writeFile("ops.tap", fileLines(c.lines));
-        p.form->PendingOp = '/';
-        EXPECT_EQ(load("ops.tap"), "");
-        EXPECT_EQ(p.form->PendingOp, c.op);
-    }
+    const PendingOpCase& c = GetParam();
+    writeFile("ops.tap", fileLines(c.lines));
+    p.form->PendingOp = '/';
+    EXPECT_EQ(load("ops.tap"), "");
+    EXPECT_EQ(p.form->PendingOp, c.op);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PendingOpFromFile,
+    ::testing::Values(
+        PendingOpCase{"an amount line", {"                 12.50 +"}, '+'},
+        PendingOpCase{"a subtotal block passed over",
+                      {"                 12.50 +", kDashes, "                 12.50 ="},
+                      '+'},
+        PendingOpCase{"a total block passed over",
+                      {"                  5.00 /", kStars, "                  5.00 <", kStars},
+                      '/'},
+        PendingOpCase{"only rules give none", {kDashes, kStars, kDashes}, 0},
+        PendingOpCase{
+            "stars with a blank and an empty line are no marks", {"1 -", kStars + " ", ""}, '-'},
+        PendingOpCase{
+            "25 dashes are an amount line with minus", {"2 *", std::string(25, '-')}, '-'},
+        PendingOpCase{
+            "lines without an operator mark passed over", {"3 +", "x = 5", "7", "8 "}, '+'}),
+    RowName());
 
 TEST_F(TapeFileCommands, a_total_rule_then_an_empty_line_loads_open)
 {
@@ -180,8 +187,8 @@ TEST_F(TapeFileCommands, cancelled_dialogs_change_nothing_but_the_focus)
     p.form->PendingOp = '+';
     p.focus = Control::LoadButton;
     p.fileAnswers = {"", ""};
-    EXPECT_EQ(run(&Form::LoadButtonClick), "");
-    EXPECT_EQ(run(&Form::SaveButtonClick), "");
+    EXPECT_EQ(errorOf([&] { p.form->LoadButtonClick(); }), "");
+    EXPECT_EQ(errorOf([&] { p.form->SaveButtonClick(); }), "");
     EXPECT_EQ(p.lines(), std::vector<std::string>{"                 12.50 +"});
     EXPECT_EQ(p.form->tape().selected(), 0);
     EXPECT_EQ(p.form->PendingOp, '+');
@@ -195,7 +202,7 @@ TEST_F(TapeFileCommands, the_save_dialog_offers_the_loaded_file)
     EXPECT_EQ(load("a.tap"), "");
     p.form->tape().append("                  2.00 +");
     p.fileAnswers.push_back(FakePlatform::kAcceptOffered);
-    EXPECT_EQ(run(&Form::SaveButtonClick), "");
+    EXPECT_EQ(errorOf([&] { p.form->SaveButtonClick(); }), "");
     ASSERT_EQ(p.fileNamesOffered.size(), 2u);
     EXPECT_EQ(p.fileNamesOffered[0], "");
     EXPECT_EQ(p.fileNamesOffered[1], path("a.tap"));
@@ -209,7 +216,7 @@ TEST_F(TapeFileCommands, a_failed_save_shows_the_error_and_skips_the_focus_step)
     p.form->tape().append("1 +");
     p.focus = Control::SaveButton;
     p.fileAnswers.push_back(path("no/folder/x.tap"));
-    EXPECT_EQ(run(&Form::SaveButtonClick), "Invalid filename");
+    EXPECT_EQ(errorOf([&] { p.form->SaveButtonClick(); }), "Invalid filename");
     EXPECT_EQ(p.focus, Control::SaveButton);
 }
 

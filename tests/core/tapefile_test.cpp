@@ -24,9 +24,12 @@
 #include "core/errors.h"
 #include "core/tape.h"
 #include "core/tapefile.h"
+#include "expect_error.h"
+#include "row_name.h"
 #include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::errorOf;
 using vornel::testing::linesOf;
 namespace fs = std::filesystem;
 
@@ -115,17 +118,6 @@ std::vector<std::string> referenceSplit(std::string_view b)
     if (!cur.empty())
         out.push_back(cur);
     return out;
-}
-
-// The error text of an action, or "" when it succeeds.
-template <class F> std::string errorOf(F&& action)
-{
-    try {
-        action();
-    } catch (const VornelError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // The sanitizers' runtime keeps memory of its own, which distorts the measures of memory: they
@@ -217,27 +209,30 @@ std::vector<SplitCase> splitCases()
 
 } // namespace
 
-TEST(TapeFileFormat, bytes_give_the_lines_the_format_says_for_every_buffer_size)
+class TapeFileBytes : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(TapeFileBytes, bytes_give_the_lines_the_format_says_for_every_buffer_size)
 {
+    const SplitCase& c = GetParam();
     TempDir dir;
-    for (const auto& c : splitCases()) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(referenceSplit(c.bytes), c.lines);
-        // Small buffers put every line end, CR LF pair and byte 26 across a buffer's edge.
-        for (std::size_t size : {1u, 2u, 3u, 7u, 65536u}) {
-            SCOPED_TRACE("buffer " + std::to_string(size));
-            TapeFileReader r(std::string_view(c.bytes), size);
-            std::vector<std::string> got;
-            std::string_view line;
-            while (r.next(line))
-                got.emplace_back(line);
-            EXPECT_EQ(got, c.lines);
-        }
-        std::string path = dir.path("case.tap");
-        writeBytes(path, c.bytes);
-        EXPECT_EQ(readLines(path), c.lines);
+    EXPECT_EQ(referenceSplit(c.bytes), c.lines);
+    // Small buffers put every line end, CR LF pair and byte 26 across a buffer's edge.
+    for (std::size_t size : {1u, 2u, 3u, 7u, 65536u}) {
+        SCOPED_TRACE("buffer " + std::to_string(size));
+        TapeFileReader r(std::string_view(c.bytes), size);
+        std::vector<std::string> got;
+        std::string_view line;
+        while (r.next(line))
+            got.emplace_back(line);
+        EXPECT_EQ(got, c.lines);
     }
+    std::string path = dir.path("case.tap");
+    writeBytes(path, c.bytes);
+    EXPECT_EQ(readLines(path), c.lines);
 }
+
+INSTANTIATE_TEST_SUITE_P(TapeFileFormat, TapeFileBytes, ::testing::ValuesIn(splitCases()),
+                         vornel::testing::RowName());
 
 TEST(TapeFileFormat, lines_are_written_with_cr_lf_and_read_back_the_same)
 {

@@ -1,6 +1,8 @@
 // A single-line edit field as the platform's edit control behaves: a caret with a selection
 // after it, typed characters inserted at the caret or replacing the selection within a limit of
 // typed characters, Backspace and Delete, the arrow keys, and a change notice for every change.
+// The one model of an edit field outside the window: the replay session's entry field and Edit1,
+// and the tests' fake platform, type into it.
 #pragma once
 
 #include <functional>

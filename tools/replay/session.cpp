@@ -476,24 +476,24 @@ void Session::run(const std::string& line, int lineNumber)
     } else if (action == "precision") {
         needArgs(1, 1);
         int n = index012(w[1]);
-        m_focus = "PrecisionGroup";
+        setFocus(Control::PrecisionGroup);
         runGuarded([&] { m_form->clickPrecision(n); });
     } else if (action == "printto") {
         needArgs(1, 1);
         int n = index012(w[1]);
-        m_focus = "PrintSelectGroup";
+        setFocus(Control::PrintSelectGroup);
         m_form->clickPrintSelect(n);
     } else if (action == "columns") {
         needArgs(1, 1);
         int n = index012(w[1]);
-        m_focus = "PrintColGroup";
+        setFocus(Control::PrintColGroup);
         m_form->clickPrintColumns(n);
     } else if (action == "select") {
         needArgs(1, 1);
         long n;
         if (!parseInt(w[1], n) || static_cast<std::size_t>(n) >= m_form->tape().count())
             throw wrong("tape line '" + w[1] + "' does not exist");
-        m_focus = "ResultListBox";
+        setFocus(Control::ResultListBox);
         runGuarded([&] { m_form->selectTapeLine(n); });
     } else if (action == "caret") {
         needArgs(1, 2);
@@ -501,7 +501,7 @@ void Session::run(const std::string& line, int lineNumber)
         if (!parseInt(w[1], p) || (w.size() > 2 && !parseInt(w[2], l)) ||
             static_cast<std::size_t>(p + l) > m_entry.text().size())
             throw wrong("position and length must lie within the entry text");
-        m_focus = "edtExpression";
+        setFocus(Control::edtExpression);
         m_entry.setSelection(static_cast<std::size_t>(p), static_cast<std::size_t>(l));
     } else if (action == "close") {
         needArgs(0, 0);

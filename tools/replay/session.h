@@ -49,7 +49,10 @@ public:
     // vornel::EntryField
     std::string text() const override { return m_entry.text(); }
     void setText(const std::string& text) override { m_entry.setText(text); }
-    void setCaret(int position) override { m_entry.setSelection(static_cast<std::size_t>(position), 0); }
+    void setCaret(int position) override
+    {
+        m_entry.setSelection(static_cast<std::size_t>(position), 0);
+    }
 
     // vornel::WindowControls
     void setFocus(vornel::Control control) override;
@@ -88,9 +91,9 @@ private:
     void playEditForm(const Answer& answer);
 
     std::ostream& m_out;
-    LineEdit m_entry{18};
-    LineEdit m_edit1{18};
-    std::string m_focus = "edtExpression";
+    LineEdit m_entry{vornel::kTypedCharacterLimit};
+    LineEdit m_edit1{vornel::kTypedCharacterLimit};
+    std::string m_focus{vornel::controlName(vornel::Control::edtExpression)};
     std::map<vornel::Control, bool> m_disabled;
     std::deque<Answer> m_answers;
     std::map<int, std::string> m_ports;

@@ -6,6 +6,7 @@
 // tell whether anything follows.
 #include "core/number/decimal_digits.h"
 
+#include "core/number/amount_bits.h"
 #include "core/number/big_number.h"
 
 #include <algorithm>
@@ -53,15 +54,9 @@ struct LimbNumber {
 
 void decompose(Amount value, std::uint64_t& mantissa, int& exponent2)
 {
-    unsigned char bytes[sizeof(Amount)];
-    std::memcpy(bytes, &value, sizeof(Amount));
-    std::uint16_t signExponent = 0;
-    std::memcpy(&mantissa, bytes, sizeof mantissa);
-    std::memcpy(&signExponent, bytes + 8, sizeof signExponent);
-    const int biased = signExponent & 0x7fff;
-    // The significand carries its integer bit, so a subnormal has the exponent of the smallest
-    // normal.
-    exponent2 = (biased == 0 ? 1 : biased) - 16383 - 63;
+    const AmountBits bits = bitsOf(value);
+    mantissa = bits.significand;
+    exponent2 = unitExponentOf(bits);
 }
 
 // From here down the scaled reading is the faster one.

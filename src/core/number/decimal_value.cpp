@@ -4,11 +4,10 @@
 // (times a power of ten) by a power of ten is taken to 64 bits and rounded on its exact remainder.
 #include "core/number/decimal_value.h"
 
+#include "core/number/amount_bits.h"
 #include "core/number/big_number.h"
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -19,21 +18,10 @@ namespace {
 constexpr int kFastDigits = 19;
 constexpr int kFastExponent = kExactPowerOfTen;
 
-// 10^0 to 10^27 are exact amounts: 10^27 = 5^27 × 2^27 and 5^27 is below 2^64.
-constexpr std::array<Amount, kFastExponent + 1> kExactPowers = [] {
-    std::array<Amount, kFastExponent + 1> powers{};
-    Amount p = 1;
-    for (auto& power : powers) {
-        power = p;
-        p *= 10;
-    }
-    return powers;
-}();
-
 // Binary exponents of the extended format: the unit of the last place of the smallest subnormal,
 // and the largest exponent of a finite value.
 constexpr int kSmallestUnitExponent = -16445;
-constexpr int kLargestExponent = 16383;
+constexpr int kLargestExponent = kExponentBias;
 
 // 0.d1d2... × 10^e with e above 4933 is at least 10^4933, beyond the largest amount (1.19 ×
 // 10^4932); with e below -4951 it is below 10^-4952, less than half the smallest subnormal (3.6 ×
@@ -86,18 +74,12 @@ Amount composeAmount(bool negative, std::uint64_t significand, long long unitExp
     }
     long long biased = 0;
     if (significand >> 63 != 0) {
-        biased = unitExponent + 63 + 16383;
-        if (biased >= 0x7fff) {
+        biased = unitExponent + 63 + kExponentBias;
+        if (biased >= kInfinityExponent) {
             return signedInfinity(negative);
         }
     }
-    unsigned char bytes[sizeof(Amount)] = {};
-    const auto signExponent = static_cast<std::uint16_t>(biased | (negative ? 0x8000 : 0));
-    std::memcpy(bytes, &significand, sizeof significand);
-    std::memcpy(bytes + 8, &signExponent, sizeof signExponent);
-    Amount value;
-    std::memcpy(&value, bytes, sizeof(Amount));
-    return value;
+    return amountOf({negative, static_cast<int>(biased), significand});
 }
 
 // The nearest amount to digits × 10^exponent10, digits without leading or trailing zeros and at
@@ -183,8 +165,8 @@ Amount exactNearest(std::string_view digits, long long exponent10, bool negative
 Amount scaledByPowerOfTen(std::uint64_t integer, int exponent10, bool negative)
 {
     Amount value = static_cast<Amount>(integer);
-    value = exponent10 >= 0 ? value * kExactPowers[static_cast<std::size_t>(exponent10)]
-                            : value / kExactPowers[static_cast<std::size_t>(-exponent10)];
+    value = exponent10 >= 0 ? value * kAmountPowersOfTen[static_cast<std::size_t>(exponent10)]
+                            : value / kAmountPowersOfTen[static_cast<std::size_t>(-exponent10)];
     return negative ? -value : value;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/number/amount.h"
+#include "core/number/powers_of_ten.h"
 
 #include <cstdint>
 #include <string_view>
@@ -16,7 +17,7 @@ Amount nearestAmount(std::string_view leadingDigits, std::string_view trailingDi
                      long long exponent10, bool negative);
 
 // The largest power of ten that scaledByPowerOfTen takes, either way.
-inline constexpr int kExactPowerOfTen = 27;
+inline constexpr int kExactPowerOfTen = kMaxExactAmountPowerOfTen;
 
 // The amount nearest to integer × 10^exponent10 for |exponent10| <= kExactPowerOfTen, negative
 // when asked. Both operands of the one multiplication or division are exact amounts, so the

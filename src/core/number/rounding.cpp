@@ -8,9 +8,10 @@
 // ten, as ParseAmount reads the text.
 #include "core/number/rounding.h"
 
-#include <array>
 #include <cstdint>
-#include <cstring>
+
+#include "core/number/amount_bits.h"
+#include "core/number/powers_of_ten.h"
 
 namespace vornel {
 
@@ -20,34 +21,13 @@ namespace {
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr int kReadingPlacesBelowTen = 17;
-// 10^0 to 10^19, the largest power of ten below 2^64.
-constexpr int kMaxPowerOfTen = 19;
-
-constexpr std::array<std::uint64_t, kMaxPowerOfTen + 1> kPowers = [] {
-    std::array<std::uint64_t, kMaxPowerOfTen + 1> powers{};
-    std::uint64_t p = 1;
-    for (auto& power : powers) {
-        power = p;
-        p *= 10;
-    }
-    return powers;
-}();
-
-// 10^0 to 10^17 as amounts: all exact, since 5^17 is below 2^64.
-constexpr std::array<Amount, kReadingPlacesBelowTen + 1> kAmountPowers = [] {
-    std::array<Amount, kReadingPlacesBelowTen + 1> powers{};
-    Amount p = 1;
-    for (auto& power : powers) {
-        power = p;
-        p *= 10;
-    }
-    return powers;
-}();
+static_assert(kReadingPlacesBelowTen <= kMaxExactAmountPowerOfTen);
 
 int decimalLength(std::uint64_t n)
 {
     int length = 1;
-    while (length <= kMaxPowerOfTen && n >= kPowers[static_cast<std::size_t>(length)]) {
+    while (length <= kMaxIntegerPowerOfTen &&
+           n >= kIntegerPowersOfTen[static_cast<std::size_t>(length)]) {
         ++length;
     }
     return length;
@@ -57,20 +37,16 @@ int decimalLength(std::uint64_t n)
 
 std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
 {
-    unsigned char bytes[sizeof(Amount)];
-    std::memcpy(bytes, &value, sizeof(Amount));
-    std::uint64_t mantissa = 0;
-    std::uint16_t signExponent = 0;
-    std::memcpy(&mantissa, bytes, sizeof mantissa);
-    std::memcpy(&signExponent, bytes + 8, sizeof signExponent);
-    const bool negative = (signExponent & 0x8000) != 0;
-    const int biased = signExponent & 0x7fff;
+    const AmountBits bits = bitsOf(value);
+    const std::uint64_t mantissa = bits.significand;
+    const bool negative = bits.negative;
+    const int biased = bits.biasedExponent;
     // Infinities and NaNs; and a normal exponent without the integer bit, which the hardware
     // refuses as an operand.
-    if (biased == 0x7fff || (biased != 0 && (mantissa >> 63) == 0)) {
+    if (biased == kInfinityExponent || (biased != 0 && (mantissa >> 63) == 0)) {
         return std::nullopt;
     }
-    const int exponent2 = (biased == 0 ? 1 : biased) - 16383 - 63;
+    const int exponent2 = unitExponentOf(bits);
     if (exponent2 > 0) {
         return std::nullopt;
     }
@@ -87,7 +63,7 @@ std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
     int places = kReadingPlacesBelowTen;
     if (integer >= 10) {
         const int length = decimalLength(integer);
-        const bool wide = integer < 16 * kPowers[static_cast<std::size_t>(length - 2)];
+        const bool wide = integer < 16 * kIntegerPowersOfTen[static_cast<std::size_t>(length - 2)];
         places = (wide ? 19 : 18) - length;
     }
 
@@ -95,7 +71,7 @@ std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
     // Where the rest beyond the reading lies against half of its last place.
     int rest = 0;
     if (places >= 0) {
-        const Wide product = Wide{mantissa} * kPowers[static_cast<std::size_t>(places)];
+        const Wide product = Wide{mantissa} * kIntegerPowersOfTen[static_cast<std::size_t>(places)];
         reading = static_cast<std::uint64_t>(product >> k);
         if (k > 0) {
             const Wide remainder = product & ((Wide{1} << k) - 1);
@@ -106,7 +82,7 @@ std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
         }
     } else {
         // Only from 10^18 up, where k is at most 3.
-        const std::uint64_t unit = kPowers[static_cast<std::size_t>(-places)];
+        const std::uint64_t unit = kIntegerPowersOfTen[static_cast<std::size_t>(-places)];
         const std::uint64_t remainder = integer % unit;
         const bool fraction = (mantissa & ((std::uint64_t{1} << k) - 1)) != 0;
         reading = integer / unit;
@@ -120,21 +96,23 @@ std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
     if (places <= decimals) {
         // The text ends in zeros after the reading: its value is the reading itself.
         if (places <= 0) {
-            const Wide whole = Wide{reading} * kPowers[static_cast<std::size_t>(-places)];
+            const Wide whole =
+                Wide{reading} * kIntegerPowersOfTen[static_cast<std::size_t>(-places)];
             if ((whole >> 64) != 0) {
                 return std::nullopt;
             }
             magnitude = static_cast<Amount>(static_cast<std::uint64_t>(whole));
         } else {
             magnitude =
-                static_cast<Amount>(reading) / kAmountPowers[static_cast<std::size_t>(places)];
+                static_cast<Amount>(reading) / kAmountPowersOfTen[static_cast<std::size_t>(places)];
         }
     } else {
         // Half up: the first dropped digit is 5 or more exactly when the dropped part is at least
         // half of the unit.
-        const std::uint64_t unit = kPowers[static_cast<std::size_t>(places - decimals)];
+        const std::uint64_t unit = kIntegerPowersOfTen[static_cast<std::size_t>(places - decimals)];
         const std::uint64_t kept = (reading + unit / 2) / unit;
-        magnitude = static_cast<Amount>(kept) / kAmountPowers[static_cast<std::size_t>(decimals)];
+        magnitude =
+            static_cast<Amount>(kept) / kAmountPowersOfTen[static_cast<std::size_t>(decimals)];
     }
     return negative ? -magnitude : magnitude;
 }

@@ -1,7 +1,8 @@
 // A platform for tests and benchmarks of the core, owning the Form it drives: an entry field
-// that runs the Form's change handler as the window's does, the focus and the enabled buttons
-// recorded, dialogs answered from queues (the amount entry dialog's showings written as the
-// user's actions), and the information box and printers as the test sets them. Nothing is shown.
+// (the replay tool's model of an edit field) that runs the Form's change handler as the
+// window's does, the focus and the enabled buttons recorded, dialogs answered from queues (the
+// amount entry dialog's showings written as the user's actions), and the information box and
+// printers as the test sets them. Nothing is shown.
 #pragma once
 
 #include <deque>
@@ -15,16 +16,17 @@
 #include "core/editform.h"
 #include "core/form.h"
 #include "core/platform.h"
+#include "line_edit.h"
 #include "tape_lines.h"
 
 namespace vornel::testing {
 
 // Edit1 as an edit field: the text is all selected when the dialog opens, so that the first
-// typed character replaces it; at most 18 characters can be typed.
+// typed character replaces it; at most kTypedCharacterLimit (18) characters can be typed.
 class FakeEditFormView : public EditFormView {
 public:
-    std::string text() const override { return m_text; }
-    void setText(const std::string& text) override { m_text = text; }
+    std::string text() const override { return field.text(); }
+    void setText(const std::string& text) override { field.setText(text); }
     void focusEdit1() override { ++focusCalls; }
     void endModal(ModalResult r) override
     {
@@ -36,25 +38,14 @@ public:
     {
         ended = false;
         result = ModalResult::Cancel;
-        m_allSelected = true;
-    }
-    // A character that the key filter let through.
-    void insert(char c)
-    {
-        if (m_allSelected)
-            m_text.clear();
-        m_allSelected = false;
-        if (m_text.size() < 18)
-            m_text += c;
+        field.selectAll();
     }
 
+    // The field itself, as the user types into it and moves its caret.
+    replay::LineEdit field{vornel::kTypedCharacterLimit};
     bool ended = false;
     ModalResult result = ModalResult::Cancel;
     int focusCalls = 0;
-
-private:
-    std::string m_text;
-    bool m_allSelected = false;
 };
 
 // What the user does in one showing of the dialog.
@@ -70,7 +61,7 @@ inline EditFormShowing typing(std::string keys)
             char k = c;
             form.Edit1KeyPress(k);
             if (k != 0)
-                view.insert(k);
+                view.field.type(k);
         }
     };
 }
@@ -86,34 +77,33 @@ class FakePlatform : public EntryField,
                      public MessageBoxes,
                      public Printers {
 public:
-    FakePlatform() : m_editForm(editFormView) { form = std::make_unique<Form>(platform(), 19); }
+    FakePlatform() : m_editForm(editFormView)
+    {
+        entry.onChange = [this] {
+            if (form)
+                form->edtExpressionChange();
+        };
+        form = std::make_unique<Form>(platform(), 19);
+    }
 
     Platform platform() { return Platform{*this, *this, *this, *this, *this}; }
 
     // EntryField: the change handler runs after every change, as in the window.
-    std::string text() const override { return entryText; }
-    void setText(const std::string& t) override
+    std::string text() const override { return entry.text(); }
+    void setText(const std::string& t) override { entry.setText(t); }
+    void setCaret(int position) override
     {
-        if (t == entryText)
-            return;
-        entryText = t;
-        caret = 0;
-        if (form)
-            form->edtExpressionChange();
+        entry.setSelection(static_cast<std::size_t>(position), 0);
     }
-    void setCaret(int position) override { caret = position; }
 
-    // Types a character into the entry field through the key filter.
+    // Types a character into the entry field through the key filter; the field inserts what the
+    // filter lets through at its caret, as the window's field does.
     void type(char c)
     {
         char k = c;
         form->edtExpressionKeyPress(k);
-        if (k == '\b') {
-            if (!entryText.empty())
-                setText(entryText.substr(0, entryText.size() - 1));
-        } else if (k != 0 && entryText.size() < 18) {
-            setText(entryText + k);
-        }
+        if (k != 0)
+            entry.type(k);
     }
     void typeAll(const std::string& keys)
     {
@@ -202,8 +192,8 @@ public:
 
     std::vector<std::string> lines() const { return linesOf(form->tape()); }
 
-    std::string entryText;
-    int caret = 0;
+    // The entry field edtExpression, with its limit of 18 typed characters.
+    replay::LineEdit entry{vornel::kTypedCharacterLimit};
     Control focus = Control::edtExpression;
     int focusCalls = 0;
     std::map<Control, bool> enabled;

@@ -1,0 +1,123 @@
+// The tape's blocks at the limit of their 32-bit offsets: a line that would take a block's text
+// past it starts a block of its own, and every line stays whole through every edit.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/tape.h"
+
+using vornel::Tape;
+
+namespace {
+
+void expectLines(const Tape& tape, const std::vector<std::string>& expected)
+{
+    ASSERT_EQ(tape.count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(tape.line(static_cast<long>(i)), expected[i]) << "line " << i;
+}
+
+// A block limit of 16 bytes: lines of 20 and 40 bytes pass it, lines of 3 do not.
+constexpr std::size_t kSmallLimit = 16;
+
+TEST(TapeBlocks, appended_lines_longer_than_a_block_stay_whole)
+{
+    Tape tape(19, kSmallLimit);
+    std::vector<std::string> model;
+    const std::vector<std::string> lines = {
+        "abc", std::string(20, 'L'), "def", "ghi", std::string(40, 'M'), std::string(17, 'N'), "",
+        "jkl"};
+    for (const std::string& line : lines) {
+        tape.append(line);
+        model.push_back(line);
+    }
+    expectLines(tape, model);
+}
+
+TEST(TapeBlocks, long_lines_inserted_and_replaced_in_the_middle_stay_whole)
+{
+    Tape tape(19, kSmallLimit);
+    std::vector<std::string> model;
+    for (int i = 0; i < 5; ++i) {
+        tape.append("l" + std::to_string(i));
+        model.push_back("l" + std::to_string(i));
+    }
+    tape.insert(2, std::string(30, 'I'));
+    model.insert(model.begin() + 2, std::string(30, 'I'));
+    expectLines(tape, model);
+    tape.replace(4, std::string(25, 'R'));
+    model[4] = std::string(25, 'R');
+    expectLines(tape, model);
+    tape.replace(2, "s");
+    model[2] = "s";
+    expectLines(tape, model);
+    tape.insert(0, std::string(18, 'F'));
+    model.insert(model.begin(), std::string(18, 'F'));
+    tape.insert(1, "x");
+    model.insert(model.begin() + 1, "x");
+    expectLines(tape, model);
+    tape.remove(5);
+    model.erase(model.begin() + 5);
+    tape.removeFrom(4);
+    model.resize(4);
+    expectLines(tape, model);
+}
+
+// Random edits of short and long lines against a list of strings.
+TEST(TapeBlocks, random_edits_across_the_block_limit_match_a_plain_list)
+{
+    Tape tape(19, kSmallLimit);
+    std::vector<std::string> model;
+    std::mt19937 rng(12);
+    auto text = [&] {
+        const std::size_t length = rng() % 4 == 0 ? 10 + rng() % 30 : rng() % 6;
+        return std::string(length, static_cast<char>('a' + rng() % 26));
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned kind = rng() % 5;
+        const long at = model.empty() ? 0 : static_cast<long>(rng() % model.size());
+        if (kind == 0 || model.empty()) {
+            std::string t = text();
+            tape.append(t);
+            model.push_back(t);
+        } else if (kind == 1) {
+            std::string t = text();
+            tape.insert(at, t);
+            model.insert(model.begin() + at, t);
+        } else if (kind == 2) {
+            std::string t = text();
+            tape.replace(at, t);
+            model[static_cast<std::size_t>(at)] = t;
+        } else if (kind == 3) {
+            tape.remove(at);
+            model.erase(model.begin() + at);
+        } else if (rng() % 20 == 0) {
+            tape.removeFrom(at);
+            model.resize(static_cast<std::size_t>(at));
+        }
+        ASSERT_EQ(tape.count(), model.size()) << "step " << step;
+    }
+    expectLines(tape, model);
+}
+
+// Labelled slow: the tape holds a little over 4 GiB of text.
+TEST(TapeBlocks, lines_past_4_gib_of_text_stay_whole)
+{
+    const std::string half((std::size_t{1} << 31) + 1, 'h');
+    Tape tape;
+    tape.append(half);
+    tape.append(half);
+    tape.append("x");
+    ASSERT_EQ(tape.count(), 3u);
+    EXPECT_EQ(tape.line(0).size(), half.size());
+    EXPECT_EQ(tape.line(1).size(), half.size());
+    EXPECT_EQ(tape.line(1).find_first_not_of('h'), std::string_view::npos);
+    EXPECT_EQ(tape.line(2), "x");
+    tape.remove(0);
+    EXPECT_EQ(tape.line(1), "x");
+}
+
+} // namespace
