@@ -55,6 +55,10 @@ inline constexpr const char* kPathSeparators = "/";
 #ifndef O_DIRECTORY
 #define O_DIRECTORY 0
 #endif
+// Opens on Windows do not wait for a reader or a device.
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
 
 namespace vornel::sys {
 inline int fsync(int fd)

@@ -69,14 +69,23 @@ FileError openError(const std::string& path, int errorNumber)
 TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     : m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
-    m_fd = sys::openRetrying(path, O_RDONLY);
+    // Only a regular file is a tape file. A FIFO would block the open until a writer comes, a
+    // device would read without end, and opening some devices already acts on them: they are
+    // refused before the open, and the open itself neither blocks nor waits, in case the name
+    // has meanwhile come to stand for something else.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw FileError(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    m_fd = sys::openRetrying(path, O_RDONLY | O_NONBLOCK);
     if (m_fd < 0)
         throw openError(path, errno);
-    struct stat st;
-    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        m_bytesLeft = static_cast<std::size_t>(st.st_size);
-        m_sizeKnown = true;
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        sys::closeOnce(m_fd);
+        m_fd = -1;
+        throw FileError(EACCES);
     }
+    m_bytesLeft = static_cast<std::size_t>(st.st_size);
+    m_sizeKnown = true;
 }
 
 TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)

@@ -65,3 +65,15 @@ TEST_P(BrokenPortTest, the_print_fails_with_io_error_32_and_keeps_the_tape)
 INSTANTIATE_TEST_SUITE_P(Columns, BrokenPortTest, ::testing::Values(0, 1, 2), [](const auto& info) {
     return "column_item_" + std::to_string(info.param);
 });
+
+// With no printer device, the print says so: the device is never made as a file.
+TEST_F(WindowTest, a_missing_printer_device_is_file_not_found_and_is_not_made)
+{
+    struct stat st;
+    if (::lstat("/dev/lp0", &st) == 0)
+        GTEST_SKIP() << "this system has a /dev/lp0";
+    type(QStringLiteral("5+"));
+    click(Control::btnPrint);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("File not found.")});
+    EXPECT_NE(::lstat("/dev/lp0", &st), 0);
+}
