@@ -1,7 +1,9 @@
 // Saves killed while their temporary file exists, in a folder on a disk (not a tmpfs, which
 // never flushes and so hides a missing flush or a wrong order of the steps): the tape file is
-// always the old or the new one whole. An unnamed temporary file leaves nothing behind; a named
-// one (where the file system has no unnamed files) is removed by the next save of the file.
+// always the old or the new one whole, and what a kill leaves the next save removes. An unnamed
+// temporary file leaves nothing while it is written: only a kill in the moment between its
+// naming and the rename, when it is already complete, can leave it (under its temporary name).
+// A named one (where the file system has no unnamed files) is left by most kills.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,7 +192,8 @@ TEST_P(TapeFileKilledSave,
 
     constexpr int kKills = 200;
     std::mt19937 rng(12345);
-    int torn = 0, newFileWhole = 0, killsThatLeftATemporaryFile = 0, staleKeptBySave = 0;
+    int torn = 0, newFileWhole = 0, killsThatLeftATemporaryFile = 0, partialLeft = 0,
+        staleKeptBySave = 0;
     for (int run = 0; run < kKills; ++run) {
         const int next = 1 - current;
         // Up to a tenth past the calibrated time, so that some kills fall after the rename.
@@ -215,8 +218,12 @@ TEST_P(TapeFileKilledSave,
         // (its clean-up runs before the temporary file is made, so before the kill).
         const std::vector<std::string> after = entriesOf(dir.path());
         for (const auto& name : after)
-            if (name != "big.tap" && std::find(before.begin(), before.end(), name) == before.end())
+            if (name != "big.tap" &&
+                std::find(before.begin(), before.end(), name) == before.end()) {
                 ++killsThatLeftATemporaryFile;
+                if (readBytes(dir.path() + "/" + name) != bytes[next])
+                    ++partialLeft;
+            }
         for (const auto& name : before)
             if (name != "big.tap" && std::find(after.begin(), after.end(), name) != after.end())
                 ++staleKeptBySave;
@@ -226,23 +233,22 @@ TEST_P(TapeFileKilledSave,
     RecordProperty("kills_that_left_a_temporary_file", killsThatLeftATemporaryFile);
     RecordProperty("kills_after_the_rename", newFileWhole);
     RecordProperty("stale_files_the_next_save_kept", staleKeptBySave);
+    RecordProperty("partial_temporary_files_left", partialLeft);
     const std::size_t temporaryFilesLeft = entriesOf(dir.path()).size() - 1;
     RecordProperty("temporary_files_left", static_cast<int>(temporaryFilesLeft));
-    std::printf("%s: kills %d, torn files %d, kills that left a temporary file %d, stale files the "
-                "next save kept %d, temporary files left %zu, new file whole %d, temporary file "
-                "held %.1f ms\n",
-                GetParam().what, kKills, torn, killsThatLeftATemporaryFile, staleKeptBySave,
-                temporaryFilesLeft, newFileWhole,
+    std::printf("%s: kills %d, torn files %d, kills that left a temporary file %d (%d of them "
+                "partial), stale files the next save kept %d, temporary files left at the end %zu, "
+                "new file whole %d, temporary file held %.1f ms\n",
+                GetParam().what, kKills, torn, killsThatLeftATemporaryFile, partialLeft,
+                staleKeptBySave, temporaryFilesLeft, newFileWhole,
                 std::chrono::duration<double, std::milli>(held).count());
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(staleKeptBySave, 0);
     if (kind == TemporaryKind::Unnamed) {
-        EXPECT_EQ(killsThatLeftATemporaryFile, 0);
-        EXPECT_EQ(temporaryFilesLeft, 0u);
-    } else {
-        // At most the last kill's file, which no save has met yet.
-        EXPECT_LE(temporaryFilesLeft, 1u);
+        EXPECT_EQ(partialLeft, 0) << "an unnamed file got a name before it was complete";
     }
+    // At most the last kill's file, which no save has met yet.
+    EXPECT_LE(temporaryFilesLeft, 1u);
     // Both outcomes were met, so the kills fell before and after the rename.
     EXPECT_GT(newFileWhole, 0);
     EXPECT_LT(newFileWhole, kKills);
