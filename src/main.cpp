@@ -8,6 +8,7 @@
 
 #include "app/commandline.h"
 #include "app/programwindows.h"
+#include "core/signals.h"
 
 namespace {
 // A window needs a display; without one, say so in one line rather than let Qt abort. A
@@ -29,6 +30,7 @@ bool haveDisplay()
 
 int main(int argc, char* argv[])
 {
+    vornel::sys::ignoreBrokenPipe();
     const vornel::app::CommandLine commandLine = vornel::app::parseCommandLine(argc, argv);
     if (const int status = vornel::app::answerCommandLine(commandLine); status >= 0)
         return status;

@@ -300,7 +300,7 @@ void MainWindow::showPrintPreview()
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)
 {
-    return vornel::openPortDevice(port == 2 ? "/dev/lp1" : "/dev/lp0");
+    return vornel::openPortDevice(port == 2 ? "/dev/lp1" : "/dev/lp0", vornel::PortOpening::Device);
 }
 
 } // namespace vornel::app
