@@ -45,10 +45,8 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
         const std::string_view line = m_tape.line(index.row());
         return QByteArray(line.data(), static_cast<qsizetype>(line.size()));
     }
-    case Qt::AccessibleTextRole: {
-        const std::string spoken = spokenTapeLine(m_tape.line(index.row()).substr(0, kShownBytes));
-        return QString::fromUtf8(spoken.data(), static_cast<qsizetype>(spoken.size()));
-    }
+    case Qt::AccessibleTextRole:
+        return accessibleText(index.row());
     case Qt::FontRole:
         return m_font;
     case Qt::SizeHintRole:
@@ -56,6 +54,14 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QString TapeModel::accessibleText(int row) const
+{
+    if (row < 0 || row >= m_rows || static_cast<std::size_t>(row) >= m_tape.count())
+        return {};
+    const std::string spoken = spokenTapeLine(m_tape.line(row).substr(0, kShownBytes));
+    return QString::fromUtf8(spoken.data(), static_cast<qsizetype>(spoken.size()));
 }
 
 // The tape has changed already when it tells; the rows the view knows are counted here so

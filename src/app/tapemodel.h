@@ -28,6 +28,9 @@ public:
     QModelIndex index(int row, int column = 0,
                       const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // What a screen reader says for line `row` (spokenTapeLine). The accessible list's rows and
+    // Qt::AccessibleTextRole read it here.
+    QString accessibleText(int row) const;
 
     void linesInserted(std::size_t first, std::size_t count) override;
     void linesRemoved(std::size_t first, std::size_t count) override;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/signals.h"
 #include "session.h"
 #ifdef VORNEL_REPLAY_WINDOW
 #include "window_run.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-template <class Runner> int runScript(Runner& session, const std::string& script, const char* path)
+int runScript(replay::ScriptRunner& session, const std::string& script, const char* path)
 {
     int lineNumber = 0;
     try {
@@ -54,6 +55,7 @@ template <class Runner> int runScript(Runner& session, const std::string& script
 
 int main(int argc, char** argv)
 {
+    vornel::sys::ignoreBrokenPipe();
     const bool window = argc == 3 && std::strcmp(argv[1], "--window") == 0;
     if (argc != 2 && !window) {
         std::cerr << "usage: vornel-replay [--window] SCRIPT\n";

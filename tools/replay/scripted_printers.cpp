@@ -61,7 +61,7 @@ std::unique_ptr<vornel::PrintOutput> ScriptedPrinters::openPort(int port)
     auto it = m_ports.find(port);
     if (it == m_ports.end())
         throw vornel::FileError(ENOENT);
-    return vornel::openPortDevice(it->second);
+    return vornel::openPortDevice(it->second, vornel::PortOpening::CreatedFile);
 }
 
 } // namespace replay
