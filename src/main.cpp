@@ -11,6 +11,7 @@
 #include "app/commandline.h"
 #include "app/programwindows.h"
 #include "app/systemnames.h"
+#include "core/signals.h"
 
 namespace {
 // A window needs a display; without one, say so in one line rather than let Qt abort. A
@@ -32,6 +33,7 @@ bool haveDisplay()
 
 int main(int argc, char* argv[])
 {
+    vornel::sys::ignoreBrokenPipe();
     const std::vector<std::string> arguments = vornel::app::programArguments(argc, argv);
     std::vector<const char*> argumentText;
     for (const std::string& a : arguments)

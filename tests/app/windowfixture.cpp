@@ -5,12 +5,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/signals.h"
 #include "core/tape.h"
 #include "windows_test_host.h"
 
 void WindowTest::SetUp()
 {
-    window = std::make_unique<vornel::app::MainWindow>();
+    window = makeWindow();
     editForm = new vornel::app::EditFormDialog(window.get());
     aboutForm = new vornel::app::AboutForm(window.get());
     window->setDialogs(editForm, aboutForm);
@@ -92,6 +93,8 @@ QString WindowTest::entryText() const
 
 int main(int argc, char** argv)
 {
+    // As the program starts.
+    vornel::sys::ignoreBrokenPipe();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     vornel::testing::useTestFonts();
     QApplication app(argc, argv);

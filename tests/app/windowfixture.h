@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -20,10 +21,25 @@
 #include "app/mainwindow.h"
 #include "app/tapeview.h"
 
+// Lets events run for up to a second until `condition` holds; returns whether it does. Qt's
+// QTRY_ macros do not fit GoogleTest: on a timeout they only return from the test, which then
+// passes.
+template <class Condition> bool eventually(Condition condition)
+{
+    for (int i = 0; i < 100 && !condition(); ++i)
+        QTest::qWait(10);
+    return condition();
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The main window of the test; a test may stand its own port devices in.
+    virtual std::unique_ptr<vornel::app::MainWindow> makeWindow()
+    {
+        return std::make_unique<vornel::app::MainWindow>();
+    }
 
     // Called with each modal window that opens; it must close it. Without one, a modal window
     // fails the test.
