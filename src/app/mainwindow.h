@@ -102,7 +102,7 @@ private:
     std::unique_ptr<vornel::Form> m_form;
     std::unique_ptr<TapeModel> m_tapeModel;
     std::array<QWidget*, vornel::kControlCount> m_controls{};
-    std::array<QAction*, 12> m_menuActions{};
+    std::array<QAction*, vornel::kMenuItemCount> m_menuActions{};
     std::array<QButtonGroup*, vornel::kControlCount> m_radioGroups{};
     FilteredLineEdit* m_entry = nullptr;
     TapeView* m_tapeView = nullptr;

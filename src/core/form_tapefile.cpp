@@ -38,6 +38,7 @@ void Form::SaveButtonClick()
 // last line is read.
 void Form::LoadButtonClick()
 {
+    const Step step(*this);
     if (m_platform.dialogs.executeFileDialog(OpenDialog1)) {
         m_tape.clear();
         TapeClosed = false;

@@ -122,6 +122,28 @@ std::string amountText(vornel::Amount v)
     return buf;
 }
 
+// The text of `clipboard`: "\\n" stands for a line break and "\\\\" for a backslash; any other
+// backslash is a wrong argument.
+std::string unescapedClipboardText(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == 'n')
+            out += '\n';
+        else if (i + 1 < text.size() && text[i + 1] == '\\')
+            out += '\\';
+        else
+            throw ScriptError("wrong argument for 'clipboard': a backslash stands before \"n\" or "
+                              "another backslash");
+        ++i;
+    }
+    return out;
+}
+
 std::string opText(char op) { return op == 0 ? "none" : std::string(1, op); }
 
 // A name without an extension in its last component gets ".tap".
@@ -197,7 +219,7 @@ Session::Session(std::ostream& out)
         if (m_form)
             m_form->edtExpressionChange();
     };
-    vornel::Platform platform{*this, *this, *this, *this, *this};
+    vornel::Platform platform{*this, *this, *this, *this, *this, this};
     m_form = std::make_unique<vornel::Form>(platform, 19);
 }
 
@@ -503,6 +525,21 @@ void Session::run(const std::string& line, int lineNumber)
             throw wrong("position and length must lie within the entry text");
         setFocus(Control::edtExpression);
         m_entry.setSelection(static_cast<std::size_t>(p), static_cast<std::size_t>(l));
+    } else if (action == "clipboard") {
+        m_clipboard = unescapedClipboardText(line.size() > 10 ? line.substr(10) : std::string());
+    } else if (action == "showclipboard") {
+        needArgs(0, 0);
+        m_out << "clipboard " << escaped(m_clipboard) << "\n";
+    } else if (action == "paste" || action == "copy") {
+        needArgs(0, 0);
+        std::optional<Control> focus = vornel::controlByName(m_focus);
+        if (!focus)
+            return;
+        const Control c = *focus;
+        if (action == "paste")
+            runGuarded([&] { m_form->pasteInto(c); });
+        else
+            runGuarded([&] { m_form->copyFrom(c); });
     } else if (action == "close") {
         needArgs(0, 0);
         closeMainWindow();

@@ -30,7 +30,8 @@ class Session : public vornel::EntryField,
                 public vornel::WindowControls,
                 public vornel::Dialogs,
                 public vornel::MessageBoxes,
-                public vornel::Printers {
+                public vornel::Printers,
+                public vornel::Clipboard {
 public:
     explicit Session(std::ostream& out);
     ~Session() override;
@@ -53,6 +54,13 @@ public:
     {
         m_entry.setSelection(static_cast<std::size_t>(position), 0);
     }
+    int caret() const override { return static_cast<int>(m_entry.caret()); }
+    int selectionLength() const override { return static_cast<int>(m_entry.selectionLength()); }
+    void setSelection(int position, int length) override
+    {
+        m_entry.setSelection(static_cast<std::size_t>(position), static_cast<std::size_t>(length));
+    }
+    bool typeCharacter(char c) override { return m_entry.type(c); }
 
     // vornel::WindowControls
     void setFocus(vornel::Control control) override;
@@ -72,6 +80,10 @@ public:
     // vornel::Printers
     std::unique_ptr<vornel::PrintOutput> startSystemPrinterDocument() override;
     std::unique_ptr<vornel::PrintOutput> openPort(int port) override;
+
+    // vornel::Clipboard: what another program put there (`clipboard`) or the last copy.
+    std::string clipboardText() const override { return m_clipboard; }
+    void setClipboardText(const std::string& text) override { m_clipboard = text; }
 
 private:
     class EditFormAdapter;
@@ -98,6 +110,7 @@ private:
     std::deque<Answer> m_answers;
     std::map<int, std::string> m_ports;
     std::string m_printerPath;
+    std::string m_clipboard;
     bool m_closed = false;
     int m_lineNumber = 0;
     bool m_editFormEnded = false;

@@ -1,0 +1,56 @@
+// The undo history's two stacks, bounded to the last kLimit steps.
+#include "core/undo_history.h"
+
+#include <cmath>
+
+namespace vornel {
+
+namespace {
+bool sameAmount(Amount a, Amount b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+} // namespace
+
+bool FormState::sameAs(const FormState& other) const
+{
+    return entryText == other.entryText && caret == other.caret &&
+           selectionLength == other.selectionLength && sameAmount(Accumulator, other.Accumulator) &&
+           PendingOp == other.PendingOp && EntryTyped == other.EntryTyped &&
+           TapeClosed == other.TapeClosed && keypadEnabled == other.keypadEnabled &&
+           precision == other.precision && tape.sameAs(other.tape);
+}
+
+void UndoHistory::recordStep(FormState before)
+{
+    m_redo.clear();
+    m_undo.push_back(std::move(before));
+    if (m_undo.size() > kLimit)
+        m_undo.pop_front();
+}
+
+std::optional<FormState> UndoHistory::undo(FormState current)
+{
+    if (m_undo.empty())
+        return std::nullopt;
+    FormState back = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_redo.push_back(std::move(current));
+    return back;
+}
+
+std::optional<FormState> UndoHistory::redo(FormState current)
+{
+    if (m_redo.empty())
+        return std::nullopt;
+    FormState forward = std::move(m_redo.back());
+    m_redo.pop_back();
+    m_undo.push_back(std::move(current));
+    if (m_undo.size() > kLimit)
+        m_undo.pop_front();
+    return forward;
+}
+
+} // namespace vornel
