@@ -1,7 +1,7 @@
 // Copy and paste with other programs. Copy tape gives the lines as shown; Copy amounts gives
 // one line per amount, subtotal and total line for a spreadsheet: the amount without thousands
-// separators, a TAB and the line's mark. Ctrl+C copies the selected tape line's amount, or the
-// entry field's selected text. A paste into the entry field types the clipboard's amount
+// separators, a TAB and the line's mark. Ctrl+C copies the entry field's selected text, or else
+// the selected tape line's amount. A paste into the entry field types the clipboard's amount
 // through the entry's own key handler, so that every rule of the field holds, and is taken
 // whole or refused whole with a beep. Paste amounts keys a column of amounts, each followed by
 // "+", as one undo step.
@@ -134,19 +134,21 @@ void Form::CopyAmounts1Click()
     focusEntry();
 }
 
-// In the tape, the selected line's amount; in the entry field, its selected text, as a field
-// copies. Nothing is copied from other controls, nor when there is nothing to copy.
+// The entry's selected text, as a field copies. Otherwise the selected tape line's amount: a
+// click on a line gives the focus back to the entry field, so the tape keeps the focus only
+// for a moment, and Ctrl+C in the entry with nothing selected there copies the line the user
+// picked. Nothing is copied from other controls, nor when there is nothing to copy.
 void Form::copyFrom(Control focused)
 {
-    if (!m_platform.clipboard)
+    if (!m_platform.clipboard ||
+        (focused != Control::edtExpression && focused != Control::ResultListBox))
         return;
-    if (focused == Control::edtExpression) {
-        const EntryField& entry = m_platform.entry;
-        const int length = entry.selectionLength();
-        if (length > 0)
-            m_platform.clipboard->setClipboardText(entry.text().substr(
-                static_cast<std::size_t>(entry.caret()), static_cast<std::size_t>(length)));
-    } else if (focused == Control::ResultListBox && m_tape.selected() >= 0) {
+    const EntryField& entry = m_platform.entry;
+    const int length = entry.selectionLength();
+    if (focused == Control::edtExpression && length > 0) {
+        m_platform.clipboard->setClipboardText(entry.text().substr(
+            static_cast<std::size_t>(entry.caret()), static_cast<std::size_t>(length)));
+    } else if (m_tape.selected() >= 0) {
         char mark = 0;
         if (std::optional<std::string> amount = lineAmount(m_tape.line(m_tape.selected()), mark))
             m_platform.clipboard->setClipboardText(*amount);
