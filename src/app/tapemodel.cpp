@@ -70,6 +70,17 @@ void TapeModel::lineChanged(std::size_t i)
     Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
 }
 
+// One reset for a tape put back whole (an undo), however many lines it has; the view then
+// follows the selection and the top line brought back.
+void TapeModel::tapeReset(std::size_t, std::size_t newCount, long selected, long top)
+{
+    beginResetModel();
+    m_rows = static_cast<int>(newCount);
+    endResetModel();
+    Q_EMIT selectionFollows(selected);
+    Q_EMIT topFollows(top);
+}
+
 void TapeModel::selectionChanged(long selected)
 {
     Q_EMIT selectionFollows(selected);

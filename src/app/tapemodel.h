@@ -32,6 +32,7 @@ public:
     void lineChanged(std::size_t index) override;
     void selectionChanged(long selected) override;
     void topChanged(long top) override;
+    void tapeReset(std::size_t oldCount, std::size_t newCount, long selected, long top) override;
 
 Q_SIGNALS:
     void selectionFollows(long selected);
