@@ -234,15 +234,19 @@ void Tape::replace(long i, std::string_view text)
             m_lastBlock = 0;
         }
     }
-    Block& b = writable(p.block);
-    std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
-    std::size_t oldSize = lineEnd(b, p.index) - begin;
-    b.text.replace(begin, oldSize, text);
-    if (text.size() != oldSize) {
-        std::int64_t delta =
-            static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
-        for (std::size_t k = p.index; k < b.ends.size(); ++k)
-            b.ends[k] = static_cast<std::uint32_t>(b.ends[k] + delta);
+    // A line rewritten as it was (the recalculation rewrites every subtotal line) leaves its
+    // block shared with the kept states.
+    if (blockLine(*m_blocks[p.block], p.index) != text) {
+        Block& b = writable(p.block);
+        std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
+        std::size_t oldSize = lineEnd(b, p.index) - begin;
+        b.text.replace(begin, oldSize, text);
+        if (text.size() != oldSize) {
+            std::int64_t delta =
+                static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
+            for (std::size_t k = p.index; k < b.ends.size(); ++k)
+                b.ends[k] = static_cast<std::uint32_t>(b.ends[k] + delta);
+        }
     }
     bool wasSelected = m_selected == i;
     if (wasSelected)
