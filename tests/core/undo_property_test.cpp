@@ -9,7 +9,7 @@
 // the calculation that Undo brings back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
