@@ -37,7 +37,6 @@ Tape::State Tape::state() const
 {
     State s;
     s.m_blocks = m_blocks;
-    s.m_blockStart = m_blockStart;
     s.m_count = m_count;
     s.m_selected = m_selected;
     s.m_top = m_top;
@@ -48,7 +47,7 @@ void Tape::restore(const State& s)
 {
     const std::size_t oldCount = m_count;
     m_blocks = s.m_blocks;
-    m_blockStart = s.m_blockStart;
+    rebuildStarts(0);
     m_count = s.m_count;
     m_selected = s.m_selected;
     m_top = s.m_top;

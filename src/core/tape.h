@@ -97,8 +97,8 @@ public:
 
     private:
         friend class Tape;
+        // The first line of each block is worked out again when the state is restored.
         std::vector<BlockRef> m_blocks;
-        std::vector<std::size_t> m_blockStart;
         std::size_t m_count = 0;
         long m_selected = -1;
         long m_top = 0;
