@@ -1,14 +1,16 @@
-// Start-up of Vornel: the application title, the main window (its creation runs FormCreate), the
-// amount entry dialog and the About box created hidden, the event loop until the main window is
-// closed, the end.
+// Start-up of Vornel: the command line read, the application title, the main window (its
+// creation runs FormCreate), the amount entry dialog and the About box created hidden, the tape
+// file of the command line loaded, the event loop until the main window is closed, the end.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/commandline.h"
 #include "app/programwindows.h"
 
 namespace {
-// A window needs a display; without one, say so in one line rather than let Qt abort.
+// A window needs a display; without one, say so in one line rather than let Qt abort. A
+// -platform option names Qt's platform itself.
 bool haveDisplay()
 {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
@@ -26,13 +28,16 @@ bool haveDisplay()
 
 int main(int argc, char* argv[])
 {
-    if (!haveDisplay()) {
+    const vornel::app::CommandLine commandLine = vornel::app::parseCommandLine(argc, argv);
+    if (const int status = vornel::app::answerCommandLine(commandLine); status >= 0)
+        return status;
+    if (!commandLine.platformNamed && !haveDisplay()) {
         std::fputs("vornel: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
                    "not set)\n",
                    stderr);
         return 1;
     }
     QApplication app(argc, argv);
-    const vornel::app::ProgramWindows windows;
+    const vornel::app::ProgramWindows windows(commandLine.file);
     return app.exec();
 }

@@ -16,6 +16,8 @@ namespace {
 constexpr char kOperators[4] = {'+', '-', '*', '/'};
 constexpr int kOperatorLeft[4] = {8, 96, 184, 276};
 const char* const kOperatorNames[4] = {"PlusButton", "MinusButton", "MulButton", "DivButton"};
+// The operator buttons' captions are single signs; a screen reader says these words.
+const char* const kOperatorSpoken[4] = {"Plus", "Minus", "Multiply", "Divide"};
 } // namespace
 
 EditFormDialog::EditFormDialog(QWidget* parent)
@@ -27,11 +29,14 @@ EditFormDialog::EditFormDialog(QWidget* parent)
     setWindowTitle(QString());
     setFont(sansFont(11, true));
     setFixedSize(459, 115);
+    // The dialog has no title text, so a screen reader needs a name for it.
+    setAccessibleName(QStringLiteral("Amount entry"));
 
     m_edit1 = new FilteredLineEdit(vornel::kTypedCharacterLimit, this);
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_edit1->setGeometry(8, 8, 441, 49);
     m_edit1->setFont(fixedFont(35));
+    m_edit1->setAccessibleName(QStringLiteral("Amount"));
     // Escape is the cancel key of the dialog and never reaches the filter.
     m_edit1->setEscapeToWindow(true);
     m_edit1->setSelectOnFocus(true);
@@ -48,6 +53,7 @@ EditFormDialog::EditFormDialog(QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         auto* b = new QPushButton(QString(QChar::fromLatin1(kOperators[i])), this);
         b->setObjectName(QString::fromLatin1(kOperatorNames[i]));
+        b->setAccessibleName(QString::fromLatin1(kOperatorSpoken[i]));
         b->setGeometry(kOperatorLeft[i], 68, 75, 41);
         b->setFont(sansFont(32, true));
         b->setFocusPolicy(Qt::ClickFocus);
@@ -62,6 +68,7 @@ EditFormDialog::EditFormDialog(QWidget* parent)
 
     m_closeButton = new QPushButton(QStringLiteral("Exit"), this);
     m_closeButton->setObjectName(QStringLiteral("CloseButton"));
+    m_closeButton->setAccessibleName(QStringLiteral("Exit"));
     m_closeButton->setGeometry(372, 68, 75, 41);
     m_closeButton->setFocusPolicy(Qt::ClickFocus);
     m_closeButton->setAutoDefault(false);
@@ -87,6 +94,22 @@ void EditFormDialog::run(const std::function<void()>& handler)
         m_runner->run(handler);
     else
         handler();
+}
+
+void EditFormDialog::describe(vornel::EditFormUse use)
+{
+    switch (use) {
+    case vornel::EditFormUse::EditLine:
+        setAccessibleDescription(
+            QStringLiteral("Change the amount and the operator of the selected tape line"));
+        break;
+    case vornel::EditFormUse::InsertLine:
+        setAccessibleDescription(QStringLiteral("A new amount line above the selected tape line"));
+        break;
+    case vornel::EditFormUse::Search:
+        setAccessibleDescription(QStringLiteral("The amount to search the tape for"));
+        break;
+    }
 }
 
 vornel::ModalResult EditFormDialog::showModal()

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "core/editform.h"
+#include "core/platform.h"
 
 class QPushButton;
 
@@ -26,6 +27,8 @@ public:
 
     // Shows the dialog modally, centred, the whole text selected; returns how it ended.
     vornel::ModalResult showModal();
+    // What the next showing asks for, as a screen reader reads it in the dialog's description.
+    void describe(vornel::EditFormUse use);
 
     FilteredLineEdit* edit1() const { return m_edit1; }
     QPushButton* button(char caption) const;

@@ -6,14 +6,17 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +24,7 @@
 #include "app/aboutform.h"
 #include "app/editformdialog.h"
 #include "app/filteredlineedit.h"
+#include "app/tapekeyboard.h"
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 #include "app/textprinter.h"
@@ -39,6 +43,7 @@ MainWindow::MainWindow()
 {
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
+    setWindowIcon(programIcon());
     // FormCreate runs here, before any control exists.
     m_form = std::make_unique<vornel::Form>(
         vornel::Platform{*this, *this, *this, *this, *this, this}, 19);
@@ -62,6 +67,16 @@ MainWindow::~MainWindow()
     delete m_tapeView;
     m_tapeView = nullptr;
     m_tapeModel.reset();
+}
+
+QIcon programIcon()
+{
+    return QIcon(QStringLiteral(":/icons/vornel.svg"));
+}
+
+void MainWindow::loadTapeFile(const std::string& fileName)
+{
+    run([this, &fileName] { m_form->loadTapeFile(fileName); });
 }
 
 void MainWindow::setDialogs(EditFormDialog* editForm, AboutForm* aboutForm)
@@ -107,6 +122,9 @@ void MainWindow::connectControls()
 
     connect(m_tapeView, &TapeView::lineChosen, this,
             [this](long row) { run([this, row] { m_form->selectTapeLine(row); }); });
+    new TapeKeyboard(m_entry, m_tapeView, m_form->tape(),
+                     [this](long row) { run([this, row] { m_form->moveTapeSelection(row); }); });
+    connect(m_printPreviewAction, &QAction::triggered, this, &MainWindow::showPrintPreview);
 
     for (std::size_t i = 0; i < m_menuActions.size(); ++i) {
         const auto item = static_cast<MenuItem>(i);
@@ -322,8 +340,17 @@ QPrinter& MainWindow::printer()
     return *m_printer;
 }
 
+QString MainWindow::documentName() const
+{
+    const std::string& file = m_form->SaveDialog1.fileName;
+    if (file.empty())
+        return QStringLiteral("Vornel tape");
+    return QFileInfo(QFile::decodeName(file.c_str())).fileName();
+}
+
 bool MainWindow::executePrintDialog()
 {
+    printer().setDocName(documentName());
     QPrintDialog dialog(&printer(), this);
     dialog.setObjectName(QStringLiteral("dlgPrint"));
     return dialog.exec() == QDialog::Accepted;
@@ -333,6 +360,12 @@ vornel::EditForm& MainWindow::editForm()
 {
     Q_ASSERT(m_editForm);
     return m_editForm->editForm();
+}
+
+void MainWindow::describeEditForm(vornel::EditFormUse use)
+{
+    Q_ASSERT(m_editForm);
+    m_editForm->describe(use);
 }
 
 vornel::ModalResult MainWindow::showEditForm()
@@ -357,7 +390,27 @@ void MainWindow::showInformation(std::string_view text)
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::startSystemPrinterDocument()
 {
+    printer().setDocName(documentName());
     return startTextDocument(printer());
+}
+
+// The preview draws the pages on the printer chosen last (its paper, margins and resolution)
+// through the same text device as a print, from the text the print command would send. Its own
+// print button prints those pages.
+void MainWindow::showPrintPreview()
+{
+    printer().setDocName(documentName());
+    QPrintPreviewDialog dialog(&printer(), this);
+    dialog.setObjectName(QStringLiteral("PrintPreviewDialog"));
+    dialog.setWindowTitle(QStringLiteral("Print preview"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        run([this, target] {
+            const std::unique_ptr<vornel::PrintOutput> output = startTextDocument(*target);
+            m_form->writeSystemPrint(*output);
+            output->close();
+        });
+    });
+    dialog.exec();
 }
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)

@@ -19,6 +19,7 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QIcon;
 class QPushButton;
 class QAction;
 class QMenu;
@@ -31,6 +32,9 @@ class EditFormDialog;
 class FilteredLineEdit;
 class TapeModel;
 class TapeView;
+
+// The program's icon, the SVG that the desktop entry names.
+QIcon programIcon();
 
 class MainWindow : public QMainWindow,
                    public vornel::EntryField,
@@ -51,6 +55,15 @@ public:
 
     // The two dialogs, created after the main window, live as long as the program.
     void setDialogs(EditFormDialog* editForm, AboutForm* aboutForm);
+
+    // Loads the tape file named on the command line, as Load loads a file; an error goes to the
+    // error box.
+    void loadTapeFile(const std::string& fileName);
+
+    // File > Print preview: the pages that the system printer would print, in the columns
+    // chosen, before anything is printed.
+    QAction* printPreviewAction() const { return m_printPreviewAction; }
+    void showPrintPreview();
 
     vornel::Form& form() { return *m_form; }
     HandlerRunner& handlers() { return m_handlers; }
@@ -98,6 +111,7 @@ public:
     bool executePrintDialog() override;
     vornel::EditForm& editForm() override;
     vornel::ModalResult showEditForm() override;
+    void describeEditForm(vornel::EditFormUse use) override;
     void showAboutBox() override;
 
     // MessageBoxes
@@ -123,6 +137,7 @@ private:
     std::unique_ptr<TapeModel> m_tapeModel;
     std::array<QWidget*, vornel::kControlCount> m_controls{};
     std::array<QAction*, vornel::kMenuItemCount> m_menuActions{};
+    QAction* m_printPreviewAction = nullptr;
     std::array<QButtonGroup*, vornel::kControlCount> m_radioGroups{};
     FilteredLineEdit* m_entry = nullptr;
     TapeView* m_tapeView = nullptr;
@@ -131,6 +146,9 @@ private:
     // dlgPrint's printer, made when first needed: setting one up asks the print system for its
     // printers, which would slow the start-up.
     QPrinter& printer();
+    // The name of a print job and the title of a printed PDF: the tape file's name, once the
+    // tape has been saved or loaded.
+    QString documentName() const;
     std::unique_ptr<QPrinter> m_printer;
 };
 

@@ -221,6 +221,8 @@ void MainWindow::buildMenu()
     add(file, MenuItem::Load1, QStringLiteral("Load"));
     add(file, MenuItem::Save1, QStringLiteral("Save"));
     add(file, MenuItem::Print1, QStringLiteral("Print"));
+    m_printPreviewAction = file->addAction(QStringLiteral("Print preview"));
+    m_printPreviewAction->setObjectName(QStringLiteral("PrintPreview1"));
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
     add(file, MenuItem::Exit1, QStringLiteral("E&xit"));
 

@@ -1,10 +1,12 @@
-// The program's windows as start-up makes them: the application title set, the main window
-// created (its creation runs FormCreate), the amount entry dialog and the About box created hidden
-// and handed to it, and the main window shown. The program and the start-up benchmark both start
-// this way.
+// The program's windows as start-up makes them: the application title and icon set, the main
+// window created (its creation runs FormCreate), the amount entry dialog and the About box
+// created hidden and handed to it, the main window shown, and the tape file of the command line
+// loaded. The program and the start-up benchmark both start this way.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vornel::app {
 
@@ -14,11 +16,14 @@ class MainWindow;
 
 class ProgramWindows {
 public:
-    // The QApplication must exist; its event loop takes over from here.
-    ProgramWindows();
+    // The QApplication must exist; its event loop takes over from here. A `startFile` is
+    // loaded as Load loads a file, once the window is shown; an error goes to the error box.
+    explicit ProgramWindows(const std::optional<std::string>& startFile = std::nullopt);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    MainWindow& mainWindow() const { return *m_frmCalculator; }
 
 private:
     // The dialogs are the main window's children and go before it.

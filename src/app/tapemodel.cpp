@@ -3,6 +3,8 @@
 
 #include <QSize>
 
+#include "app/spokentapeline.h"
+
 namespace vornel::app {
 
 TapeModel::TapeModel(vornel::Tape& tape, QFont font, QObject* parent)
@@ -38,6 +40,10 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: {
         std::string_view line = m_tape.line(index.row()).substr(0, kShownBytes);
         return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    case Qt::AccessibleTextRole: {
+        const std::string spoken = spokenTapeLine(m_tape.line(index.row()).substr(0, kShownBytes));
+        return QString::fromUtf8(spoken.data(), static_cast<qsizetype>(spoken.size()));
     }
     case Qt::FontRole:
         return m_font;

@@ -1,5 +1,6 @@
 // The system printer's text device. Text arrives as bytes and is laid out in lines from the top
-// left corner of the printable area, with no margin:
+// left corner of the printable area, the page less the margins chosen in the print dialog, with
+// no margin of its own:
 // - each run of text between CR and LF is a piece, drawn to the right of the one before; a piece
 //   that does not fit into the rest of the width is cut after its longest prefix that fits, and
 //   the rest goes on at the start of the next line;
@@ -14,7 +15,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
@@ -31,10 +31,8 @@ class TextDocument : public vornel::PrintOutput {
 public:
     explicit TextDocument(QPrinter& printer) : m_printer(printer)
     {
-        // The printable area is the page less what the printer cannot reach: no margin of our own.
+        // The printable area is the page less the margins chosen in the print dialog.
         m_printer.setFullPage(false);
-        const QPageLayout layout = m_printer.pageLayout();
-        m_printer.setPageMargins(layout.minimumMargins(), layout.units());
         if (!m_painter.begin(&m_printer))
             throw vornel::FileError(EIO);
         m_width = m_printer.width();

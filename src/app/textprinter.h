@@ -1,5 +1,5 @@
 // The system printer's text device: the printed text laid out in lines on the pages of a
-// QPrinter, in the tape font's face at 10 points, with no margin.
+// QPrinter, in the tape font's face at 10 points, inside the printer's page margins.
 #pragma once
 
 #include <memory>

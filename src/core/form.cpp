@@ -37,6 +37,11 @@ void Form::selectTapeLine(long i)
     ResultListBoxClick();
 }
 
+void Form::moveTapeSelection(long i)
+{
+    m_tape.select(i);
+}
+
 void Form::clickPrecision(int index)
 {
     if (index == m_precision)

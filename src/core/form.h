@@ -51,8 +51,12 @@ public:
     void clickPrecision(int index);
     void clickPrintSelect(int index) { m_printSelect = index; }
     void clickPrintColumns(int index) { m_printColumns = index; }
-    // The user selects tape line i (a click or a key on the list).
+    // The user selects tape line i (a click on the list).
     void selectTapeLine(long i);
+    // The user moves the selection to line i with a key while the tape has the focus: the line
+    // is selected as a click selects it, but the focus stays in the tape, so that the next key
+    // goes on from there.
+    void moveTapeSelection(long i);
 
     // Start-up and the window (form.cpp).
     void FormCreate();
@@ -99,9 +103,14 @@ public:
     // Tape files (form_tapefile.cpp).
     void SaveButtonClick();
     void LoadButtonClick();
+    // Loads the file named at start-up as Load loads the file chosen in its dialog.
+    void loadTapeFile(const std::string& fileName);
 
     // Printing (form_print.cpp).
     void btnPrintClick();
+    // What btnPrintClick sends to the system printer, in the columns chosen, written into
+    // `output`: the print preview shows it. Changes nothing.
+    void writeSystemPrint(PrintOutput& output) const;
 
     // The undo history (form_undo.cpp): Edit > Undo and Redo.
     void Undo1Click();
@@ -141,6 +150,8 @@ private:
     // the field, all or nothing; false, with the entry as it was, when the field would not
     // take it whole.
     bool keyIntoEntry(const std::string& amount);
+    void loadChosenFile();
+    void writePrint(PrintOutput& output, int columns, bool epsonSetup) const;
 
     Platform m_platform;
     Tape m_tape;

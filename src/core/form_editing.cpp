@@ -45,6 +45,7 @@ void Form::EditButtonClick()
                 EditForm& dialog = m_platform.dialogs.editForm();
                 dialog.OpSign = op;
                 dialog.setText(withoutSeparators(std::string(trimBlanks(amount))));
+                m_platform.dialogs.describeEditForm(EditFormUse::EditLine);
                 if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
                     Amount x = ParseAmount(dialog.text());
                     std::string newLine;
@@ -76,6 +77,7 @@ void Form::InsertButtonClick()
             EditForm& dialog = m_platform.dialogs.editForm();
             dialog.OpSign = '+';
             dialog.setText("");
+            m_platform.dialogs.describeEditForm(EditFormUse::InsertLine);
             if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
                 Amount x = ParseAmount(dialog.text());
                 m_tape.insert(sel, FormatTapeLine(dialog.OpSign, x, m_precision));

@@ -22,9 +22,7 @@ void Form::btnPrintClick()
                                                   ? m_platform.printers.startSystemPrinterDocument()
                                                   : m_platform.printers.openPort(m_printSelect);
         try {
-            output->setFont(kTapeFontFace, 10);
-            writePrintedTape(m_tape, columns, !systemPrinter,
-                             [&](std::string_view piece) { output->write(piece); });
+            writePrint(*output, columns, !systemPrinter);
         } catch (...) {
             try {
                 output->close();
@@ -36,6 +34,18 @@ void Form::btnPrintClick()
         m_platform.messages.showInformation("Tape printed! Press OK...");
     }
     focusEntry();
+}
+
+void Form::writeSystemPrint(PrintOutput& output) const
+{
+    writePrint(output, printColumnCount(m_printColumns), false);
+}
+
+void Form::writePrint(PrintOutput& output, int columns, bool epsonSetup) const
+{
+    output.setFont(kTapeFontFace, 10);
+    writePrintedTape(m_tape, columns, epsonSetup,
+                     [&](std::string_view piece) { output.write(piece); });
 }
 
 } // namespace vornel

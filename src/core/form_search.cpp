@@ -36,6 +36,7 @@ void Form::Search1Click()
     try {
         EditForm& dialog = m_platform.dialogs.editForm();
         dialog.setText("");
+        m_platform.dialogs.describeEditForm(EditFormUse::Search);
         if (m_platform.dialogs.showEditForm() != ModalResult::Ok)
             return;
         selectMatch(m_tape, 0, searchText(dialog));

@@ -38,22 +38,35 @@ void Form::SaveButtonClick()
 // last line is read.
 void Form::LoadButtonClick()
 {
-    const Step step(*this);
-    if (m_platform.dialogs.executeFileDialog(OpenDialog1)) {
-        m_tape.clear();
-        TapeClosed = false;
-        EnableKeypad(true);
-        SaveDialog1.fileName = OpenDialog1.fileName;
-        readTapeFile(OpenDialog1.fileName, m_tape);
-        long last = static_cast<long>(m_tape.count()) - 1;
-        TapeClosed = isTotalRule(m_tape.line(last));
-        EnableKeypad(!TapeClosed);
-        PendingOp = restoredPendingOp(m_tape);
-        RecalcTape();
-        if (!m_tape.empty())
-            m_tape.select(static_cast<long>(m_tape.count()) - 1);
-    }
+    if (m_platform.dialogs.executeFileDialog(OpenDialog1))
+        loadChosenFile();
     focusEntry();
+}
+
+// A file named on the command line is loaded as if it had been chosen in the open dialog, which
+// then offers it the next time.
+void Form::loadTapeFile(const std::string& fileName)
+{
+    OpenDialog1.fileName = fileName;
+    loadChosenFile();
+    focusEntry();
+}
+
+void Form::loadChosenFile()
+{
+    const Step step(*this);
+    m_tape.clear();
+    TapeClosed = false;
+    EnableKeypad(true);
+    SaveDialog1.fileName = OpenDialog1.fileName;
+    readTapeFile(OpenDialog1.fileName, m_tape);
+    long last = static_cast<long>(m_tape.count()) - 1;
+    TapeClosed = isTotalRule(m_tape.line(last));
+    EnableKeypad(!TapeClosed);
+    PendingOp = restoredPendingOp(m_tape);
+    RecalcTape();
+    if (!m_tape.empty())
+        m_tape.select(static_cast<long>(m_tape.count()) - 1);
 }
 
 } // namespace vornel

@@ -95,6 +95,10 @@ struct FileDialog {
 };
 
 // The modal dialogs. Each call shows its dialog and returns when it has ended.
+// What a showing of the amount entry dialog asks for. The dialog is the same for every use; a
+// window tells a screen reader which it is.
+enum class EditFormUse { EditLine, InsertLine, Search };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -104,6 +108,8 @@ public:
     // The amount entry dialog: its logic lives as long as the program.
     virtual EditForm& editForm() = 0;
     virtual ModalResult showEditForm() = 0;
+    // Told before each showing of the amount entry dialog what it will ask for.
+    virtual void describeEditForm(EditFormUse /*use*/) {}
     virtual void showAboutBox() = 0;
 };
 

@@ -1,6 +1,8 @@
 // The main window driven as a user drives it: keys typed into the entry field, clicks on the
 // keypad and the buttons, the tape view, the menu, the error box and the About box.
 #include <QButtonGroup>
+#include <QIcon>
+#include <QImage>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QMenuBar>
@@ -119,9 +121,10 @@ TEST_F(WindowTest, menu_holds_every_item_without_shortcut_keys)
         }
         return out;
     };
-    EXPECT_EQ(captions(bar[0], 5),
+    EXPECT_EQ(captions(bar[0], 6),
               (QStringList{QStringLiteral("Load"), QStringLiteral("Save"), QStringLiteral("Print"),
-                           QStringLiteral("-"), QStringLiteral("E&xit")}));
+                           QStringLiteral("Print preview"), QStringLiteral("-"),
+                           QStringLiteral("E&xit")}));
     EXPECT_EQ(
         captions(bar[1], 9),
         (QStringList{QStringLiteral("Insert"), QStringLiteral("Edit"), QStringLiteral("Delete"),
@@ -400,4 +403,18 @@ TEST_F(WindowTest, alt_and_the_underlined_letter_work_the_button)
     QTRY_COMPARE(focused(), entry);
     key(Qt::Key_O, Qt::AltModifier);
     QTRY_VERIFY(!window->isVisible());
+}
+
+TEST_F(WindowTest, the_window_shows_the_program_icon)
+{
+    const QIcon icon = window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(32, 32).toImage();
+    ASSERT_FALSE(image.isNull());
+    // Drawn from the SVG, not an empty square.
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            opaque += qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_GT(opaque, 32 * 32 / 4);
 }

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <string>
@@ -89,6 +90,8 @@ protected:
         printer.setResolution(72);
         ASSERT_TRUE(printer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point,
                                                   QStringLiteral("test"), QPageSize::ExactMatch)));
+        // As if no margins had been chosen in the print dialog: the whole page is printable.
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     }
 
     QFontMetrics metrics() const
@@ -212,6 +215,7 @@ TEST_F(PdfPrint, printed_tape_runs_over_pages_of_a4)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     vornel::Tape tape;
     for (int i = 0; i < 600; ++i) {
         std::string amount = std::to_string(i) + ".00 +";
@@ -274,4 +278,29 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The margins chosen in the print dialog stay: the first line starts at the top left corner of
+// the page less the margins, and the document bears its name as the PDF's title.
+TEST_F(PdfPrint, the_chosen_margins_stay_and_the_document_bears_its_name)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(25, 30, 20, 20), QPageLayout::Millimeter);
+    printer.setDocName(QStringLiteral("week.tap"));
+    print({"By calculator\r\n"});
+
+    QProcess p;
+    p.start(QStringLiteral(PDFTOTEXT), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>week.tap</title>"))) << html.toStdString();
+    const QRegularExpression word(
+        QString::fromLatin1("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>By</word>"));
+    const QRegularExpressionMatch m = word.match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    const double mm = 72.0 / 25.4; // points
+    EXPECT_NEAR(m.captured(1).toDouble(), 25 * mm, 2.0);
+    EXPECT_NEAR(m.captured(2).toDouble(), 30 * mm, 3.0);
 }

@@ -69,7 +69,9 @@ TEST_F(WindowTest, tape_view_keys_move_the_selection_as_in_a_list)
     }
 }
 
-TEST_F(WindowTest, a_key_that_moves_the_tape_selection_gives_the_focus_to_the_entry)
+// The keys keep the focus in the tape, so that the next key goes on from the line chosen; F6 or
+// Esc go back to the entry field. A click gives the focus to the entry at once.
+TEST_F(WindowTest, a_key_that_moves_the_tape_selection_keeps_the_focus_in_the_tape)
 {
     vornel::Tape& tape = window->form().tape();
     for (long i = 0; i < kLines; ++i)
@@ -79,9 +81,7 @@ TEST_F(WindowTest, a_key_that_moves_the_tape_selection_gives_the_focus_to_the_en
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(tape.selected(), 21);
-    EXPECT_EQ(focused(), entry);
-    // A key that moves nothing leaves the focus where it is.
-    view->setFocus();
+    EXPECT_EQ(focused(), view);
     QTest::keyClick(view, Qt::Key_Left);
     EXPECT_EQ(tape.selected(), 21);
     EXPECT_EQ(focused(), view);
