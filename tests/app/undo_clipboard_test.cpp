@@ -178,11 +178,16 @@ TEST_F(UndoWindowTest, ctrl_c_copies_the_entry_selection_or_else_the_picked_line
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboardText(), QStringLiteral("76"));
 
-    // With the focus in the list itself, the line's amount, not the row's text.
+    // With the focus in the list itself (F6 takes it there), the line's amount, not the row's
+    // text; a paste there does nothing.
     setClipboard(QStringLiteral("old"));
-    window->tapeView()->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_F6);
+    ASSERT_EQ(focused(), window->tapeView());
     QTest::keyClick(window->tapeView(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboardText(), QStringLiteral("1234.50"));
+    QTest::keyClick(window->tapeView(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(entryText(), QStringLiteral("9876"));
+    EXPECT_EQ(window->form().tape().count(), 1u);
 
     // A button has no use for it.
     setClipboard(QStringLiteral("old"));
