@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "core/errors.h"
 
@@ -70,6 +71,20 @@ bool Tape::State::sameAs(const State& other) const
             return false;
     }
     return true;
+}
+
+std::size_t Tape::State::bytesBeside(const State& other) const
+{
+    std::unordered_set<const Block*> shared;
+    shared.reserve(other.m_blocks.size());
+    for (const BlockRef& b : other.m_blocks)
+        shared.insert(b.get());
+    std::size_t bytes = m_blocks.capacity() * sizeof(BlockRef);
+    for (const BlockRef& b : m_blocks)
+        if (!shared.count(b.get()))
+            bytes +=
+                sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t);
+    return bytes;
 }
 
 Tape::Position Tape::locate(std::size_t i) const

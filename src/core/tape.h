@@ -94,6 +94,9 @@ public:
     public:
         // The same lines, selection and top line.
         bool sameAs(const State& other) const;
+        // The bytes of the blocks of lines that this state holds and `other` does not share,
+        // what keeping this state costs beside the other.
+        std::size_t bytesBeside(const State& other) const;
 
     private:
         friend class Tape;
