@@ -114,7 +114,11 @@ int main(int argc, char** argv)
         std::printf("memory kept per step: %.0f bytes for an amount committed, %.0f bytes for "
                     "an edit in the middle\n",
                     g_amountStepBytes, g_editStepBytes);
-        std::printf("tape: %.1f MB\n",
-                    static_cast<double>(platform().form->tape().memoryUsed()) / 1e6);
+        const vornel::UndoHistory& h = platform().form->history();
+        std::printf("tape: %.1f MB; the history holds %zu steps in %.1f MB beside it (budget "
+                    "%.0f MB)\n",
+                    static_cast<double>(platform().form->tape().memoryUsed()) / 1e6,
+                    h.undoDepth(), static_cast<double>(h.bytesKept()) / 1e6,
+                    static_cast<double>(vornel::UndoHistory::kByteBudget) / 1e6);
     });
 }

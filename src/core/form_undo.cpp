@@ -20,8 +20,9 @@ Form::Step::~Step()
     if (--m_form.m_stepDepth != 0 || !m_before)
         return;
     try {
-        if (!m_before->sameAs(m_form.captureState()))
-            m_form.m_history.recordStep(std::move(*m_before));
+        const FormState after = m_form.captureState();
+        if (!m_before->sameAs(after))
+            m_form.m_history.recordStep(std::move(*m_before), after);
     } catch (...) {
         // Out of memory for the history: the command stands, it only cannot be undone.
     }

@@ -37,9 +37,19 @@ class UndoHistory {
 public:
     // The last this many steps can be undone.
     static constexpr std::size_t kLimit = 100;
+    // The most that the kept steps may hold beside the tape as it stands: on a long tape a step
+    // that rewrites lines all over it (an edit near the top rewrites every subtotal below)
+    // keeps those blocks, and the oldest steps go first when they would pass this.
+    static constexpr std::size_t kByteBudget = std::size_t{256} << 20;
 
-    // A new step: `before` is the state just before it. What could be redone is gone.
-    void recordStep(FormState before);
+    explicit UndoHistory(std::size_t byteBudget = kByteBudget) : m_byteBudget(byteBudget) {}
+
+    // A new step: `before` is the state just before it, `after` the state it left. What could
+    // be redone is gone.
+    void recordStep(FormState before, const FormState& after);
+    // The bytes the kept steps hold beside the states after them, as counted when each was
+    // recorded.
+    std::size_t bytesKept() const { return m_bytesKept; }
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
     std::size_t undoDepth() const { return m_undo.size(); }
@@ -51,8 +61,16 @@ public:
     std::optional<FormState> redo(FormState current);
 
 private:
-    std::deque<FormState> m_undo;
+    struct Kept {
+        FormState state;
+        std::size_t bytes; // what it holds beside the state after it
+    };
+    void dropOldest();
+
+    std::deque<Kept> m_undo;
     std::deque<FormState> m_redo;
+    std::size_t m_bytesKept = 0;
+    std::size_t m_byteBudget;
 };
 
 } // namespace vornel
