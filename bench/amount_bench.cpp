@@ -1,7 +1,8 @@
 // Speed of the amount text against the C library on the same data, in one run: ParseAmount
 // against strtold over a million tape texts, and FormatTapeLine in modes "2" and "F" against
-// snprintf("%22.2Lf") over a million amounts, and RoundToPrecision to cents over a million
-// results against its text way. Prints the ratios at the end.
+// snprintf with a format of the same kind over a million amounts ("%22.2Lf" for the fixed two
+// decimals of mode "2", "%22.15Lg" for the 15 significant digits of mode "F"), and RoundToPrecision
+// to cents over a million results against its text way. Prints the ratios at the end.
 #include "core/number/amount.h"
 #include "core/number/rounding.h"
 
@@ -160,7 +161,7 @@ void formatTapeLine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 
-void snprintfBaseline(benchmark::State& state)
+template <const char* Format> void snprintfBaseline(benchmark::State& state)
 {
     const auto& amounts = tapeAmounts();
     for (auto _ : state) {
@@ -168,7 +169,7 @@ void snprintfBaseline(benchmark::State& state)
         for (const vornel::Amount value : amounts) {
             // A string like FormatTapeLine's, so that both pay for one.
             char buffer[64];
-            const int n = std::snprintf(buffer, sizeof buffer, "%22.2Lf", value);
+            const int n = std::snprintf(buffer, sizeof buffer, Format, value);
             std::string line(buffer, static_cast<std::size_t>(n));
             length += line.size();
         }
@@ -184,15 +185,22 @@ BENCHMARK(formatTapeLine)
     ->Arg(vornel::ModeTwoDecimals)
     ->Arg(vornel::ModeFloating)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(snprintfBaseline)->Name("snprintf_22.2Lf")->Unit(benchmark::kMillisecond);
+constexpr char kFixedFormat[] = "%22.2Lf";
+constexpr char kGeneralFormat[] = "%22.15Lg";
+BENCHMARK(snprintfBaseline<kFixedFormat>)->Name("snprintf_22.2Lf")->Unit(benchmark::kMillisecond);
+BENCHMARK(snprintfBaseline<kGeneralFormat>)
+    ->Name("snprintf_22.15Lg")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(roundToPrecision)->Name("RoundToPrecision_2")->Unit(benchmark::kMillisecond);
 BENCHMARK(roundedOnText)->Name("RoundToPrecision_2_text_way")->Unit(benchmark::kMillisecond);
 
 void printRatios(const vornel::bench::RatioReporter& r)
 {
     r.printRatio("parse/strtold", "ParseAmount", "strtold", 1.5);
-    r.printRatio("FormatTapeLine mode 1/snprintf", "FormatTapeLine/1", "snprintf_22.2Lf", 2.0);
-    r.printRatio("FormatTapeLine mode 2/snprintf", "FormatTapeLine/2", "snprintf_22.2Lf", 2.0);
+    r.printRatio("FormatTapeLine mode \"2\"/snprintf %Lf", "FormatTapeLine/1", "snprintf_22.2Lf",
+                 2.0);
+    r.printRatio("FormatTapeLine mode \"F\"/snprintf %Lg", "FormatTapeLine/2", "snprintf_22.15Lg",
+                 2.0);
     r.printRatio("RoundToPrecision/its text way", "RoundToPrecision_2",
                  "RoundToPrecision_2_text_way", 1.0);
 }

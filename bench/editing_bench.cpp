@@ -1,6 +1,8 @@
-// Speed of the tape editing commands on a tape of a million lines, each against a baseline pass
-// over the same lines that only reads and sums their amounts (ParseAmount of PlainAmountText),
-// measured in the same run. Prints each command's time and its ratio to the baseline.
+// Speed of the tape editing commands on a tape of a million lines in the modes "0", "2" and "F",
+// each against a baseline measured in the same run that does the arithmetic of the same walk:
+// ApplyOperation of each line's operator and amount, taken from an array where the amounts stand
+// parsed. Prints each command's time against its goal and its ratio to the baseline of its mode;
+// every benchmark builds its own state, so that any of them runs alone.
 #include "ratio_reporter.h"
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/form.h"
+#include "core/number/operation.h"
 #include "fake_platform.h"
 
 namespace {
@@ -77,31 +80,56 @@ struct Bench {
     }
 };
 
-void baseline(benchmark::State& state)
+// The operator in effect and the amount of each step of the big tape's walk, up to its total
+// rule: a subtotal rule is the amount 0 and its line is stepped over.
+struct Step {
+    char op;
+    vornel::Amount x;
+};
+const std::vector<Step>& bigTapeSteps()
 {
-    const Tape& tape = bigTape();
-    for (auto _ : state) {
-        vornel::Amount sum = 0;
-        const long n = static_cast<long>(tape.count());
-        for (long i = 0; i < n; ++i) {
-            std::string_view line = tape.line(i);
-            if (vornel::hasOperatorMark(line))
-                line.remove_suffix(1);
-            sum += vornel::ParseAmount(vornel::PlainAmountText(line));
+    static const std::vector<Step> steps = [] {
+        const Tape& t = bigTape();
+        std::vector<Step> out;
+        char op = '+';
+        for (long i = 0; i < static_cast<long>(t.count()); ++i) {
+            std::string_view line = t.line(i);
+            if (vornel::isTotalRule(line))
+                break;
+            if (vornel::isSubtotalRule(line)) {
+                out.push_back({op, 0});
+                op = '+';
+                ++i;
+                continue;
+            }
+            out.push_back({op, vornel::ParseAmount(
+                                   vornel::PlainAmountText(line.substr(0, line.size() - 1)))});
+            op = line.back();
         }
-        benchmark::DoNotOptimize(sum);
+        return out;
+    }();
+    return steps;
+}
+
+// The arithmetic of RecalcTape's walk in the mode, with nothing to read or write.
+template <int Mode> void baseline(benchmark::State& state)
+{
+    const std::vector<Step>& steps = bigTapeSteps();
+    for (auto _ : state) {
+        vornel::Amount running = 0;
+        for (const Step& s : steps)
+            running = vornel::operationResult(s.op, running, s.x, Mode);
+        benchmark::DoNotOptimize(running);
     }
 }
 
 // Runs `command` on a fresh tape each iteration; `prepare` selects the line and queues the
-// dialog's answer while the clock is stopped. `Floating` runs it in mode "F" (no rounding of
-// the steps), otherwise in mode "2".
-template <bool Floating = false, typename Prepare, typename Command>
+// dialog's answer while the clock is stopped, in the precision mode `Mode`.
+template <int Mode = vornel::ModeTwoDecimals, typename Prepare, typename Command>
 void run(benchmark::State& state, Prepare prepare, Command command)
 {
     Bench b;
-    if (Floating)
-        b.form.clickPrecision(vornel::ModeFloating);
+    b.form.clickPrecision(Mode);
     for (auto _ : state) {
         state.PauseTiming();
         b.reset();
@@ -111,15 +139,15 @@ void run(benchmark::State& state, Prepare prepare, Command command)
     }
 }
 
-template <bool Floating> void recalcTape(benchmark::State& state)
+template <int Mode> void recalcTape(benchmark::State& state)
 {
-    run<Floating>(
+    run<Mode>(
         state, [](Bench&) {}, [](Form& f) { f.RecalcTape(); });
 }
 
-template <bool Floating> void editMiddle(benchmark::State& state)
+template <int Mode> void editMiddle(benchmark::State& state)
 {
-    run<Floating>(
+    run<Mode>(
         state,
         [](Bench& b) {
             b.form.tape().select(b.middle());
@@ -128,9 +156,9 @@ template <bool Floating> void editMiddle(benchmark::State& state)
         [](Form& f) { f.EditButtonClick(); });
 }
 
-template <bool Floating> void insertMiddle(benchmark::State& state)
+template <int Mode> void insertMiddle(benchmark::State& state)
 {
-    run<Floating>(
+    run<Mode>(
         state,
         [](Bench& b) {
             b.form.tape().select(b.middle());
@@ -139,16 +167,16 @@ template <bool Floating> void insertMiddle(benchmark::State& state)
         [](Form& f) { f.InsertButtonClick(); });
 }
 
-template <bool Floating> void deleteAmountLine(benchmark::State& state)
+template <int Mode> void deleteAmountLine(benchmark::State& state)
 {
-    run<Floating>(
+    run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.middle()); },
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <bool Floating> void deleteSubtotalLine(benchmark::State& state)
+template <int Mode> void deleteSubtotalLine(benchmark::State& state)
 {
-    run<Floating>(
+    run<Mode>(
         state,
         [](Bench& b) {
             long i = b.middle();
@@ -159,16 +187,16 @@ template <bool Floating> void deleteSubtotalLine(benchmark::State& state)
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <bool Floating> void deleteTotalLine(benchmark::State& state)
+template <int Mode> void deleteTotalLine(benchmark::State& state)
 {
-    run<Floating>(
+    run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.count() - 2); },
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <bool Floating> void rewindFromClosingRule(benchmark::State& state)
+template <int Mode> void rewindFromClosingRule(benchmark::State& state)
 {
-    run<Floating>(
+    run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.count() - 1); },
         [](Form& f) { f.RewindButtonClick(); });
 }
@@ -201,13 +229,15 @@ void searchAgainNotFound(benchmark::State& state)
         [](Form& f) { f.Searchagain1Click(); });
 }
 
-// Each editing command in mode "2" and in mode "F", which shows what the rounding to two
-// decimals costs.
+// Each editing command in the modes "0", "2" and "F".
 #define EDITING_BENCHMARK(function, name)                                                          \
-    BENCHMARK(function<false>)->Name(name)->Unit(benchmark::kMillisecond);                         \
-    BENCHMARK(function<true>)->Name(name "_mode_F")->Unit(benchmark::kMillisecond)
+    BENCHMARK(function<vornel::ModeWhole>)->Name(name "_mode_0")->Unit(benchmark::kMillisecond);   \
+    BENCHMARK(function<vornel::ModeTwoDecimals>)                                                   \
+        ->Name(name "_mode_2")                                                                     \
+        ->Unit(benchmark::kMillisecond);                                                           \
+    BENCHMARK(function<vornel::ModeFloating>)->Name(name "_mode_F")->Unit(benchmark::kMillisecond)
 
-BENCHMARK(baseline)->Name("baseline_parse_and_sum")->Unit(benchmark::kMillisecond);
+EDITING_BENCHMARK(baseline, "baseline_walk");
 EDITING_BENCHMARK(recalcTape, "RecalcTape");
 EDITING_BENCHMARK(editMiddle, "Edit");
 EDITING_BENCHMARK(insertMiddle, "Insert");
@@ -220,20 +250,30 @@ BENCHMARK(clearTape)->Name("ClearTape")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchNotFound)->Name("Search")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchAgainNotFound)->Name("Search_again")->Unit(benchmark::kMillisecond);
 
-// Each command's time against the goal of 50 ms, and its ratio to the baseline.
+// Each command's time against its goal (10 ms in the modes "0" and "2", 15 ms in "F", for the
+// commands that recalculate the tape) and its ratio to the baseline of its mode, when that ran.
 void printRatios(const vornel::bench::RatioReporter& r)
 {
-    const std::string baseline = "baseline_parse_and_sum";
-    const double base = r.time(baseline);
-    if (base <= 0)
-        return;
-    std::printf("baseline %.1f ms over %ld lines\n", base, kLines);
+    const Tape& tape = bigTape();
+    std::size_t text = 0;
+    for (long i = 0; i < static_cast<long>(tape.count()); ++i)
+        text += tape.line(i).size();
+    std::printf("%ld lines; the tape holds %.1f bytes a line over their text (goal <= 100)\n",
+                kLines, double(tape.memoryUsed() - text) / double(tape.count()));
     for (const std::string& name : r.names()) {
-        if (name == baseline)
+        if (name.rfind("baseline_", 0) == 0)
             continue;
         const double ms = r.time(name);
-        std::printf("%-28s %7.1f ms (goal < 50)  ratio %.2f (goal <= 3.0)\n", name.c_str(), ms,
-                    ms / base);
+        const std::size_t modeAt = name.rfind("_mode_");
+        std::printf("%-30s %7.2f ms", name.c_str(), ms);
+        if (modeAt != std::string::npos) {
+            const std::string mode = name.substr(modeAt);
+            std::printf(" (goal <= %s ms)", mode == "_mode_F" ? "15" : "10");
+            const double base = r.time("baseline_walk" + mode);
+            if (base > 0)
+                std::printf("  %.2f x the baseline walk of %.2f ms", ms / base, base);
+        }
+        std::printf("\n");
     }
 }
 
@@ -242,5 +282,5 @@ void printRatios(const vornel::bench::RatioReporter& r)
 int main(int argc, char** argv)
 {
     return vornel::bench::runWithRatios(
-        argc, argv, [] { bigTape(); }, printRatios);
+        argc, argv, [] { bigTapeSteps(); }, printRatios);
 }

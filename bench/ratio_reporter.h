@@ -37,14 +37,19 @@ public:
         return it == m_time.end() ? -1 : it->second;
     }
 
-    // "ratio LABEL = R (goal <= G)", when both have run and the baseline took some time.
+    // "ratio LABEL = R (goal <= G)", when both have run and the baseline took some time; when
+    // only ours ran (a filter left the baseline out), says so rather than print no ratio.
     void printRatio(const char* label, const std::string& ours, const std::string& baseline,
                     double goal) const
     {
         const double a = time(ours);
         const double b = time(baseline);
-        if (a < 0 || b <= 0)
+        if (a < 0)
             return;
+        if (b <= 0) {
+            std::printf("ratio %s: no ratio, %s did not run\n", label, baseline.c_str());
+            return;
+        }
         std::printf("ratio %s = %.2f (goal <= %.1f)\n", label, a / b, goal);
     }
 

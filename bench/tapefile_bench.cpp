@@ -1,6 +1,9 @@
 // Speed of tape files: a load of 1,000,000 amount lines (read, append, restore the state,
 // recalculate, select) against reading the same file and parsing each amount with strtold, and
-// a save against writing the same bytes with one write and fsync. Prints the ratios.
+// a save against writing the same bytes with one write and fsync. The two sides of each take
+// turns in every round; prints the median of the rounds' ratios. The number of rounds may be
+// given as the argument.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/tapefile.h"
 #include "fake_platform.h"
@@ -17,22 +21,38 @@ using namespace vornel;
 
 namespace {
 
-double seconds(const std::function<void()>& f, int repeats = 5)
+double secondsOf(const std::function<void()>& f)
 {
-    double best = 1e9;
-    for (int r = 0; r < repeats; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(t1 - t0).count();
 }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each side's time of every round and the ratio of the two within the round, so that a busy
+// moment of the machine falls on both sides of one ratio.
+struct Rounds {
+    std::vector<double> ours, baseline, ratios;
+    void add(double o, double b)
+    {
+        ours.push_back(o);
+        baseline.push_back(b);
+        ratios.push_back(o / b);
+    }
+};
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     char dirTemplate[] = "/tmp/vornel-bench-XXXXXX";
     std::string dir = ::mkdtemp(dirTemplate);
     std::string path = dir + "/million.tap";
@@ -49,9 +69,9 @@ int main()
         std::fclose(f);
     }
 
-    // Baseline: the file read whole, each line's amount parsed with strtold.
+    // Baseline of the load: the file read whole, each line's amount parsed with strtold.
     long double sink = 0;
-    double baseLoad = seconds([&] {
+    auto baseLoad = [&] {
         int fd = ::open(path.c_str(), O_RDONLY);
         std::string buf(bytes.size(), '\0');
         std::size_t got = 0;
@@ -71,31 +91,69 @@ int main()
                 break;
             p = cr + 2;
         }
-    });
-
+    };
+    // The load command: read, append, restore the state, recalculate, select.
     testing::FakePlatform p;
-    double load = seconds([&] {
+    auto load = [&] {
         p.fileAnswers.push_back(path);
         p.form->LoadButtonClick();
-    });
-    if (p.form->tape().count() != 1000000)
-        std::fprintf(stderr, "load gave %zu lines\n", p.form->tape().count());
+    };
 
-    std::string out = dir + "/saved.tap";
-    double baseSave = seconds([&] {
-        int fd = ::open((dir + "/plain.tap").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The save writes a tape of its own, read from the file before the clock runs, so that it
+    // does not rest on a load having run.
+    Tape saved;
+    readTapeFile(path, saved);
+    const std::string out = dir + "/saved.tap";
+    const std::string plain = dir + "/plain.tap";
+    auto baseSave = [&] {
+        int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             std::fprintf(stderr, "short write\n");
         ::fsync(fd);
         ::close(fd);
-    });
-    double save = seconds([&] { writeTapeFile(out, p.form->tape()); });
+    };
+    auto save = [&] { writeTapeFile(out, saved); };
 
-    std::printf("tape file of %zu bytes, 1,000,000 lines (best of 5)\n", bytes.size());
-    std::printf("load:  %.3f s   baseline read+strtold: %.3f s   ratio %.2f (goal <= 1.5)\n", load,
-                baseLoad, load / baseLoad);
-    std::printf("save:  %.3f s   baseline write+fsync:  %.3f s   ratio %.2f (goal <= 2.0)\n", save,
-                baseSave, save / baseSave);
+    Rounds loads, saves;
+    // One round of each, unmeasured, so that the file is cached and the heap grown for both.
+    baseLoad();
+    load();
+    for (int r = 0; r < rounds; ++r) {
+        // The two sides take turns going first.
+        if (r % 2) {
+            const double o = secondsOf(load);
+            loads.add(o, secondsOf(baseLoad));
+        } else {
+            const double b = secondsOf(baseLoad);
+            loads.add(secondsOf(load), b);
+        }
+    }
+    if (p.form->tape().count() != 1000000)
+        std::fprintf(stderr, "load gave %zu lines\n", p.form->tape().count());
+    baseSave();
+    save();
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2) {
+            const double o = secondsOf(save);
+            saves.add(o, secondsOf(baseSave));
+        } else {
+            const double b = secondsOf(baseSave);
+            saves.add(secondsOf(save), b);
+        }
+    }
+
+    std::printf("tape file of %zu bytes, 1,000,000 lines; %d interleaved rounds, medians\n",
+                bytes.size(), rounds);
+    std::printf("load:  %.3f s   baseline read+strtold: %.3f s   ratio %.2f (goal <= 1.2), "
+                "rounds' ratios %.2f .. %.2f\n",
+                median(loads.ours), median(loads.baseline), median(loads.ratios),
+                *std::min_element(loads.ratios.begin(), loads.ratios.end()),
+                *std::max_element(loads.ratios.begin(), loads.ratios.end()));
+    std::printf("save:  %.3f s   baseline write+fsync:  %.3f s   ratio %.2f (goal <= 2.0), "
+                "rounds' ratios %.2f .. %.2f\n",
+                median(saves.ours), median(saves.baseline), median(saves.ratios),
+                *std::min_element(saves.ratios.begin(), saves.ratios.end()),
+                *std::max_element(saves.ratios.begin(), saves.ratios.end()));
     std::printf("(accumulator %.2Lf, checksum %.2Lf)\n", p.form->Accumulator, sink);
     std::string rm = "rm -rf " + dir;
     return std::system(rm.c_str()) == 0 ? 0 : 1;

@@ -1,12 +1,14 @@
 // Start-up of Vornel: the command line read, the application title, the main window (its
-// creation runs FormCreate), the amount entry dialog and the About box created hidden, the tape
-// file of the command line loaded, the event loop until the main window is closed, the end.
+// creation runs FormCreate; the amount entry dialog and the About box are made when first shown),
+// the tape file of the command line loaded, the event loop until the main window is closed, the
+// end.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/commandline.h"
 #include "app/programwindows.h"
+#include "core/signals.h"
 
 namespace {
 // A window needs a display; without one, say so in one line rather than let Qt abort. A
@@ -28,6 +30,7 @@ bool haveDisplay()
 
 int main(int argc, char* argv[])
 {
+    vornel::sys::ignoreBrokenPipe();
     const vornel::app::CommandLine commandLine = vornel::app::parseCommandLine(argc, argv);
     if (const int status = vornel::app::answerCommandLine(commandLine); status >= 0)
         return status;

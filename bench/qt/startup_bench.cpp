@@ -1,9 +1,13 @@
-// Start-up: the time from starting the program until its main window is shown, against a
-// minimal Qt Widgets program showing one empty window, started alternately in the same run
-// under the offscreen platform. Prints the medians and their ratio (goal: at most 1.3).
+// Start-up: the time from starting the program until its main window has been painted, and the
+// resident memory then, against a bare Qt Widgets window of the same size with one text label
+// (the least any window with text costs: its first text fills Qt's font database), started by
+// turns in the same run under the offscreen platform. An empty window is timed as well, to show
+// what the first text costs. Prints the medians, the median of the per-round ratios, and the
+// goals: at most 1.05 times the label window, at most 30 MB resident.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <spawn.h>
 #include <string>
@@ -14,61 +18,105 @@
 extern char** environ;
 
 namespace {
-// Milliseconds from spawning `program` until it prints its first line.
-double timeToShown(const char* program)
+struct Start {
+    double ms = -1;
+    long kb = -1;
+};
+
+// Spawns `program` (with one argument, or none) and waits until it reports its window shown.
+Start timeToShown(const char* program, const char* argument)
 {
+    Start start;
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return start;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    const auto start = std::chrono::steady_clock::now();
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+    const auto begin = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0)
-        return -1;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return start;
+    }
     close(fds[1]);
-    char buf[64];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
+    char buf[64] = {};
+    std::size_t got = 0;
+    while (got < sizeof buf - 1) {
+        const ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+        if (std::memchr(buf, '\n', got))
+            break;
+    }
     const auto shown = std::chrono::steady_clock::now();
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
-    if (n <= 0 || std::strncmp(buf, "shown", 5) != 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(shown - start).count();
+    if (std::strncmp(buf, "shown ", 6) != 0)
+        return start;
+    start.ms = std::chrono::duration<double, std::milli>(shown - begin).count();
+    start.kb = std::strtol(buf + 6, nullptr, 10);
+    return start;
 }
 
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? -1 : v[v.size() / 2];
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 21;
-    std::vector<double> window, minimal;
-    timeToShown(VORNEL_STARTUP_MINIMAL); // warms the file cache
-    timeToShown(VORNEL_STARTUP_WINDOW);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 31;
+    struct Side {
+        const char* name;
+        const char* program;
+        const char* argument;
+        std::vector<double> ms, mb;
+    } sides[] = {
+        {"vornel", VORNEL_STARTUP_WINDOW, nullptr, {}, {}},
+        {"label window", VORNEL_STARTUP_MINIMAL, "label", {}, {}},
+        {"empty window", VORNEL_STARTUP_MINIMAL, nullptr, {}, {}},
+    };
+    for (Side& s : sides) // warms the file cache
+        timeToShown(s.program, s.argument);
+    std::vector<double> timeRatios, memoryRatios;
     for (int i = 0; i < runs; ++i) {
-        const double m = timeToShown(VORNEL_STARTUP_MINIMAL);
-        const double w = timeToShown(VORNEL_STARTUP_WINDOW);
-        if (m < 0 || w < 0) {
-            std::fprintf(stderr, "startup_bench: a program did not report its window\n");
-            return 1;
+        Start got[3];
+        // Each round starts with another of the three, so that none always follows the same.
+        for (int k = 0; k < 3; ++k) {
+            const int j = (i + k) % 3;
+            got[j] = timeToShown(sides[j].program, sides[j].argument);
+            if (got[j].ms < 0) {
+                std::fprintf(stderr, "startup_bench: %s did not report its window\n",
+                             sides[j].name);
+                return 1;
+            }
         }
-        minimal.push_back(m);
-        window.push_back(w);
+        for (int j = 0; j < 3; ++j) {
+            sides[j].ms.push_back(got[j].ms);
+            sides[j].mb.push_back(got[j].kb / 1024.0);
+        }
+        timeRatios.push_back(got[0].ms / got[1].ms);
+        memoryRatios.push_back(double(got[0].kb) / double(got[1].kb));
     }
-    const double mw = median(window), mm = median(minimal);
-    std::printf("start-up until shown, median of %d: vornel %.1f ms, minimal Qt window %.1f ms, "
-                "ratio %.2f (goal <= 1.30)\n",
-                runs, mw, mm, mw / mm);
+    std::printf("start-up until the window is painted, medians of %d rounds on this machine:\n",
+                runs);
+    for (const Side& s : sides)
+        std::printf("  %-12s %6.1f ms  %5.1f MB resident\n", s.name, median(s.ms), median(s.mb));
+    const double ratio = median(timeRatios);
+    const double mb = median(sides[0].mb);
+    std::printf("vornel / label window: %.3f (median of per-round ratios; goal <= 1.05: %s)\n",
+                ratio, ratio <= 1.05 ? "met" : "NOT met");
+    std::printf("label window / empty window: %.2f\n", median(sides[1].ms) / median(sides[2].ms));
+    std::printf("vornel resident: %.1f MB = %.2f of the label window's (goal <= 30 MB: %s)\n", mb,
+                median(memoryRatios), mb <= 30 ? "met" : "NOT met");
     return 0;
 }

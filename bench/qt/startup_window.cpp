@@ -1,19 +1,15 @@
-// Start-up of the program as main.cpp does it, ending once the main window has been shown:
-// prints "shown" for the start-up benchmark's driver.
+// Start-up of the program as main.cpp does it, ending once the main window has been painted for
+// the first time: reports for the start-up benchmark's driver.
 #include <QApplication>
-#include <QTimer>
-#include <cstdio>
 
+#include "app/mainwindow.h"
 #include "app/programwindows.h"
+#include "shown_report.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const vornel::app::ProgramWindows windows;
-    QTimer::singleShot(0, &app, [] {
-        std::puts("shown");
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    });
+    new vornel::bench::ShownReporter(&windows.mainWindow());
     return app.exec();
 }

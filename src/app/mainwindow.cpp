@@ -64,6 +64,11 @@ MainWindow::MainWindow()
 // The tape model lets go of the tape before the form that owns it goes.
 MainWindow::~MainWindow()
 {
+    // The dialogs run their handlers through this window's seam; they go first.
+    delete m_editForm;
+    m_editForm = nullptr;
+    delete m_aboutForm;
+    m_aboutForm = nullptr;
     delete m_tapeView;
     m_tapeView = nullptr;
     m_tapeModel.reset();
@@ -85,6 +90,24 @@ void MainWindow::setDialogs(EditFormDialog* editForm, AboutForm* aboutForm)
     m_aboutForm = aboutForm;
     if (m_editForm)
         m_editForm->setHandlerRunner(&m_handlers);
+}
+
+// Made hidden, with an empty field and no operator, as it would stand before its first showing:
+// Search again before any showing reads the same empty field.
+EditFormDialog* MainWindow::editFormDialog()
+{
+    if (!m_editForm) {
+        m_editForm = new EditFormDialog(this);
+        m_editForm->setHandlerRunner(&m_handlers);
+    }
+    return m_editForm;
+}
+
+AboutForm* MainWindow::aboutFormDialog()
+{
+    if (!m_aboutForm)
+        m_aboutForm = new AboutForm(this);
+    return m_aboutForm;
 }
 
 QPushButton* MainWindow::button(Control c) const
@@ -358,8 +381,7 @@ bool MainWindow::executePrintDialog()
 
 vornel::EditForm& MainWindow::editForm()
 {
-    Q_ASSERT(m_editForm);
-    return m_editForm->editForm();
+    return editFormDialog()->editForm();
 }
 
 void MainWindow::describeEditForm(vornel::EditFormUse use)
@@ -370,14 +392,12 @@ void MainWindow::describeEditForm(vornel::EditFormUse use)
 
 vornel::ModalResult MainWindow::showEditForm()
 {
-    Q_ASSERT(m_editForm);
-    return m_editForm->showModal();
+    return editFormDialog()->showModal();
 }
 
 void MainWindow::showAboutBox()
 {
-    Q_ASSERT(m_aboutForm);
-    m_aboutForm->showModal();
+    aboutFormDialog()->showModal();
 }
 
 void MainWindow::showInformation(std::string_view text)
@@ -415,7 +435,7 @@ void MainWindow::showPrintPreview()
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)
 {
-    return vornel::openPortDevice(port == 2 ? "/dev/lp1" : "/dev/lp0");
+    return vornel::openPortDevice(port == 2 ? "/dev/lp1" : "/dev/lp0", vornel::PortOpening::Device);
 }
 
 } // namespace vornel::app

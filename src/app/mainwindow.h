@@ -53,8 +53,11 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // The two dialogs, created after the main window, live as long as the program.
+    // The two dialogs live as long as the program. The window makes each when it is first needed;
+    // a caller that wants to hold them from the start makes them and hands them over here.
     void setDialogs(EditFormDialog* editForm, AboutForm* aboutForm);
+    EditFormDialog* editFormDialog();
+    AboutForm* aboutFormDialog();
 
     // Loads the tape file named on the command line, as Load loads a file; an error goes to the
     // error box.

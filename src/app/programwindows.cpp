@@ -3,8 +3,7 @@
 
 #include <QApplication>
 
-#include "app/aboutform.h"
-#include "app/editformdialog.h"
+#include "app/fonts.h"
 #include "app/mainwindow.h"
 
 namespace vornel::app {
@@ -12,11 +11,12 @@ namespace vornel::app {
 ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile)
 {
     QApplication::setApplicationName(QStringLiteral("Vornel"));
+    // What names no face of its own (the menus, the file and message boxes) takes the menu bar's
+    // face rather than the desktop's: the entry field lays its first text out in this font before
+    // it takes its own, and a face of its own here would be loaded for that alone.
+    QApplication::setFont(sansFont(13, false));
     QApplication::setWindowIcon(programIcon());
     m_frmCalculator = std::make_unique<MainWindow>();
-    m_editForm = std::make_unique<EditFormDialog>(m_frmCalculator.get());
-    m_aboutForm = std::make_unique<AboutForm>(m_frmCalculator.get());
-    m_frmCalculator->setDialogs(m_editForm.get(), m_aboutForm.get());
     m_frmCalculator->show();
     if (startFile)
         m_frmCalculator->loadTapeFile(*startFile);

@@ -1,7 +1,8 @@
 // The program's windows as start-up makes them: the application title and icon set, the main
-// window created (its creation runs FormCreate), the amount entry dialog and the About box
-// created hidden and handed to it, the main window shown, and the tape file of the command line
-// loaded. The program and the start-up benchmark both start this way.
+// window created (its creation runs FormCreate) and shown, and the tape file of the command line
+// loaded. The amount entry dialog and the About box are the main window's, made when first needed
+// and kept, hidden, until the program ends, so that start-up pays only for what the first paint
+// shows. The program and the start-up benchmark both start this way.
 #pragma once
 
 #include <memory>
@@ -10,8 +11,6 @@
 
 namespace vornel::app {
 
-class AboutForm;
-class EditFormDialog;
 class MainWindow;
 
 class ProgramWindows {
@@ -26,10 +25,7 @@ public:
     MainWindow& mainWindow() const { return *m_frmCalculator; }
 
 private:
-    // The dialogs are the main window's children and go before it.
     std::unique_ptr<MainWindow> m_frmCalculator;
-    std::unique_ptr<EditFormDialog> m_editForm;
-    std::unique_ptr<AboutForm> m_aboutForm;
 };
 
 } // namespace vornel::app

@@ -41,10 +41,8 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
         std::string_view line = m_tape.line(index.row()).substr(0, kShownBytes);
         return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     }
-    case Qt::AccessibleTextRole: {
-        const std::string spoken = spokenTapeLine(m_tape.line(index.row()).substr(0, kShownBytes));
-        return QString::fromUtf8(spoken.data(), static_cast<qsizetype>(spoken.size()));
-    }
+    case Qt::AccessibleTextRole:
+        return accessibleText(index.row());
     case Qt::FontRole:
         return m_font;
     case Qt::SizeHintRole:
@@ -52,6 +50,14 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QString TapeModel::accessibleText(int row) const
+{
+    if (row < 0 || row >= m_rows || static_cast<std::size_t>(row) >= m_tape.count())
+        return {};
+    const std::string spoken = spokenTapeLine(m_tape.line(row).substr(0, kShownBytes));
+    return QString::fromUtf8(spoken.data(), static_cast<qsizetype>(spoken.size()));
 }
 
 // The tape has changed already when it tells; the rows the view knows are counted here so
@@ -74,17 +80,6 @@ void TapeModel::lineChanged(std::size_t i)
 {
     const QModelIndex at = index(static_cast<int>(i));
     Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
-}
-
-// One reset for a tape put back whole (an undo), however many lines it has; the view then
-// follows the selection and the top line brought back.
-void TapeModel::tapeReset(std::size_t, std::size_t newCount, long selected, long top)
-{
-    beginResetModel();
-    m_rows = static_cast<int>(newCount);
-    endResetModel();
-    Q_EMIT selectionFollows(selected);
-    Q_EMIT topFollows(top);
 }
 
 void TapeModel::selectionChanged(long selected)

@@ -26,13 +26,15 @@ public:
     QModelIndex index(int row, int column = 0,
                       const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // What a screen reader says for line `row` (spokenTapeLine). The accessible list's rows and
+    // Qt::AccessibleTextRole read it here.
+    QString accessibleText(int row) const;
 
     void linesInserted(std::size_t first, std::size_t count) override;
     void linesRemoved(std::size_t first, std::size_t count) override;
     void lineChanged(std::size_t index) override;
     void selectionChanged(long selected) override;
     void topChanged(long top) override;
-    void tapeReset(std::size_t oldCount, std::size_t newCount, long selected, long top) override;
 
 Q_SIGNALS:
     void selectionFollows(long selected);

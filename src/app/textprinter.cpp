@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/errors.h"
@@ -78,42 +79,33 @@ public:
 private:
     void drawPiece(std::string_view bytes)
     {
-        QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        const QString text =
+            QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
         const QFontMetrics metrics = m_painter.fontMetrics();
-        while (!text.isEmpty()) {
-            const qsizetype fit = fittingPrefix(metrics, text, m_width - m_x);
+        const auto advance = [&](QStringView part) {
+            return metrics.horizontalAdvance(part.toString());
+        };
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const QStringView rest = QStringView(text).mid(done);
+            const qsizetype fit = fittingPrefix(rest, m_width - m_x, advance, m_lastFit);
+            m_lastFit = std::max<qsizetype>(fit, 1);
             // At the start of a line at least one character goes down, or a character wider
             // than the page would never be printed.
             const qsizetype n = fit == 0 && m_x == 0 ? 1 : fit;
             if (n > 0) {
                 if (!m_lineHasText && m_y > 0 && m_y + m_fontHeight + 2 > m_height)
                     newPage();
-                const QString part = text.left(n);
+                const QString part = rest.left(n).toString();
                 m_painter.drawText(m_x, m_y + metrics.ascent(), part);
                 m_x += metrics.horizontalAdvance(part);
                 m_lineHasText = true;
             }
-            if (n == text.size())
+            done += n;
+            if (done == text.size())
                 return;
-            text.remove(0, n);
             endLine();
         }
-    }
-
-    // The longest prefix of text no wider than width.
-    static qsizetype fittingPrefix(const QFontMetrics& metrics, const QString& text, int width)
-    {
-        if (metrics.horizontalAdvance(text) <= width)
-            return text.size();
-        qsizetype lo = 0, hi = text.size() - 1; // the prefix of length lo fits; hi + 1 does not
-        while (lo < hi) {
-            const qsizetype mid = (lo + hi + 1) / 2;
-            if (metrics.horizontalAdvance(text.left(mid)) <= width)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        return lo;
     }
 
     void endLine()
@@ -141,9 +133,61 @@ private:
     int m_x = 0;
     int m_y = 0;
     bool m_lineHasText = false;
+    // The characters of the last cut: the next line of a long piece holds as many.
+    qsizetype m_lastFit = 64;
 };
 
 } // namespace
+
+qsizetype fittingPrefix(QStringView text, int width, const std::function<int(QStringView)>& advance,
+                        qsizetype hint)
+{
+    const auto fits = [&](qsizetype n) {
+        return n == 0 ? width >= 0 : advance(text.left(n)) <= width;
+    };
+    // A galloping search from the hint: steps that double away from it until the answer is
+    // bracketed, then halving within. Every prefix measured is shorter than twice the answer
+    // plus the hint, and a hint that is the answer costs two measures.
+    qsizetype lo, hi; // the prefix of length lo fits; the one of hi does not (hi may be size + 1)
+    qsizetype n = std::clamp<qsizetype>(hint, 1, std::max<qsizetype>(text.size(), 1));
+    if (text.isEmpty())
+        return 0;
+    if (fits(n)) {
+        lo = n;
+        qsizetype step = 1;
+        while (true) {
+            if (lo == text.size())
+                return lo;
+            const qsizetype next = std::min(lo + step, text.size());
+            if (!fits(next)) {
+                hi = next;
+                break;
+            }
+            lo = next;
+            step *= 2;
+        }
+    } else {
+        hi = n;
+        qsizetype step = 1;
+        while (true) {
+            const qsizetype next = std::max<qsizetype>(hi - step, 0);
+            if (next == 0 || fits(next)) {
+                lo = next;
+                break;
+            }
+            hi = next;
+            step *= 2;
+        }
+    }
+    while (hi - lo > 1) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
 
 QFont printerFont(std::string_view face, int points)
 {

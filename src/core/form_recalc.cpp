@@ -1,71 +1,321 @@
-// The recalculation of the whole tape from its text: Accumulator, every subtotal line and the
-// total line worked out again from the amount lines, which are read and never rewritten.
+// The recalculation of the whole tape: Accumulator, every subtotal line and the total line worked
+// out again from the amount lines, which are read and never rewritten.
+//
+// The walk reads each line's facts (line_facts.h), not its text; only a long line is parsed on
+// the way. In mode "2" a running result that is a whole number of cents is kept as an integer
+// while amounts of whole cents are added and subtracted below 10^15: the 80-bit sum of two such
+// amounts rounded to cents is the amount of the integer sum, so both give the same bits; in mode
+// "0" likewise a running result of whole units, the sum rounded half away from zero. In mode
+// "F" the steps of a stretch of amount lines are not checked one by one: a result that is a
+// number after the stretch was one after every step of it, and a stretch that ends in no number
+// is walked again step by step, so that a fault is reported at its own line.
+#include <vector>
+
 #include "core/errors.h"
 #include "core/form.h"
+#include "core/line_facts.h"
 #include "core/number/operation.h"
 
 namespace vornel {
 
 namespace {
-// True when the text holds exactly one "0" once its thousands separators are gone; such an
-// amount resets the operator in effect to "+".
-bool isBareZero(std::string_view text)
-{
-    bool zero = false;
-    for (char c : text) {
-        if (c == ',')
-            continue;
-        if (c != '0' || zero)
-            return false;
-        zero = true;
+
+using namespace facts;
+
+// A subtotal line or the total line, rewritten once the walk has ended.
+struct Rewrite {
+    long line;
+    char mark;
+    Amount value;
+};
+
+// Mode is ModeWhole, ModeTwoDecimals or ModeFloating (which stands for every mode that does not
+// round); `precision` is the mode in force, for the steps.
+template <int Mode> class Walk {
+public:
+    Walk(const Tape& tape, int precision) : m_tape(tape), m_precision(precision) {}
+
+    // Walks the tape; a fault of the arithmetic throws, with the running result left at the
+    // value reached.
+    void run();
+
+    Amount running() const
+    {
+        if (!m_onInteger)
+            return m_running;
+        return Mode == ModeTwoDecimals ? static_cast<Amount>(m_integer) / 100
+                                       : static_cast<Amount>(m_integer);
     }
-    return zero;
+    // In tape order.
+    std::vector<Rewrite> rewrites;
+
+private:
+    // The modes that round keep a running result of whole cents ("2") or whole units ("0") as
+    // an integer.
+    static constexpr bool kOnIntegers = Mode == ModeWhole || Mode == ModeTwoDecimals;
+
+    // A stretch of amount lines in mode "F", walked without checks.
+    struct Stretch {
+        const char* record;
+        Amount running;
+        NextOp op;
+    };
+
+    // The running result `integer` after "+" (minus 0) or "-" (minus 1) with the amount of
+    // `cents`, as the 80-bit step rounded to the mode gives it, put in `result`; false, with
+    // `result` untouched, where integers cannot
+    // stand for that step. Below 10^15 the 80-bit sum lies within 10^-4 of the exact sum, so
+    // that its reading rounds as the exact one does: to the exact sum itself in cents, or half
+    // away from zero in whole units, where a half is exact in both.
+    static bool integerStep(std::int64_t integer, std::int64_t minus, std::int64_t cents,
+                            std::int64_t& result)
+    {
+        // Without a branch on the operator: -cents is (cents ^ -1) + 1.
+        const std::int64_t signedCents = (cents ^ -minus) + minus;
+        if constexpr (Mode == ModeTwoDecimals) {
+            const std::int64_t sum = integer + signedCents;
+            if (!(sum > -kCentsLimit && sum < kCentsLimit))
+                return false;
+            result = sum;
+            return true;
+        } else {
+            const std::int64_t sum = integer * 100 + signedCents;
+            if (!(sum > -kCentsLimit && sum < kCentsLimit))
+                return false;
+            const std::int64_t whole = sum >= 0 ? (sum + 50) / 100 : -((50 - sum) / 100);
+            // A negative sum that rounds to zero gives a negative zero, which no integer holds.
+            if (sum < 0 && whole == 0)
+                return false;
+            result = whole;
+            return true;
+        }
+    }
+    // Whether the 80-bit result is one that the integers hold, and which.
+    static bool onInteger(Amount value, std::int64_t& integer)
+    {
+        if constexpr (Mode == ModeTwoDecimals) {
+            return exactCents(value, integer);
+        } else {
+            if (!(std::fabs(value) < 1e15L) || (value == 0 && std::signbit(value)))
+                return false;
+            integer = static_cast<std::int64_t>(value);
+            return static_cast<Amount>(integer) == value;
+        }
+    }
+
+    void step(NextOp op, Amount x)
+    {
+        if constexpr (kOnIntegers) {
+            const Amount result = operationResult(operatorChar(op), running(), x, m_precision);
+            m_running = result;
+            m_onInteger = onInteger(result, m_integer);
+        } else {
+            m_running = operationResult(operatorChar(op), m_running, x, m_precision);
+        }
+    }
+    void amountStep(const char* record)
+    {
+        const auto head = static_cast<unsigned char>(*record);
+        if constexpr (kOnIntegers) {
+            if (m_onInteger && m_op <= Minus && kindOf(head) != Value) {
+                std::int64_t cents;
+                if (kindOf(head) == Cents32) {
+                    std::int32_t c;
+                    std::memcpy(&c, record + 1, sizeof c);
+                    cents = c;
+                } else {
+                    std::memcpy(&cents, record + 1, sizeof cents);
+                }
+                if (integerStep(m_integer, m_op, cents, m_integer)) {
+                    m_op = nextOpOf(head);
+                    return;
+                }
+            }
+        }
+        if constexpr (Mode == ModeFloating)
+            m_running = unroundedResult(operatorChar(m_op), m_running, recordValue(record));
+        else
+            step(m_op, recordValue(record));
+        m_op = nextOpOf(head);
+    }
+    // The amount lines from `record` on, as far as they go in the block, with the running
+    // result in registers: in the modes "0" and "2" those of whole cents added or subtracted
+    // while the result is an integer, in mode "F" all of them unchecked.
+    void runAmounts(const char*& record, std::size_t& k, std::size_t lines)
+    {
+        if constexpr (kOnIntegers) {
+            if (!m_onInteger)
+                return;
+            std::int64_t integer = m_integer;
+            NextOp op = m_op;
+            while (k < lines) {
+                const auto head = static_cast<unsigned char>(*record);
+                if (kindOf(head) != Cents32 || op > Minus)
+                    break;
+                std::int32_t c;
+                std::memcpy(&c, record + 1, sizeof c);
+                if (!integerStep(integer, op, c, integer))
+                    break;
+                op = nextOpOf(head);
+                record += 1 + sizeof c;
+                ++k;
+            }
+            m_integer = integer;
+            m_op = op;
+        } else {
+            Amount running = m_running;
+            NextOp op = m_op;
+            while (k < lines) {
+                const auto head = static_cast<unsigned char>(*record);
+                const Kind kind = kindOf(head);
+                if (kind < Cents32 || kind > Value)
+                    break;
+                running = unroundedResult(operatorChar(op), running, recordValue(record));
+                op = nextOpOf(head);
+                record += recordSize(head);
+                ++k;
+            }
+            m_running = running;
+            m_op = op;
+        }
+    }
+    // Mode "F": the stretch from `s` up to `end` walked again with every step checked, when its
+    // result is no number.
+    void checkStretch([[maybe_unused]] const Stretch& s, [[maybe_unused]] const char* end)
+    {
+        if constexpr (Mode == ModeFloating) {
+            if (std::isfinite(m_running))
+                return;
+            m_running = s.running;
+            m_op = s.op;
+            for (const char* r = s.record; r != end;
+                 r += recordSize(static_cast<unsigned char>(*r))) {
+                step(m_op, recordValue(r));
+                m_op = nextOpOf(static_cast<unsigned char>(*r));
+            }
+        }
+    }
+    void textStep(long i)
+    {
+        const std::string_view line = m_tape.line(i);
+        const std::string_view text = amountText(line);
+        step(m_op, parsePlainAmount(text));
+        m_op = isBareZero(text) ? Plus : nextOpFor(lineMark(line));
+    }
+
+    const Tape& m_tape;
+    const int m_precision;
+    Amount m_running = 0;
+    NextOp m_op = Plus;
+    // While m_onInteger the running result is m_integer / 100 in mode "2", m_integer in "0".
+    bool m_onInteger = kOnIntegers;
+    std::int64_t m_integer = 0;
+};
+
+template <int Mode> void Walk<Mode>::run()
+{
+    const std::size_t count = m_tape.count();
+    bool stepOver = false; // the line below a subtotal rule, when it opens the next block
+    for (std::size_t b = 0; b < m_tape.blockCount(); ++b) {
+        const Tape::BlockFacts block = m_tape.blockFacts(b);
+        const char* record = block.records.data();
+        std::size_t k = 0;
+        if (stepOver) {
+            record += recordSize(static_cast<unsigned char>(*record));
+            k = 1;
+            stepOver = false;
+        }
+        Stretch stretch{record, m_running, m_op};
+        while (k < block.lines) {
+            runAmounts(record, k, block.lines);
+            if (k == block.lines)
+                break;
+            const auto head = static_cast<unsigned char>(*record);
+            const Kind kind = kindOf(head);
+            if (kind >= Cents32 && kind <= Value) {
+                amountStep(record);
+                record += recordSize(head);
+                ++k;
+                continue;
+            }
+            checkStretch(stretch, record);
+            const auto i = static_cast<long>(block.first + k);
+            if (kind == TotalRule) {
+                if (static_cast<std::size_t>(i) + 1 < count)
+                    rewrites.push_back({i + 1, '<', running()});
+                return;
+            }
+            // An empty line has no mark to read: the walk ends there.
+            if (kind == Empty)
+                return;
+            if (kind == SubtotalRule) {
+                // The line below becomes the subtotal line; a rule with no line below ends the
+                // walk, as the line cannot be written.
+                if (static_cast<std::size_t>(i) + 1 >= count)
+                    return;
+                rewrites.push_back({i + 1, '=', running()});
+                // The rule counts as the amount 0, and the subtotal line is stepped over.
+                step(m_op, 0);
+                m_op = Plus;
+                record += 1;
+                ++k;
+                if (k < block.lines) {
+                    record += recordSize(static_cast<unsigned char>(*record));
+                    ++k;
+                } else {
+                    stepOver = true;
+                }
+            } else {
+                textStep(i);
+                record += 1;
+                ++k;
+            }
+            stretch = {record, m_running, m_op};
+        }
+        checkStretch(stretch, record);
+    }
 }
+
+template <int Mode> void recalcTape(Tape& tape, int precision, Amount& accumulator)
+{
+    Walk<Mode> walk(tape, precision);
+    try {
+        walk.run();
+    } catch (const VornelError&) {
+        // A fault of the arithmetic: the walk ends quietly where it stands.
+    }
+    // The lines exist: the walk wrote down only lines below a rule within the tape. A line that
+    // would get the text it has is left alone unless it is selected, which the rewrite ends.
+    for (const Rewrite& r : walk.rewrites) {
+        const std::string text = FormatTapeLine(r.mark, r.value, precision);
+        if (tape.line(r.line) != text || tape.selected() == r.line)
+            tape.replace(r.line, text);
+    }
+    accumulator = walk.running();
+}
+
 } // namespace
 
 // Each amount is combined with the running result by the mark of the line above it; the first
 // one is added to 0. The line below a subtotal rule is overwritten with the running result and
 // stepped over (it counts as the amount 0 under the mark above the rule). The walk stops at the
 // first total rule and overwrites the line below it with the total; nothing further down is
-// read. Any error ends the walk where it stands: lines already rewritten stay rewritten and
-// Accumulator keeps the value reached.
+// read. A fault ends the walk where it stands: the lines it rewrote up to there stay rewritten
+// and Accumulator keeps the value reached. The lines are rewritten once the walk has ended, which
+// reads none of them.
 void Form::RecalcTape()
 {
-    // The running result is kept here on the way, where it can stay in a register, and is left
-    // in Accumulator however the walk ends.
-    Amount running = 0;
-    try {
-        char op = '+';
-        long i = 0;
-        while (i < static_cast<long>(m_tape.count())) {
-            std::string_view line = m_tape.line(i);
-            if (isTotalRule(line))
-                break;
-            // An empty line has no mark to read: the walk ends there.
-            if (line.empty()) {
-                Accumulator = running;
-                return;
-            }
-            std::string_view amountText =
-                hasOperatorMark(line) ? line.substr(0, line.size() - 1) : line;
-            if (isSubtotalRule(line)) {
-                ++i;
-                m_tape.replace(i, FormatTapeLine('=', running, m_precision));
-                amountText = "0";
-            }
-            Amount x = parsePlainAmount(amountText);
-            running = operationResult(op, running, x, m_precision);
-            // After a subtotal rule the amount text is "0", so the rewritten line's mark is not
-            // read.
-            op = isBareZero(amountText) ? '+' : lineMark(line);
-            ++i;
-        }
-        if (i < static_cast<long>(m_tape.count()) && isTotalRule(m_tape.line(i)))
-            m_tape.replace(i + 1, FormatTapeLine('<', running, m_precision));
-    } catch (const VornelError&) {
-        // A missing line or a fault of the arithmetic: the walk ends quietly.
+    switch (m_precision) {
+    case ModeWhole:
+        recalcTape<ModeWhole>(m_tape, m_precision, Accumulator);
+        break;
+    case ModeTwoDecimals:
+        recalcTape<ModeTwoDecimals>(m_tape, m_precision, Accumulator);
+        break;
+    default:
+        recalcTape<ModeFloating>(m_tape, m_precision, Accumulator);
+        break;
     }
-    Accumulator = running;
 }
 
 } // namespace vornel

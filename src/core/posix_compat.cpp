@@ -57,18 +57,25 @@ int openRetrying(const std::string& path, int flags, int mode)
 
 namespace vornel::sys {
 
-// Through a symbolic link, the file it points to, so that a save keeps the link a link.
-std::string resolveLink(const std::string& path)
+int resolveLink(const std::string& path, std::string& target)
 {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string r(real);
-            std::free(real);
-            return r;
+    std::string p = path;
+    for (int links = 0; links <= 40; ++links) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = p;
+            return 0;
         }
+        std::string named(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1,
+                          '\0');
+        const ssize_t n = ::readlink(p.c_str(), named.data(), named.size());
+        if (n < 0)
+            return -1;
+        named.resize(static_cast<std::size_t>(n));
+        p = !named.empty() && named[0] == '/' ? named : folderOf(p) + "/" + named;
     }
-    return path;
+    errno = ELOOP;
+    return -1;
 }
 
 // A file system that cannot flush a folder says so with EINVAL (or EROFS); the rename stands.

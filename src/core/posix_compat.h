@@ -40,6 +40,22 @@ inline constexpr const char* kPathSeparators = "/\\";
 #else
 inline constexpr const char* kPathSeparators = "/";
 #endif
+
+// The folder of a path ("." for a bare name) and its last part.
+inline std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of(kPathSeparators);
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+inline std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of(kPathSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 } // namespace vornel::sys
 
 #include <cstdio>
@@ -54,6 +70,10 @@ inline constexpr const char* kPathSeparators = "/";
 #endif
 #ifndef O_DIRECTORY
 #define O_DIRECTORY 0
+#endif
+// Opens on Windows do not wait for a reader or a device.
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
 #endif
 
 namespace vornel::sys {
@@ -70,9 +90,10 @@ inline int getpid()
     return ::_getpid();
 }
 // Windows has no symbolic links that a save must keep.
-inline std::string resolveLink(const std::string& path)
+inline int resolveLink(const std::string& path, std::string& target)
 {
-    return path;
+    target = path;
+    return 0;
 }
 inline bool mayWrite(const std::string& path)
 {
@@ -117,7 +138,9 @@ inline int getpid()
 {
     return ::getpid();
 }
-std::string resolveLink(const std::string& path);
+// Through symbolic links, the file that a save writes: the file the last link names, whether it
+// exists or not, so that the links stay links; 0, or -1 with errno ELOOP after 40 links.
+int resolveLink(const std::string& path, std::string& target);
 inline bool mayWrite(const std::string& path)
 {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;

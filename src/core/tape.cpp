@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/errors.h"
+#include "core/line_facts.h"
 
 namespace vornel {
 
@@ -82,8 +83,8 @@ std::size_t Tape::State::bytesBeside(const State& other) const
     std::size_t bytes = m_blocks.capacity() * sizeof(BlockRef);
     for (const BlockRef& b : m_blocks)
         if (!shared.count(b.get()))
-            bytes +=
-                sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t);
+            bytes += sizeof(Block) + b->text.capacity() +
+                     b->ends.capacity() * sizeof(std::uint32_t) + b->facts.capacity();
     return bytes;
 }
 
@@ -126,6 +127,7 @@ void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_vie
         auto own = std::make_shared<Block>();
         own->text = std::string(text);
         own->ends.push_back(static_cast<std::uint32_t>(text.size()));
+        facts::appendRecord(own->facts, text);
         m_blocks.insert(m_blocks.begin() + static_cast<long>(block), std::move(own));
         return;
     }
@@ -133,6 +135,9 @@ void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_vie
     std::size_t at = index == 0 ? 0 : b.ends[index - 1];
     b.text.insert(at, text);
     b.ends.insert(b.ends.begin() + static_cast<long>(index), static_cast<std::uint32_t>(at));
+    std::string record;
+    facts::appendRecord(record, text);
+    b.facts.insert(facts::recordOffset(b.facts, index), record);
     for (std::size_t k = index; k < b.ends.size(); ++k)
         b.ends[k] += static_cast<std::uint32_t>(text.size());
     if (b.ends.size() > kBlockLines)
@@ -153,9 +158,13 @@ void Tape::splitBlockAt(std::size_t block, std::size_t index)
     tail->text = b.text.substr(cut);
     for (std::size_t k = index; k < b.ends.size(); ++k)
         tail->ends.push_back(b.ends[k] - cut);
+    const std::size_t factsCut = facts::recordOffset(b.facts, index);
+    tail->facts = b.facts.substr(factsCut);
     b.text.resize(cut);
     b.text.shrink_to_fit();
     b.ends.resize(index);
+    b.facts.resize(factsCut);
+    b.facts.shrink_to_fit();
     m_blocks.insert(m_blocks.begin() + static_cast<long>(block) + 1, std::move(tail));
 }
 
@@ -181,12 +190,17 @@ void Tape::appendUnnoticed(std::string_view text)
 {
     if (m_blocks.empty() || m_blocks.back()->ends.size() >= kBlockLines ||
         passesLimit(*m_blocks.back(), text.size())) {
+        // A full block's facts grow no more: what their doubling left over is given back. The
+        // records stay as they are, so a kept state that shares the block sees no change.
+        if (!m_blocks.empty())
+            m_blocks.back()->facts.shrink_to_fit();
         m_blocks.push_back(std::make_shared<Block>());
         m_blockStart.push_back(m_count);
     }
     Block& b = writable(m_blocks.size() - 1);
     b.text.append(text);
     b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
+    facts::appendRecord(b.facts, text);
     ++m_count;
 }
 
@@ -255,6 +269,12 @@ void Tape::replace(long i, std::string_view text)
         std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
         std::size_t oldSize = lineEnd(b, p.index) - begin;
         b.text.replace(begin, oldSize, text);
+        {
+            const std::size_t at = facts::recordOffset(b.facts, p.index);
+            std::string record;
+            facts::appendRecord(record, text);
+            b.facts.replace(at, facts::recordSize(static_cast<unsigned char>(b.facts[at])), record);
+        }
         if (text.size() != oldSize) {
             std::int64_t delta =
                 static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
@@ -284,6 +304,10 @@ void Tape::remove(long i)
     const auto size = static_cast<std::uint32_t>(length);
     b.text.erase(begin, length);
     b.ends.erase(b.ends.begin() + static_cast<long>(p.index));
+    {
+        const std::size_t at = facts::recordOffset(b.facts, p.index);
+        b.facts.erase(at, facts::recordSize(static_cast<unsigned char>(b.facts[at])));
+    }
     for (std::size_t k = p.index; k < b.ends.size(); ++k)
         b.ends[k] -= size;
     if (b.ends.empty()) {
@@ -327,6 +351,7 @@ void Tape::removeFrom(long first)
         Block& b = writable(p.block);
         b.text.resize(b.ends[p.index - 1]);
         b.ends.resize(p.index);
+        b.facts.resize(facts::recordOffset(b.facts, p.index));
         ++keepBlocks;
     }
     m_blocks.erase(m_blocks.begin() + static_cast<long>(keepBlocks), m_blocks.end());
@@ -435,7 +460,8 @@ std::size_t Tape::memoryUsed() const
     std::size_t bytes =
         m_blocks.capacity() * sizeof(BlockRef) + m_blockStart.capacity() * sizeof(std::size_t);
     for (const BlockRef& b : m_blocks)
-        bytes += sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t);
+        bytes += sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t) +
+                 b->facts.capacity();
     return bytes;
 }
 

@@ -7,8 +7,10 @@
 // the middle moves only one block. The offsets are 32-bit: a block of more than one line holds
 // less than 4 GiB of text, and a line that would take it past that starts a block of its own,
 // where the line's end is the end of the block's text, so that a line of any length stays whole.
-// The blocks are shared with the states that the undo history keeps, and copied before they
-// change while a state shares them, so that keeping a state of a long tape costs little.
+// Beside its text each line keeps what the recalculation needs of it (line_facts.h), made when
+// the line is written, so that a recalculation reads no text. The blocks are shared with the
+// states that the undo history keeps, and copied before they change while a state shares them,
+// so that keeping a state of a long tape costs little.
 #pragma once
 
 #include <cstddef>
@@ -168,13 +170,28 @@ public:
     State state() const;
     void restore(const State& state);
 
-    // Bytes held for the text and the index, for the memory benchmark.
+    // Bytes held for the text, the index and the lines' facts, for the memory benchmark.
     std::size_t memoryUsed() const;
+
+    // The lines of one block for the recalculation's walk: the index of the first, their number
+    // and the records of their facts one after the other (line_facts.h). Blocks are numbered
+    // from 0 in tape order; any change of the tape may renumber them.
+    struct BlockFacts {
+        std::size_t first;
+        std::size_t lines;
+        std::string_view records;
+    };
+    std::size_t blockCount() const { return m_blocks.size(); }
+    BlockFacts blockFacts(std::size_t block) const
+    {
+        return {m_blockStart[block], m_blocks[block]->ends.size(), m_blocks[block]->facts};
+    }
 
 private:
     struct Block {
         std::string text;                // the lines' bytes, one after the other
         std::vector<std::uint32_t> ends; // end offset of each line in text
+        std::string facts;               // the record of each line's facts, in line order
     };
     struct Position {
         std::size_t block;

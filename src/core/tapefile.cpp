@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "core/posix_compat.h"
 
@@ -18,40 +17,10 @@ constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEndOfData = 26;
 
-std::string folderOf(const std::string& path)
-{
-    std::size_t slash = path.find_last_of(sys::kPathSeparators);
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    std::size_t slash = path.find_last_of(sys::kPathSeparators);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void writeAll(int fd, const char* data, std::size_t size)
 {
     if (sys::writeAll(fd, data, size) != 0)
         throw FileError(errno);
-}
-
-// A name for the new file beside the target, unlikely to be taken: the target's name (cut so
-// that the whole stays within a file name's limit), random letters and ".tmp".
-std::string temporaryName(const std::string& folder, const std::string& name, std::mt19937_64& rng)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string t = folder == "/" ? "/" : folder + "/";
-    t += name.substr(0, 200);
-    t += '.';
-    for (int i = 0; i < 8; ++i)
-        t += letters[rng() % (sizeof letters - 1)];
-    t += ".tmp";
-    return t;
 }
 
 } // namespace
@@ -60,7 +29,7 @@ FileError openError(const std::string& path, int errorNumber)
 {
     if (errorNumber == ENOENT) {
         struct stat st;
-        if (::stat(folderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::stat(sys::folderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return FileError::invalidFilename(errorNumber);
     }
     return FileError(errorNumber);
@@ -69,14 +38,23 @@ FileError openError(const std::string& path, int errorNumber)
 TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     : m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
-    m_fd = sys::openRetrying(path, O_RDONLY);
+    // Only a regular file is a tape file. A FIFO would block the open until a writer comes, a
+    // device would read without end, and opening some devices already acts on them: they are
+    // refused before the open, and the open itself neither blocks nor waits, in case the name
+    // has meanwhile come to stand for something else.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw FileError(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    m_fd = sys::openRetrying(path, O_RDONLY | O_NONBLOCK);
     if (m_fd < 0)
         throw openError(path, errno);
-    struct stat st;
-    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        m_bytesLeft = static_cast<std::size_t>(st.st_size);
-        m_sizeKnown = true;
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        sys::closeOnce(m_fd);
+        m_fd = -1;
+        throw FileError(EACCES);
     }
+    m_bytesLeft = static_cast<std::size_t>(st.st_size);
+    m_sizeKnown = true;
 }
 
 TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)
@@ -202,80 +180,70 @@ void readTapeFile(const std::string& path, Tape& tape)
     reader.close();
 }
 
-void writeTapeFile(const std::string& path, const Tape& tape)
+void writeTapeFile(const std::string& path, const Tape& tape, TemporaryKind temporary)
 {
-    const std::string target = sys::resolveLink(path);
-    const std::string folder = folderOf(target);
+    std::string target;
+    if (sys::resolveLink(path, target) != 0)
+        throw FileError(errno);
 
-    // The old file, if there is one: its permissions go to the new file, and a file that may
-    // not be written is not replaced.
+    // The old file, if there is one: its permissions go to the new file. Only a regular file is
+    // replaced: a FIFO or a device at the name stays what it is, and a file that may not be
+    // written is not replaced either.
     struct stat old;
-    bool replacing = ::stat(target.c_str(), &old) == 0;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing) {
         if (S_ISDIR(old.st_mode))
             throw FileError(EISDIR);
+        if (!S_ISREG(old.st_mode))
+            throw FileError(EACCES);
         if (!sys::mayWrite(target))
             throw FileError(errno);
+    } else if (errno != ENOENT) {
+        throw openError(target, errno);
     }
 
-    std::random_device seed;
-    std::mt19937_64 rng((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
-                        static_cast<std::uint64_t>(sys::getpid()));
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = temporaryName(folder, nameOf(target), rng);
-        fd = sys::openRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno != EEXIST)
-            throw openError(target, errno);
-    }
-    if (fd < 0)
-        throw FileError(EEXIST);
-
-    try {
-        if (replacing) {
-            // The owner where the system allows it; the mode bits always.
+    TemporaryFile temp(target, temporary);
+    const int fd = temp.fd();
+    // The file stays 0600 while it is written; it takes its final mode only when complete.
+    mode_t mode;
+    if (replacing) {
+        // The owner where the system allows it; the mode bits always.
 #ifndef _WIN32
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-                (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 #endif
-            if (sys::fchmod(fd, old.st_mode & 07777) != 0)
-                throw FileError(errno);
-        }
-        constexpr std::size_t kChunk = 1 << 20;
-        std::string buffer;
-        buffer.reserve(kChunk);
-        for (std::size_t i = 0; i < tape.count(); ++i) {
-            std::string_view line = tape.line(static_cast<long>(i));
-            if (buffer.size() + line.size() + 2 > kChunk) {
-                writeAll(fd, buffer.data(), buffer.size());
-                buffer.clear();
-            }
-            if (line.size() + 2 > kChunk) {
-                writeAll(fd, line.data(), line.size());
-            } else {
-                buffer.append(line);
-            }
-            buffer += kCr;
-            buffer += kLf;
-        }
-        writeAll(fd, buffer.data(), buffer.size());
-        if (sys::fsync(fd) != 0)
-            throw FileError(errno);
-        int rc = sys::closeOnce(fd);
-        fd = -1;
-        if (rc != 0)
-            throw FileError(errno);
-        if (sys::replaceFile(temp, target) != 0)
-            throw FileError(errno);
-    } catch (...) {
-        if (fd >= 0)
-            sys::closeOnce(fd);
-        ::unlink(temp.c_str());
-        throw;
+        mode = old.st_mode & 07777;
+    } else {
+        // A new file as one made with mode 0666 would be.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
     }
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string buffer;
+    buffer.reserve(kChunk);
+    for (std::size_t i = 0; i < tape.count(); ++i) {
+        std::string_view line = tape.line(static_cast<long>(i));
+        if (buffer.size() + line.size() + 2 > kChunk) {
+            writeAll(fd, buffer.data(), buffer.size());
+            buffer.clear();
+        }
+        if (line.size() + 2 > kChunk) {
+            writeAll(fd, line.data(), line.size());
+        } else {
+            buffer.append(line);
+        }
+        buffer += kCr;
+        buffer += kLf;
+    }
+    writeAll(fd, buffer.data(), buffer.size());
+    if (sys::fchmod(fd, mode) != 0)
+        throw FileError(errno);
+    if (sys::fsync(fd) != 0)
+        throw FileError(errno);
+    temp.replaceTarget();
 
-    if (sys::syncFolder(folder) != 0)
+    if (sys::syncFolder(sys::folderOf(target)) != 0)
         throw FileError(errno);
 }
 

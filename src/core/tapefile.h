@@ -8,8 +8,9 @@
 // taken as it is.
 //
 // Files are opened with the system's own calls, so that the error number names the error. A save
-// never harms the file it replaces: it writes a new file beside it, flushes it to disk and renames
-// it over the old one; on any failure the new file is removed and the old one is left as it was.
+// never harms the file it replaces: it writes a new file beside it (temporary_file.h), flushes it
+// to disk and renames it over the old one; on any failure the new file is removed and the old one
+// is left as it was.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 
 #include "core/errors.h"
 #include "core/tape.h"
+#include "core/temporary_file.h"
 
 namespace vornel {
 
@@ -64,8 +66,11 @@ std::vector<std::string> splitTapeFile(std::string_view bytes);
 void readTapeFile(const std::string& path, Tape& tape);
 
 // Writes every line of the tape, each followed by CR LF, as the file `path`, replacing it
-// whole or not at all; a replaced file keeps its permissions. Throws FileError.
-void writeTapeFile(const std::string& path, const Tape& tape);
+// whole or not at all; a replaced file keeps its permissions. Through symbolic links, the file
+// the last one names is written (and created when missing); anything but a regular file at the
+// name is refused. Throws FileError.
+void writeTapeFile(const std::string& path, const Tape& tape,
+                   TemporaryKind temporary = TemporaryKind::Unnamed);
 
 // The error of a failed open of `path` with `errorNumber`: a missing file is "File not found",
 // but when its folder does not exist either the name itself is invalid.

@@ -114,3 +114,35 @@ TEST_F(WindowTest, tape_rows_read_as_amounts_and_words)
     EXPECT_EQ(window->tapeView()->model()->index(0, 0).data().toString(),
               QStringLiteral("              1,234.50 +"));
 }
+
+// A screen reader hears the tape as a list whose rows are its lines, the selected one selected.
+TEST_F(WindowTest, the_tape_is_heard_as_a_list_of_its_lines)
+{
+    vornel::Tape& tape = window->form().tape();
+    tape.append("                 12.50 +");
+    tape.append("------------------------");
+    tape.append("                 12.50 =");
+    tape.select(2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->tapeView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Tape"));
+    ASSERT_EQ(list->childCount(), 3);
+    const char* const texts[] = {"12.50 plus", "subtotal rule", "subtotal 12.50"};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(row->role(), QAccessible::ListItem) << i;
+        EXPECT_EQ(row->text(QAccessible::Name), QString::fromLatin1(texts[i])) << i;
+        EXPECT_EQ(row->parent(), list) << i;
+        EXPECT_EQ(list->indexOfChild(row), i) << i;
+        EXPECT_EQ(row->state().selected, i == 2) << i;
+        EXPECT_EQ(list->childAt(row->rect().center().x(), row->rect().center().y()), row) << i;
+    }
+    // A line added or removed: the rows follow the tape.
+    tape.remove(0);
+    ASSERT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QString::fromLatin1(texts[1]));
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_EQ(list->child(2), nullptr);
+}

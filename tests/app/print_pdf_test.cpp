@@ -261,6 +261,87 @@ TEST_F(PdfPrint, printed_tape_runs_over_pages_of_a4)
     EXPECT_EQ(pages, expected);
 }
 
+// A line far wider than the page goes on line after line, each printed line holding the next
+// characters of it.
+TEST_F(PdfPrint, a_very_long_line_is_cut_into_whole_printed_lines)
+{
+    setPage(100, 100);
+    const int advance = metrics().horizontalAdvance(QStringLiteral("0"));
+    setPage(80 * advance + advance / 2, 14000); // 80 characters to a line, one page
+    std::string line;
+    for (int i = 0; line.size() < 40000; ++i)
+        line += std::to_string(i) + static_cast<char>('a' + i % 26);
+    print({"By calculator\r\n", line + "\r\n", "End of tape\r\n"});
+    std::vector<std::string> expected = {"By calculator"};
+    for (std::size_t i = 0; i < line.size(); i += 80)
+        expected.push_back(line.substr(i, 80));
+    expected.push_back("End of tape");
+    EXPECT_EQ(pdfPages(path), Pages({expected}));
+}
+
+// The cut of a piece, with a measure that counts what it is asked: fitting a line of a million
+// characters into lines of 80 measures a few times each character, not the whole rest of the
+// line for every printed line.
+TEST(FittingPrefix, a_million_character_line_is_measured_in_proportion_to_its_length)
+{
+    const QString text(1000000, QLatin1Char('x'));
+    long long measured = 0;
+    const auto advance = [&](QStringView part) {
+        measured += part.size();
+        return static_cast<int>(part.size()) * 10;
+    };
+    qsizetype done = 0;
+    int lines = 0;
+    qsizetype hint = 64;
+    while (done < text.size()) {
+        const qsizetype n =
+            vornel::app::fittingPrefix(QStringView(text).mid(done), 805, advance, hint);
+        hint = n;
+        ASSERT_EQ(n, std::min<qsizetype>(80, text.size() - done)) << "line " << lines;
+        done += n;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 12500);
+    EXPECT_LE(measured, 3LL * text.size());
+}
+
+struct FitCase {
+    const char* name;
+    int length;
+    int width;
+    qsizetype fit;
+    qsizetype hint = 64;
+};
+
+class FittingPrefixCases : public ::testing::TestWithParam<FitCase> {};
+
+// Characters 10 units wide.
+TEST_P(FittingPrefixCases, longest_prefix_no_wider_than_the_width)
+{
+    const FitCase& c = GetParam();
+    const QString text(c.length, QLatin1Char('x'));
+    EXPECT_EQ(
+        vornel::app::fittingPrefix(
+            text, c.width, [](QStringView p) { return static_cast<int>(p.size()) * 10; }, c.hint),
+        c.fit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FittingPrefixCases,
+                         ::testing::Values(FitCase{"all_fits", 30, 1000, 30},
+                                           FitCase{"exactly_the_width", 80, 800, 80},
+                                           FitCase{"one_unit_short", 80, 799, 79},
+                                           FitCase{"no_character_fits", 10, 9, 0},
+                                           FitCase{"no_room_left", 10, -5, 0},
+                                           FitCase{"cut_past_the_first_window", 1000, 1285, 128},
+                                           FitCase{"cut_inside_the_first_window", 1000, 305, 30},
+                                           FitCase{"empty_text", 0, 100, 0},
+                                           FitCase{"hint_is_the_answer", 1000, 805, 80, 80},
+                                           FitCase{"hint_far_too_long", 1000, 805, 80, 900},
+                                           FitCase{"hint_far_too_short", 1000, 5005, 500, 1},
+                                           FitCase{"hint_beyond_the_text", 20, 1000, 20, 500},
+                                           FitCase{"hint_zero", 100, 305, 30, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PdfPrint, document_that_cannot_start_is_an_io_error)
 {
     setPage(300, 300);

@@ -5,11 +5,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/signals.h"
 #include "core/tape.h"
 
 void WindowTest::SetUp()
 {
-    window = std::make_unique<vornel::app::MainWindow>();
+    window = makeWindow();
     editForm = new vornel::app::EditFormDialog(window.get());
     aboutForm = new vornel::app::AboutForm(window.get());
     window->setDialogs(editForm, aboutForm);
@@ -91,6 +92,8 @@ QString WindowTest::entryText() const
 
 int main(int argc, char** argv)
 {
+    // As the program starts.
+    vornel::sys::ignoreBrokenPipe();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vornel"));

@@ -24,6 +24,11 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The main window of the test; a test may stand its own port devices in.
+    virtual std::unique_ptr<vornel::app::MainWindow> makeWindow()
+    {
+        return std::make_unique<vornel::app::MainWindow>();
+    }
 
     // Called with each modal window that opens; it must close it. Without one, a modal window
     // fails the test.

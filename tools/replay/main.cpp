@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/signals.h"
 #include "session.h"
 
 #ifdef _WIN32
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    vornel::sys::ignoreBrokenPipe();
     if (argc != 2) {
         std::cerr << "usage: vornel-replay SCRIPT\n";
         return 2;
@@ -37,7 +39,8 @@ int main(int argc, char** argv)
         std::size_t pos = 0;
         while (pos < script.size() && !session.closed()) {
             std::size_t lf = script.find('\n', pos);
-            std::string line = script.substr(pos, lf == std::string::npos ? std::string::npos : lf - pos);
+            std::string line =
+                script.substr(pos, lf == std::string::npos ? std::string::npos : lf - pos);
             pos = lf == std::string::npos ? script.size() : lf + 1;
             ++lineNumber;
             if (!line.empty() && line.back() == '\r')

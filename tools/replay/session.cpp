@@ -378,7 +378,7 @@ std::unique_ptr<vornel::PrintOutput> Session::openPort(int port)
     auto it = m_ports.find(port);
     if (it == m_ports.end())
         throw vornel::FileError(ENOENT);
-    return vornel::openPortDevice(it->second);
+    return vornel::openPortDevice(it->second, vornel::PortOpening::CreatedFile);
 }
 
 void Session::runGuarded(const std::function<void()>& action)

@@ -14,29 +14,30 @@ namespace vornel {
 // operands overflowed, a NaN from numbers was invalid. Returns for any other.
 void checkNonFiniteResult(Amount result, Amount left, Amount right);
 
+// The operator applied to the two amounts, unchecked and unrounded: "+", "-", "*" and "/"; a
+// division by zero is not performed and yields the left operand, as does any other character.
+inline Amount unroundedResult(char op, Amount left, Amount right)
+{
+    switch (op) {
+    case '+':
+        return left + right;
+    case '-':
+        return left - right;
+    case '*':
+        return left * right;
+    case '/':
+        return right != 0 ? left / right : left;
+    default:
+        return left;
+    }
+}
+
 // Overflow and invalid operations are read off the result (checkNonFiniteResult). Underflow and
 // inexact results pass silently. A division by zero is not performed: it yields the left
 // operand, which is then rounded.
 inline Amount operationResult(char op, Amount left, Amount right, int precision)
 {
-    Amount result = left;
-    switch (op) {
-    case '+':
-        result = left + right;
-        break;
-    case '-':
-        result = left - right;
-        break;
-    case '*':
-        result = left * right;
-        break;
-    case '/':
-        if (right != 0)
-            result = left / right;
-        break;
-    default:
-        break;
-    }
+    const Amount result = unroundedResult(op, left, right);
     if (!std::isfinite(result))
         checkNonFiniteResult(result, left, right);
     if (precision != ModeWhole && precision != ModeTwoDecimals)

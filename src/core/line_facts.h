@@ -1,0 +1,162 @@
+// What the recalculation needs of a tape line, kept beside its text so that a walk over the tape
+// reads no text: the line's kind, the operator it puts in effect for the next amount, and its
+// amount as ParseAmount reads it.
+//
+// The facts of a block's lines are one byte string, one record a line: a head byte (the kind in
+// the low four bits, the next operator in the high four) and, for an amount, its value. A whole
+// number of cents is kept as 4 or 8 bytes, any other amount as its 10 bytes, and an empty line or
+// a rule as the head alone, so that a file of empty lines costs one byte a line more. A line
+// longer than kLongLine keeps no amount: the walk reads its text as before.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/number/amount.h"
+#include "core/tape.h"
+
+namespace vornel::facts {
+
+enum Kind : unsigned char {
+    Empty,        // no mark to read: the walk ends there
+    TotalRule,    // the walk stops there
+    SubtotalRule, // the line below is rewritten and stepped over
+    Cents32,      // the amount is Cents / 100 correctly rounded, the cents in 32 bits
+    Cents64,      // the same in 64 bits, below kCentsLimit in magnitude
+    Value,        // any other amount, its 10 bytes
+    Text,         // a long line: the walk parses its text
+};
+
+// The operator in effect after an amount line: its mark when that is an operator character, "+"
+// after an amount text that is exactly "0", and no operation for any other mark.
+enum NextOp : unsigned char { Plus, Minus, Times, Divide, NoOp };
+
+// Longer lines are parsed by the walk itself: their amount would be read at every load for a
+// line that is seldom an amount.
+inline constexpr std::size_t kLongLine = 64;
+// Whole cents up to this magnitude (amounts below 10^15) sum in integers exactly as the 80-bit
+// amounts rounded to two decimals do.
+inline constexpr std::int64_t kCentsLimit = 100'000'000'000'000'000;
+inline constexpr std::size_t kValueBytes = 10;
+
+inline Kind kindOf(unsigned char head)
+{
+    return static_cast<Kind>(head & 0x0f);
+}
+inline NextOp nextOpOf(unsigned char head)
+{
+    return static_cast<NextOp>(head >> 4);
+}
+inline char operatorChar(NextOp op)
+{
+    constexpr char chars[] = {'+', '-', '*', '/', '\0'};
+    return chars[op];
+}
+inline NextOp nextOpFor(char mark)
+{
+    switch (mark) {
+    case '+':
+        return Plus;
+    case '-':
+        return Minus;
+    case '*':
+        return Times;
+    case '/':
+        return Divide;
+    default:
+        return NoOp;
+    }
+}
+
+// The bytes of a record with this head byte.
+inline std::size_t recordSize(unsigned char head)
+{
+    switch (kindOf(head)) {
+    case Cents32:
+        return 1 + 4;
+    case Cents64:
+        return 1 + 8;
+    case Value:
+        return 1 + kValueBytes;
+    default:
+        return 1;
+    }
+}
+
+// The offset of the record of line `index` in a block's facts.
+inline std::size_t recordOffset(std::string_view facts, std::size_t index)
+{
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < index; ++k)
+        offset += recordSize(static_cast<unsigned char>(facts[offset]));
+    return offset;
+}
+
+// The whole cents whose correctly rounded quotient by 100 is `value`, when there are such below
+// kCentsLimit; a negative zero has none, as integers lose its sign.
+inline bool exactCents(Amount value, std::int64_t& cents)
+{
+    if (!(std::fabs(value) < 1e15L) || (value == 0 && std::signbit(value)))
+        return false;
+    // A candidate to check: the product lies near the whole number when there is one.
+    const Amount scaled = value * 100;
+    cents = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5L : scaled + 0.5L);
+    return static_cast<Amount>(cents) / 100 == value;
+}
+
+// True when the text holds exactly one "0" once its thousands separators are gone; such an
+// amount resets the operator in effect to "+".
+inline bool isBareZero(std::string_view text)
+{
+    bool zero = false;
+    for (char c : text) {
+        if (c == ',')
+            continue;
+        if (c != '0' || zero)
+            return false;
+        zero = true;
+    }
+    return zero;
+}
+
+// The amount text of a line that is no rule: without its mark when that is an operator.
+inline std::string_view amountText(std::string_view line)
+{
+    return isOperatorChar(lineMark(line)) ? line.substr(0, line.size() - 1) : line;
+}
+
+// The operator that the amount line puts in effect.
+inline NextOp nextOpOfLine(std::string_view line)
+{
+    return isBareZero(amountText(line)) ? Plus : nextOpFor(lineMark(line));
+}
+
+// Appends the record of `line` to `out`.
+void appendRecord(std::string& out, std::string_view line);
+
+// The amount of a record of kind Cents32, Cents64 or Value at `record`.
+inline Amount recordValue(const char* record)
+{
+    switch (kindOf(static_cast<unsigned char>(*record))) {
+    case Cents32: {
+        std::int32_t c;
+        std::memcpy(&c, record + 1, sizeof c);
+        return static_cast<Amount>(c) / 100;
+    }
+    case Cents64: {
+        std::int64_t c;
+        std::memcpy(&c, record + 1, sizeof c);
+        return static_cast<Amount>(c) / 100;
+    }
+    default: {
+        Amount v = 0;
+        std::memcpy(&v, record + 1, kValueBytes);
+        return v;
+    }
+    }
+}
+
+} // namespace vornel::facts

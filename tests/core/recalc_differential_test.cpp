@@ -1,0 +1,311 @@
+// RecalcTape over the lines' facts against the walk over their text, on many random tapes: the
+// same Accumulator bit for bit and the same lines, in every precision mode, on tapes as written
+// and after edits that change their lines and blocks. The walk over the text is the recalculation
+// as it reads each line: the amount text parsed at every step and every step checked.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "amount_bits.h"
+#include "core/errors.h"
+#include "core/form.h"
+#include "core/number/operation.h"
+#include "fake_platform.h"
+#include "tape_lines.h"
+
+using namespace vornel;
+using vornel::testing::FakePlatform;
+using vornel::testing::linesOf;
+using vornel::testing::sameBits;
+
+namespace {
+
+bool isBareZeroText(std::string_view text)
+{
+    bool zero = false;
+    for (char c : text) {
+        if (c == ',')
+            continue;
+        if (c != '0' || zero)
+            return false;
+        zero = true;
+    }
+    return zero;
+}
+
+// The recalculation that reads each line's text, rewriting as it goes.
+Amount recalcOverText(Tape& tape, int precision)
+{
+    Amount running = 0;
+    try {
+        char op = '+';
+        long i = 0;
+        while (i < static_cast<long>(tape.count())) {
+            std::string_view line = tape.line(i);
+            if (isTotalRule(line))
+                break;
+            if (line.empty())
+                return running;
+            std::string_view amountText =
+                hasOperatorMark(line) ? line.substr(0, line.size() - 1) : line;
+            if (isSubtotalRule(line)) {
+                ++i;
+                tape.replace(i, FormatTapeLine('=', running, precision));
+                amountText = "0";
+            }
+            const Amount x = ParseAmount(PlainAmountText(amountText));
+            running = operationResult(op, running, x, precision);
+            op = isBareZeroText(amountText) ? '+' : lineMark(line);
+            ++i;
+        }
+        if (i < static_cast<long>(tape.count()) && isTotalRule(tape.line(i)))
+            tape.replace(i + 1, FormatTapeLine('<', running, precision));
+    } catch (const VornelError&) {
+    }
+    return running;
+}
+
+// Random tape lines: mostly amount lines in any mode, with cents near the limits of whole cents,
+// amounts of no whole cents, huge amounts that overflow, rules, empty lines, odd and long lines.
+class LineMaker {
+public:
+    explicit LineMaker(unsigned seed) : m_random(seed) {}
+
+    std::string line()
+    {
+        const unsigned pick = below(1000);
+        if (pick < 40)
+            return std::string(kSubtotalRule);
+        if (pick < 50)
+            return std::string(kTotalRule);
+        if (pick < 53)
+            return "";
+        if (pick < 60)
+            return oddLine();
+        if (pick < 65)
+            return std::string(below(2) ? 65 : 80 + below(200), "0123456789,. +-"[below(15)]) +
+                   mark();
+        return FormatTapeLine(mark(), amount(), static_cast<int>(below(3)));
+    }
+
+    unsigned below(unsigned n) { return static_cast<unsigned>(m_random() % n); }
+
+private:
+    char mark()
+    {
+        const unsigned pick = below(100);
+        if (pick < 55)
+            return '+';
+        if (pick < 80)
+            return '-';
+        if (pick < 88)
+            return '*';
+        if (pick < 94)
+            return '/';
+        return "=< 5x"[below(5)];
+    }
+
+    Amount amount()
+    {
+        const auto cents = [&](std::uint64_t limit) {
+            return static_cast<Amount>(static_cast<std::int64_t>(m_random() % limit)) / 100;
+        };
+        const Amount sign = below(4) == 0 ? -1 : 1;
+        switch (below(12)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return sign * cents(1000000);
+        case 4:
+            return sign * cents(100000000000ULL);
+        case 5:
+            // Near 10^15, where whole cents stop.
+            return sign * (1e15L - cents(1000000));
+        case 6:
+            return sign * cents(100000000000000000ULL);
+        case 7:
+            return sign * static_cast<Amount>(m_random() % 1000) / 3;
+        case 8:
+            return sign * std::ldexp(static_cast<Amount>(m_random()), -static_cast<int>(below(80)));
+        case 9:
+            // Past the range of whole cents, and as far as a product overflows.
+            return sign * std::pow(10.0L, static_cast<Amount>(below(8) ? 15 + below(300)
+                                                                       : 2400 + below(2540)));
+        case 10:
+            return below(2) ? -0.0L : 0.0L;
+        default:
+            return sign * static_cast<Amount>(below(100));
+        }
+    }
+
+    std::string oddLine()
+    {
+        static const char* const odd[] = {"0*",
+                                          "0",
+                                          "0,+",
+                                          "-0.00 +",
+                                          "x = 5",
+                                          "+",
+                                          "*",
+                                          "12.5",
+                                          "1.5E+",
+                                          "1E5000 *",
+                                          "-1E5000",
+                                          "1,2,3-",
+                                          " 7 /",
+                                          "************************ ",
+                                          "-------------------------",
+                                          "**",
+                                          ",5 +",
+                                          "5, -",
+                                          "1,,2.30 +",
+                                          "+5.5 *",
+                                          "-,0.0 +",
+                                          ".5 +",
+                                          "5. +",
+                                          "0.001 +",
+                                          "- 5 +",
+                                          "1234567890123456 +",
+                                          "123456789012345.5 +",
+                                          "-0 +",
+                                          "\t12.5\t+"};
+        return odd[below(sizeof odd / sizeof odd[0])];
+    }
+
+    std::mt19937_64 m_random;
+};
+
+struct Differential : ::testing::Test {
+    FakePlatform platform;
+    Form& form = *platform.form;
+
+    // Both walks from the same lines in every mode.
+    void expectSameWalks(const Tape& tape, const std::string& what)
+    {
+        for (int mode : {ModeWhole, ModeTwoDecimals, ModeFloating}) {
+            SCOPED_TRACE(what + ", mode " + std::to_string(mode));
+            form.clickPrecision(mode);
+            Tape reference = tape;
+            const Amount expected = recalcOverText(reference, mode);
+            form.tape() = tape;
+            form.Accumulator = 12345;
+            form.RecalcTape();
+            ASSERT_TRUE(sameBits(form.Accumulator, expected))
+                << form.Accumulator << " against " << expected;
+            ASSERT_EQ(linesOf(form.tape()), linesOf(reference));
+            ASSERT_EQ(form.tape().selected(), reference.selected());
+        }
+    }
+};
+
+TEST_F(Differential, random_tapes_give_the_same_accumulator_and_lines_as_the_walk_over_the_text)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        LineMaker maker(seed);
+        // Small blocks of text in some tapes, so that rules and their lines fall on the edges
+        // of blocks.
+        Tape tape(19, seed % 3 == 0 ? 120 : std::size_t(-1));
+        const unsigned lines = maker.below(seed % 5 == 0 ? 3000 : 200);
+        for (unsigned i = 0; i < lines; ++i)
+            tape.append(maker.line());
+        if (lines > 0 && maker.below(2))
+            tape.select(static_cast<long>(maker.below(lines)));
+        expectSameWalks(tape, "seed " + std::to_string(seed));
+    }
+}
+
+// Short tapes whose result is a negative zero, a half, or lies at the edge of 10^15, where the
+// integers must give way to the 80-bit walk.
+TEST_F(Differential, tapes_at_the_edges_of_the_integers_give_the_same_bits)
+{
+    const std::vector<std::vector<std::string>> tapes = {
+        {"0.40 -", "0.80 +"},
+        {"0.40 -", "0.40 +"},
+        {"-0.40 +", "0.00 +"},
+        {"0.50 -", "1.00 +"},
+        {"2.50 -", "5.00 +"},
+        {"-0.50 +", "0.01 +"},
+        {"0.49 -", "0.98 +"},
+        {"999,999,999,999,999.99 +", "0.01 +"},
+        {"999,999,999,999,999.99 +", "0.01 -", "0.01 +"},
+        {"999,999,999,999,999.50 +", "0.49 +"},
+        {"-999,999,999,999,999.99 -", "0.01 +"},
+        {"500,000,000,000,000.00 +", "499,999,999,999,999.99 +", "0.01 +", "1.00 -", "2.00 +"},
+        {"0.01 -", "0.01 +", "0.00 *", "5.00 +"},
+        {"-0.00 +", "-0.00 +"},
+    };
+    for (const auto& lines : tapes) {
+        Tape tape;
+        std::string what;
+        for (const auto& l : lines) {
+            tape.append(vornel::testing::tapeLine(l));
+            what += l + "; ";
+        }
+        expectSameWalks(tape, what);
+    }
+}
+
+// Tapes of whole cents under "+" and "-" only, as the calculator writes them in mode "2", with
+// subtotal blocks: the walk stays on integers throughout, up to the edge of 10^15.
+TEST_F(Differential, long_tapes_of_whole_cents_give_the_same_bits)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937_64 random(seed);
+        Tape tape;
+        const std::uint64_t limit = seed % 2 ? 100000000 : 30000000000000000ULL;
+        for (int i = 0; i < 5000; ++i) {
+            const auto cents = static_cast<Amount>(random() % limit);
+            tape.append(FormatTapeLine(random() % 3 ? '+' : '-', cents / 100, ModeTwoDecimals));
+            if (random() % 300 == 0) {
+                tape.append(kSubtotalRule);
+                tape.append("");
+            }
+        }
+        tape.append(kTotalRule);
+        tape.append("");
+        tape.append(kTotalRule);
+        expectSameWalks(tape, "seed " + std::to_string(seed));
+    }
+}
+
+// The facts follow every change of the lines: inserts, replacements and deletions that split
+// and merge blocks, then a walk.
+TEST_F(Differential, edited_tapes_give_the_same_accumulator_and_lines)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        LineMaker maker(1000 + seed);
+        Tape tape(19, seed % 2 ? 200 : std::size_t(-1));
+        for (unsigned i = 0; i < 1500; ++i)
+            tape.append(maker.line());
+        for (int edit = 0; edit < 400; ++edit) {
+            const long count = static_cast<long>(tape.count());
+            const long at =
+                count ? static_cast<long>(maker.below(static_cast<unsigned>(count))) : 0;
+            switch (maker.below(4)) {
+            case 0:
+                tape.insert(at, maker.line());
+                break;
+            case 1:
+                if (count)
+                    tape.replace(at, maker.line());
+                break;
+            case 2:
+                tape.remove(at);
+                break;
+            default:
+                if (maker.below(20) == 0)
+                    tape.removeFrom(at + 200);
+                else
+                    tape.append(maker.line());
+                break;
+            }
+        }
+        expectSameWalks(tape, "seed " + std::to_string(seed));
+    }
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+// Tape files and printer ports that are not what they seem: FIFOs, devices, sockets, folders and
+// symbolic links in the place of a tape file or a port. None may block, read without end, or be
+// made into a regular file; each gives the text of the error box that fits. Every case runs in a
+// child with an alarm, so that a hang fails the case instead of the run.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/port_device.h"
+#include "core/tape.h"
+#include "core/tapefile.h"
+#include "expect_error.h"
+#include "row_name.h"
+#include "tape_lines.h"
+
+using namespace vornel;
+using vornel::testing::errorOf;
+using vornel::testing::linesOf;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        std::string pattern = fs::temp_directory_path().string() + "/vornel-special-XXXXXX";
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string path(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// What `body` returns, run in a forked child that is given `seconds`; "hung" when it did not end
+// in that time.
+std::string inChildWithin(int seconds, const std::function<std::string()>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "pipe failed";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::alarm(static_cast<unsigned>(seconds));
+        std::string r;
+        try {
+            r = body();
+        } catch (const std::exception& e) {
+            r = std::string("exception: ") + e.what();
+        }
+        (void)!::write(fds[1], r.data(), r.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGALRM ? "hung" : "signal " + std::to_string(WTERMSIG(status));
+    return out;
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A Unix socket bound at `path` (the socket itself may close: its name stays).
+void makeSocket(const std::string& path)
+{
+    int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::close(s);
+}
+
+struct LoadRow {
+    const char* what;
+    // Makes what stands at the name "x.tap" in the folder.
+    std::function<void(const Folder&)> make;
+    std::string error;
+    friend void PrintTo(const LoadRow& row, std::ostream* os) { *os << row.what; }
+};
+
+class LoadOfSpecialFiles : public ::testing::TestWithParam<LoadRow> {};
+
+std::vector<LoadRow> loadRows()
+{
+    return {
+        {"a FIFO that no one writes",
+         [](const Folder& d) { ::mkfifo(d.path("x.tap").c_str(), 0600); }, "File access denied"},
+        {"dev zero through a tap symlink",
+         [](const Folder& d) { fs::create_symlink("/dev/zero", d.path("x.tap")); },
+         "File access denied"},
+        {"dev null through a tap symlink",
+         [](const Folder& d) { fs::create_symlink("/dev/null", d.path("x.tap")); },
+         "File access denied"},
+        {"a Unix socket", [](const Folder& d) { makeSocket(d.path("x.tap")); },
+         "File access denied"},
+        {"a folder", [](const Folder& d) { fs::create_directory(d.path("x.tap")); },
+         "File access denied"},
+        {"a symlink loop",
+         [](const Folder& d) {
+             fs::create_symlink("y.tap", d.path("x.tap"));
+             fs::create_symlink("x.tap", d.path("y.tap"));
+         },
+         "I/O error 40"},
+        {"a dangling symlink",
+         [](const Folder& d) { fs::create_symlink("missing.tap", d.path("x.tap")); },
+         "File not found"},
+    };
+}
+
+} // namespace
+
+// The tape keeps what it held: nothing was read.
+TEST_P(LoadOfSpecialFiles, is_refused_at_once_with_the_fitting_error)
+{
+    Folder dir;
+    GetParam().make(dir);
+    std::string r = inChildWithin(5, [&] {
+        Tape tape;
+        tape.append("kept");
+        std::string e = errorOf([&] { readTapeFile(dir.path("x.tap"), tape); });
+        return e + "|" + std::to_string(tape.count()) + "|" + tape.lineText(0);
+    });
+    EXPECT_EQ(r, GetParam().error + "|1|kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadOfSpecialFiles, ::testing::ValuesIn(loadRows()),
+                         vornel::testing::RowName());
+
+namespace {
+
+struct PortRow {
+    const char* what;
+    std::function<void(const Folder&)> make; // what stands at "lpt1" before the print
+    PortOpening opening;
+    std::size_t bytes;  // written after the open
+    std::string result; // the error, or "" when the print went through
+    std::string after;  // what stands at "lpt1" afterwards: "missing", "fifo", or its bytes
+    friend void PrintTo(const PortRow& row, std::ostream* os) { *os << row.what; }
+};
+
+class PortOpenings : public ::testing::TestWithParam<PortRow> {};
+
+void nothing(const Folder&) {}
+void fifo(const Folder& d)
+{
+    ::mkfifo(d.path("lpt1").c_str(), 0600);
+}
+
+std::vector<PortRow> portRows()
+{
+    return {
+        {"a missing device is not made", nothing, PortOpening::Device, 5, "File not found",
+         "missing"},
+        {"a FIFO that no one reads", fifo, PortOpening::Device, 5, "I/O error 6", "fifo"},
+        {"a FIFO that no one reads as the replay's port file", fifo, PortOpening::CreatedFile, 5,
+         "I/O error 6", "fifo"},
+        {"the replay's port file is created anew", nothing, PortOpening::CreatedFile, 5, "",
+         "xxxxx"},
+        {"an old port file is emptied",
+         [](const Folder& d) { std::ofstream(d.path("lpt1")) << "old old"; }, PortOpening::Device,
+         3, "", "xxx"},
+    };
+}
+
+} // namespace
+
+TEST_P(PortOpenings, open_without_blocking_or_creating_a_device)
+{
+    const PortRow& row = GetParam();
+    Folder dir;
+    row.make(dir);
+    const std::string path = dir.path("lpt1");
+    std::string r = inChildWithin(5, [&] {
+        return errorOf([&] {
+            auto out = openPortDevice(path, row.opening);
+            out->write(std::string(row.bytes, 'x'));
+            out->close();
+        });
+    });
+    EXPECT_EQ(r, row.result);
+    struct stat st;
+    const std::string after = ::lstat(path.c_str(), &st) != 0 ? "missing"
+                              : S_ISFIFO(st.st_mode)          ? "fifo"
+                                                              : readBytes(path);
+    EXPECT_EQ(after, row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PortOpenings, ::testing::ValuesIn(portRows()),
+                         vornel::testing::RowName());
+
+// A reader that holds the FIFO open and never reads: once the pipe is full, the print waits for
+// the stall limit and then fails, rather than hang.
+TEST(PortStall, a_port_that_takes_nothing_fails_after_the_stall_limit)
+{
+    Folder dir;
+    const std::string path = dir.path("lpt1");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string r = inChildWithin(5, [&] {
+        return errorOf([&] {
+            auto out = openPortDevice(path, PortOpening::Device, std::chrono::milliseconds(300));
+            for (int i = 0; i < 1000; ++i)
+                out->write(std::string(1000, 'x'));
+            out->close();
+        });
+    });
+    ::close(reader);
+    EXPECT_EQ(r, "I/O error 110");
+}
+
+// A port that drains slowly is waited for: the stall limit counts from the last byte taken.
+TEST(PortStall, a_slow_reader_gets_the_whole_print)
+{
+    Folder dir;
+    const std::string path = dir.path("lpt1");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::string e = errorOf([&] {
+            auto out = openPortDevice(path, PortOpening::Device, std::chrono::milliseconds(500));
+            out->write(std::string(100000, 'x'));
+            out->close();
+        });
+        ::_exit(e.empty() ? 0 : 1);
+    }
+    std::size_t got = 0;
+    char buf[512];
+    for (int tries = 0; tries < 10000; ++tries) {
+        ssize_t n = ::read(reader, buf, sizeof buf);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (n == 0 && got > 0)
+            break;      // the writer has closed (before it opened, there is no writer either)
+        ::usleep(1000); // half a kilobyte a millisecond at most
+    }
+    ::close(reader);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(got, 100000u);
+}
