@@ -26,7 +26,8 @@ EditFormDialog::EditFormDialog(QWidget* parent)
       m_editForm(*this)
 {
     setObjectName(QStringLiteral("EditForm"));
-    setWindowTitle(QString());
+    // No title text: an empty title would make the platform show the application's name.
+    setWindowTitle(QStringLiteral(" "));
     setFont(sansFont(11, true));
     setFixedSize(459, 115);
     // The dialog has no title text, so a screen reader needs a name for it.

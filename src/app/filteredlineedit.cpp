@@ -14,6 +14,7 @@ FilteredLineEdit::FilteredLineEdit(int typedLimit, QWidget* parent)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
+    connect(this, &QLineEdit::selectionChanged, this, &FilteredLineEdit::restoreKeptSelection);
     setDragEnabled(false);
 }
 
@@ -106,6 +107,15 @@ void FilteredLineEdit::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    // Left and Right end a selection at its own edge, as an edit field does, rather than one
+    // character beside the caret.
+    if (hasSelectedText() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        const int edge = event->key() == Qt::Key_Left ? selectionStart() : selectionEnd();
+        setCursorPosition(edge);
+        event->accept();
+        return;
+    }
     const char c = keyCharacter(event);
     if (c == 0 || (c == 27 && m_escapeToWindow)) {
         QLineEdit::keyPressEvent(event);
@@ -138,11 +148,44 @@ void FilteredLineEdit::typeCharacter(char c, QKeyEvent* event)
         insert(QString(QChar::fromLatin1(key)));
 }
 
+// The field keeps its caret and selection when it gets the focus back (the window activated
+// again after a dialog, a click elsewhere); only the select-all that entering it by Tab or a
+// mnemonic makes is undone when the text is not to be selected on entry.
 void FilteredLineEdit::focusInEvent(QFocusEvent* event)
 {
+    m_kept.valid = false;
+    const bool hadSelection = hasSelectedText();
+    const int caret = cursorPosition();
     QLineEdit::focusInEvent(event);
-    if (!m_selectOnFocus && hasSelectedText())
+    if (!m_selectOnFocus && !hadSelection && hasSelectedText()) {
         deselect();
+        setCursorPosition(caret);
+    }
+}
+
+// An edit field keeps its selection while another control has the focus, so that the caret
+// and the selection are where the user left them when the field gets the focus back. Qt drops
+// the selection when the field loses the focus, and again later while another window is
+// active; the kept selection is put back each time, unless the text has changed meanwhile.
+void FilteredLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    m_kept = {selectionStart(), selectionLength(), cursorPosition(), text(), hasSelectedText()};
+    QLineEdit::focusOutEvent(event);
+    restoreKeptSelection();
+}
+
+void FilteredLineEdit::restoreKeptSelection()
+{
+    if (!m_kept.valid || hasFocus() || hasSelectedText())
+        return;
+    if (text() != m_kept.text) {
+        m_kept.valid = false;
+        return;
+    }
+    if (m_kept.caret == m_kept.start)
+        setSelection(m_kept.start + m_kept.length, -m_kept.length);
+    else
+        setSelection(m_kept.start, m_kept.length);
 }
 
 // The middle button pastes the X selection.

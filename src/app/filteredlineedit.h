@@ -42,11 +42,23 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void typeCharacter(char c, QKeyEvent* event);
+    void restoreKeptSelection();
+
+    // The selection the field had when it lost the focus.
+    struct KeptSelection {
+        int start = -1;
+        int length = 0;
+        int caret = 0;
+        QString text;
+        bool valid = false;
+    };
+    KeptSelection m_kept;
 
     int m_typedLimit;
     bool m_selectOnFocus = false;

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -18,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 
@@ -35,7 +38,7 @@ namespace vornel::app {
 using vornel::Control;
 using vornel::MenuItem;
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(vornel::Printers* printers)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
@@ -46,7 +49,7 @@ MainWindow::MainWindow()
     setWindowIcon(programIcon());
     // FormCreate runs here, before any control exists.
     m_form = std::make_unique<vornel::Form>(
-        vornel::Platform{*this, *this, *this, *this, *this, this}, 19);
+        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this}, 19);
     buildControls();
     buildMenu();
     connectControls();
@@ -340,6 +343,10 @@ bool MainWindow::executeFileDialog(vornel::FileDialog& settings)
     dialog.setNameFilter(QString::fromStdString(settings.filterName) + QStringLiteral(" (") +
                          QString::fromStdString(settings.filterPattern) + QLatin1Char(')'));
     dialog.setDefaultSuffix(QString::fromStdString(settings.defaultExt));
+    // A name typed in full is taken whatever its extension, as the platform's own dialogs take
+    // it: the filter only decides which files the list shows plainly, the others are greyed.
+    if (auto* model = dialog.findChild<QFileSystemModel*>())
+        model->setNameFilterDisables(true);
     if (settings.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -358,8 +365,13 @@ bool MainWindow::executeFileDialog(vornel::FileDialog& settings)
 
 QPrinter& MainWindow::printer()
 {
-    if (!m_printer)
+    if (!m_printer) {
         m_printer = std::make_unique<QPrinter>();
+        // With no printer installed the print dialog prints to a PDF file; without a name it
+        // offers the home folder itself, which it then refuses, so OK could not end it.
+        if (QPrinterInfo::availablePrinterNames().isEmpty())
+            m_printer->setOutputFileName(QDir::home().filePath(QStringLiteral("Vornel tape.pdf")));
+    }
     return *m_printer;
 }
 

@@ -49,8 +49,10 @@ public:
     static constexpr int kClientWidth = 622;
     static constexpr int kClientHeight = 381;
 
-    // Builds the window and runs FormCreate; the window is centred on the screen.
-    MainWindow();
+    // Builds the window and runs FormCreate; the window is centred on the screen. The printer
+    // devices are the window's own (the print dialog's printer, the parallel ports) unless
+    // `printers` stands in for them, as a scripted session's files do.
+    explicit MainWindow(vornel::Printers* printers = nullptr);
     ~MainWindow() override;
 
     // The two dialogs live as long as the program. The window makes each when it is first needed;

@@ -125,6 +125,13 @@ QGroupBox* MainWindow::addRadioGroup(Control c, const QRect& geometry)
         radio->setGeometry(6, first + id * step, geometry.width() - 10, step);
         group->addButton(radio, id);
     }
+    // Only the checked item is a tab stop, so that Tab into the group lands on it; the arrow
+    // keys move within the group.
+    connect(group, &QButtonGroup::buttonToggled, this, [](QAbstractButton* radio, bool checked) {
+        radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+    for (QAbstractButton* radio : group->buttons())
+        radio->setFocusPolicy(Qt::ClickFocus);
     group->button(vornel::radioStartItem(c))->setChecked(true);
     m_radioGroups[static_cast<int>(c)] = group;
     return box;
@@ -242,6 +249,18 @@ void MainWindow::buildMenu()
     QAction* about = bar->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("About1"));
     m_menuActions[static_cast<int>(MenuItem::About1)] = about;
+
+    // The menu bar takes Alt and a letter first: a button whose underlined letter is also a
+    // menu's ("&Edit") keeps its caption but not the key, which would otherwise only move the
+    // focus to the button the first time and open the menu the second.
+    for (QAction* title : bar->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
+        if (mnemonic.isEmpty())
+            continue;
+        for (int i = 0; i < vornel::kControlCount; ++i)
+            if (QPushButton* b = button(static_cast<Control>(i)); b && b->shortcut() == mnemonic)
+                b->setShortcut(QKeySequence());
+    }
 }
 
 } // namespace vornel::app

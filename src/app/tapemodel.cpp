@@ -41,6 +41,10 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
         std::string_view line = m_tape.line(index.row()).substr(0, kShownBytes);
         return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     }
+    case LineBytesRole: {
+        const std::string_view line = m_tape.line(index.row());
+        return QByteArray(line.data(), static_cast<qsizetype>(line.size()));
+    }
     case Qt::AccessibleTextRole:
         return accessibleText(index.row());
     case Qt::FontRole:

@@ -18,6 +18,8 @@ public:
     // row could ever show are turned into text, so that a line of a hundred megabytes costs
     // the view no copy of it.
     static constexpr std::size_t kShownBytes = 4096;
+    // The whole line, byte for byte, as a QByteArray.
+    static constexpr int LineBytesRole = Qt::UserRole + 1;
 
     TapeModel(vornel::Tape& tape, QFont font, QObject* parent = nullptr);
     ~TapeModel() override;

@@ -81,3 +81,12 @@ TEST_F(EditFormTest, it_opens_with_the_whole_text_selected_and_an_operator_butto
     EXPECT_EQ(editForm->text(), "7");
     EXPECT_EQ(editForm->editForm().OpSign, '*');
 }
+
+// The dialog has no title text. A title left empty is not enough: the platform then shows the
+// application's name in its place.
+TEST_F(EditFormTest, the_dialog_shows_no_title_text)
+{
+    const QString title = editForm->windowTitle();
+    EXPECT_FALSE(title.isEmpty()) << "an empty title bar shows the application's name";
+    EXPECT_TRUE(title.trimmed().isEmpty()) << title.toStdString();
+}

@@ -398,11 +398,59 @@ TEST_F(WindowTest, alt_and_the_underlined_letter_work_the_button)
     type(QStringLiteral("5+7"));
     ASSERT_EQ(window->form().PendingOp, '+');
     key(Qt::Key_C, Qt::AltModifier);
-    QTRY_COMPARE(entryText(), QString());
+    EXPECT_TRUE(eventually([&] { return entryText().isEmpty(); }));
     EXPECT_EQ(window->form().PendingOp, 0);
-    QTRY_COMPARE(focused(), entry);
+    EXPECT_TRUE(eventually([&] { return focused() == entry; }));
     key(Qt::Key_O, Qt::AltModifier);
-    QTRY_VERIFY(!window->isVisible());
+    EXPECT_TRUE(eventually([&] { return !window->isVisible(); }));
+}
+
+// The menu bar takes Alt and a letter first, as on the platform the program comes from: Alt+E
+// opens the Edit menu at once, though the button "&Edit" shows the same underlined letter.
+TEST_F(WindowTest, alt_e_opens_the_edit_menu_and_the_edit_button_keeps_its_caption)
+{
+    auto* editMenu = window->findChild<QMenu*>(QStringLiteral("Edit1"));
+    ASSERT_NE(editMenu, nullptr);
+    key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(eventually([&] { return editMenu->isVisible(); }));
+    EXPECT_NE(focused(), window->button(Control::EditButton));
+    EXPECT_EQ(window->button(Control::EditButton)->text(), QStringLiteral("&Edit"));
+    editMenu->close();
+}
+
+// Tab into a radio group lands on its checked item, whichever that is.
+TEST_F(WindowTest, tab_into_a_radio_group_lands_on_the_checked_item)
+{
+    struct Row {
+        const char* name;
+        Control group;
+        int checked;
+        int tabs; // from the entry field
+    };
+    const Row rows[] = {
+        {"precision_at_start", Control::PrecisionGroup, 1, 1},
+        {"print_to_at_start", Control::PrintSelectGroup, 1, 2},
+        {"columns_at_start", Control::PrintColGroup, 1, 3},
+        {"precision_after_choosing_F", Control::PrecisionGroup, 2, 1},
+        {"print_to_after_choosing_the_printer", Control::PrintSelectGroup, 0, 2},
+        {"columns_after_choosing_4", Control::PrintColGroup, 2, 3},
+    };
+    for (const Row& row : rows) {
+        QAbstractButton* item = window->radioGroup(row.group)->button(row.checked);
+        if (!item->isChecked())
+            QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, QPoint(8, item->height() / 2));
+        ASSERT_TRUE(item->isChecked()) << row.name;
+        entry->setFocus();
+        ASSERT_TRUE(eventually([&] { return focused() == entry; })) << row.name;
+        for (int i = 0; i < row.tabs; ++i)
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        EXPECT_EQ(focused(), item)
+            << row.name << ": the focus is on "
+            << (focused()
+                    ? focused()->objectName().toStdString() + " '" +
+                          qobject_cast<QAbstractButton*>(focused())->text().toStdString() + "'"
+                    : std::string("nothing"));
+    }
 }
 
 TEST_F(WindowTest, the_window_shows_the_program_icon)

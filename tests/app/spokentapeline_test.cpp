@@ -5,6 +5,9 @@
 #include <string>
 
 #include "app/spokentapeline.h"
+#include "tape_lines.h"
+
+using vornel::testing::amountLine;
 
 namespace {
 
@@ -13,11 +16,6 @@ struct SpokenCase {
     std::string line;
     std::string spoken;
 };
-
-std::string amountLine(const std::string& amount, char mark)
-{
-    return std::string(22 - amount.size(), ' ') + amount + ' ' + mark;
-}
 
 const SpokenCase kCases[] = {
     {"plus", amountLine("1,234.50", '+'), "1,234.50 plus"},

@@ -13,15 +13,12 @@
 #include <string>
 
 #include "app/tapemodel.h"
+#include "tape_lines.h"
 #include "windowfixture.h"
 
-namespace {
+using vornel::testing::amountLine;
 
-std::string amountLine(long i)
-{
-    std::string text = std::to_string(i) + ".50 +";
-    return std::string(text.size() < 24 ? 24 - text.size() : 0, ' ') + text;
-}
+namespace {
 
 // Qt's list, set up as a tape list of 19-pixel rows, over the tape's model through a proxy that
 // passes every row and role on unchanged.
@@ -101,13 +98,13 @@ TEST_F(WindowTest, tape_rows_look_as_a_lists_rows_in_every_state)
 
     const QImage empty = same("empty tape");
     for (long i = 0; i < 12; ++i)
-        tape.append(amountLine(i));
+        tape.append(amountLine(std::to_string(i) + ".50", '+'));
     const QImage shortTape = same("12 lines, no scroll bar");
     EXPECT_FALSE(shortTape == empty);
     tape.select(4);
     same("line 4 selected");
     for (long i = 12; i < 40; ++i)
-        tape.append(amountLine(i * 1000));
+        tape.append(amountLine(std::to_string(i * 1000) + ".50", '+'));
     tape.setTop(tape.count() - 5);
     same("40 lines scrolled to the end, with the scroll bar");
     tape.select(30);
@@ -115,7 +112,7 @@ TEST_F(WindowTest, tape_rows_look_as_a_lists_rows_in_every_state)
     tape.setTop(10);
     const QImage scrolled = same("scrolled to line 10");
     EXPECT_FALSE(scrolled == selected30);
-    tape.insert(12, amountLine(777));
+    tape.insert(12, amountLine("777.50", '+'));
     same("a line inserted in the view");
     tape.remove(31);
     same("the selected line removed");
@@ -123,10 +120,10 @@ TEST_F(WindowTest, tape_rows_look_as_a_lists_rows_in_every_state)
     same("a line wider than the view");
     // On a long tape a line appended at the end moves the slider by no pixel.
     for (long i = 40; i < 5000; ++i)
-        tape.append(amountLine(i));
+        tape.append(amountLine(std::to_string(i) + ".50", '+'));
     tape.setTop(tape.count() - 5);
     same("5000 lines scrolled to the end");
-    tape.append(amountLine(5000));
+    tape.append(amountLine("5000.50", '+'));
     tape.setTop(tape.count() - 5);
     same("a line appended to 5000, scrolled into view");
     tape.setTop(tape.count() - 40);
@@ -139,7 +136,7 @@ TEST_F(WindowTest, only_a_click_or_a_key_in_the_tape_view_chooses_a_line)
 {
     vornel::Tape& tape = window->form().tape();
     for (long i = 0; i < 40; ++i)
-        tape.append(amountLine(i));
+        tape.append(amountLine(std::to_string(i) + ".50", '+'));
     vornel::app::TapeView* view = window->tapeView();
     QSignalSpy chosen(view, &vornel::app::TapeView::lineChosen);
     tape.select(10);
@@ -154,7 +151,7 @@ TEST_F(WindowTest, only_a_click_or_a_key_in_the_tape_view_chooses_a_line)
     tape.removeFrom(20);
     tape.clear();
     for (long i = 0; i < 40; ++i)
-        tape.append(amountLine(i));
+        tape.append(amountLine(std::to_string(i) + ".50", '+'));
     tape.select(5);
     tape.remove(3);
     EXPECT_EQ(tape.selected(), 4);
@@ -187,7 +184,7 @@ TEST_F(WindowTest, tape_view_scroll_bar_value_is_the_top_line)
     vornel::Tape& tape = window->form().tape();
     vornel::app::TapeView* view = window->tapeView();
     for (long i = 0; i < 100; ++i)
-        tape.append(amountLine(i));
+        tape.append(amountLine(std::to_string(i) + ".50", '+'));
     QScrollBar* bar = view->verticalScrollBar();
     EXPECT_EQ(bar->maximum(), 100 - view->visibleRows());
     EXPECT_EQ(bar->pageStep(), view->visibleRows());
@@ -210,7 +207,7 @@ TEST_F(WindowTest, the_wheel_scrolls_the_tape_by_lines_and_the_core_follows)
     vornel::Tape& tape = window->form().tape();
     vornel::app::TapeView* view = window->tapeView();
     for (long i = 0; i < 100; ++i)
-        tape.append(amountLine(i));
+        tape.append(amountLine(std::to_string(i) + ".50", '+'));
     tape.setTop(50);
     const QPoint at = view->viewport()->rect().center();
     const auto wheel = [&](int delta) {

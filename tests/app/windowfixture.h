@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -19,6 +20,16 @@
 #include "app/filteredlineedit.h"
 #include "app/mainwindow.h"
 #include "app/tapeview.h"
+
+// Lets events run for up to a second until `condition` holds; returns whether it does. Qt's
+// QTRY_ macros do not fit GoogleTest: on a timeout they only return from the test, which then
+// passes.
+template <class Condition> bool eventually(Condition condition)
+{
+    for (int i = 0; i < 100 && !condition(); ++i)
+        QTest::qWait(10);
+    return condition();
+}
 
 class WindowTest : public ::testing::Test {
 protected:

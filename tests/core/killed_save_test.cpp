@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <linux/magic.h>
 #include <random>
 #include <string>
@@ -26,8 +25,13 @@
 
 #include "core/tape.h"
 #include "core/tapefile.h"
+#include "row_name.h"
+#include "temporary_kinds.h"
+#include "test_files.h"
 
 using namespace vornel;
+using vornel::testing::entriesOf;
+using vornel::testing::readBytes;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -66,12 +70,6 @@ public:
 private:
     std::string m_path;
 };
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 // Whether the process holds a file of the folder open for writing: the save's temporary file,
 // named or not (an unnamed one shows as "FOLDER/#INODE (deleted)"). The clean-up of stale files
@@ -131,22 +129,7 @@ bool waitUntilHeld(pid_t pid, const std::string& folder, Clock::time_point deadl
     return false;
 }
 
-std::vector<std::string> entriesOf(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-struct KindRow {
-    const char* what;
-    TemporaryKind kind;
-    friend void PrintTo(const KindRow& row, std::ostream* os) { *os << row.what; }
-};
-
-class TapeFileKilledSave : public ::testing::TestWithParam<KindRow> {};
+class TapeFileKilledSave : public ::testing::TestWithParam<vornel::testing::TemporaryKindRow> {};
 
 } // namespace
 
@@ -258,6 +241,5 @@ TEST_P(TapeFileKilledSave,
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TapeFileKilledSave,
-                         ::testing::Values(KindRow{"unnamed", TemporaryKind::Unnamed},
-                                           KindRow{"named", TemporaryKind::Named}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         ::testing::ValuesIn(vornel::testing::kTemporaryKinds),
+                         vornel::testing::RowName());

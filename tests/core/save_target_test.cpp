@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,52 +21,18 @@
 #include "core/tapefile.h"
 #include "core/temporary_file.h"
 #include "expect_error.h"
+#include "row_name.h"
+#include "temporary_kinds.h"
+#include "test_files.h"
 
 using namespace vornel;
+using vornel::testing::entriesOf;
 using vornel::testing::errorOf;
+using vornel::testing::readBytes;
+using vornel::testing::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = fs::temp_directory_path().string() + "/vornel-save-XXXXXX";
-        m_path = ::mkdtemp(pattern.data());
-        ::chmod(m_path.c_str(), 0755);
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string path(const std::string& name = "") const
-    {
-        return name.empty() ? m_path : m_path + "/" + name;
-    }
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (auto& e : fs::directory_iterator(m_path))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 Tape oneLine()
 {
@@ -95,8 +60,8 @@ std::string whatIs(const std::string& path)
 
 struct TargetRow {
     const char* what;
-    std::function<bool(const Folder&)> make; // false when the system does not allow it
-    std::string error;                       // of a save of "x.tap"
+    std::function<bool(const TempFolder&)> make; // false when the system does not allow it
+    std::string error;                           // of a save of "x.tap"
     std::vector<std::pair<std::string, std::string>> after; // names and what stands there
     friend void PrintTo(const TargetRow& row, std::ostream* os) { *os << row.what; }
 };
@@ -113,51 +78,51 @@ std::vector<TargetRow> targetRows()
     const std::string saved = "12.50 +\r\n";
     return {
         {"a FIFO at the name",
-         [](const Folder& d) { return ::mkfifo(d.path("x.tap").c_str(), 0600) == 0; },
+         [](const TempFolder& d) { return ::mkfifo(d.path("x.tap").c_str(), 0600) == 0; },
          "File access denied",
          {{"x.tap", "fifo"}}},
         {"a FIFO through a symlink",
-         [](const Folder& d) {
+         [](const TempFolder& d) {
              return ::mkfifo(d.path("pipe").c_str(), 0600) == 0 && link("pipe", d.path("x.tap"));
          },
          "File access denied",
          {{"pipe", "fifo"}, {"x.tap", "link"}}},
         // A device node of the test's own (the null device's numbers), never one of /dev.
         {"a device node through a symlink",
-         [](const Folder& d) {
+         [](const TempFolder& d) {
              return ::mknod(d.path("dev").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 &&
                     link(d.path("dev"), d.path("x.tap"));
          },
          "File access denied",
          {{"dev", "chardev"}, {"x.tap", "link"}}},
         {"a symlink to a folder",
-         [](const Folder& d) {
+         [](const TempFolder& d) {
              return ::mkdir(d.path("sub").c_str(), 0700) == 0 && link("sub", d.path("x.tap"));
          },
          "File access denied",
          {{"sub", "folder"}, {"x.tap", "link"}}},
         {"a dangling symlink",
-         [](const Folder& d) { return link("new.tap", d.path("x.tap")); },
+         [](const TempFolder& d) { return link("new.tap", d.path("x.tap")); },
          "",
          {{"new.tap", saved}, {"x.tap", "link"}}},
         {"a dangling absolute symlink",
-         [](const Folder& d) { return link(d.path("new.tap"), d.path("x.tap")); },
+         [](const TempFolder& d) { return link(d.path("new.tap"), d.path("x.tap")); },
          "",
          {{"new.tap", saved}, {"x.tap", "link"}}},
         {"two links the last of them dangling",
-         [](const Folder& d) {
+         [](const TempFolder& d) {
              return link("y.tap", d.path("x.tap")) && link("new.tap", d.path("y.tap"));
          },
          "",
          {{"new.tap", saved}, {"x.tap", "link"}, {"y.tap", "link"}}},
         {"a symlink loop",
-         [](const Folder& d) {
+         [](const TempFolder& d) {
              return link("y.tap", d.path("x.tap")) && link("x.tap", d.path("y.tap"));
          },
          "I/O error 40",
          {{"x.tap", "link"}, {"y.tap", "link"}}},
         {"a dangling symlink into a missing folder",
-         [](const Folder& d) { return link("none/new.tap", d.path("x.tap")); },
+         [](const TempFolder& d) { return link("none/new.tap", d.path("x.tap")); },
          "Invalid filename",
          {{"x.tap", "link"}}},
     };
@@ -168,7 +133,7 @@ std::vector<TargetRow> targetRows()
 TEST_P(SaveTargets, only_a_regular_file_is_written_and_links_are_followed)
 {
     const TargetRow& row = GetParam();
-    Folder dir;
+    TempFolder dir;
     if (!row.make(dir))
         GTEST_SKIP() << "the system does not allow " << row.what;
     EXPECT_EQ(errorOf([&] { writeTapeFile(dir.path("x.tap"), oneLine()); }), row.error);
@@ -178,7 +143,7 @@ TEST_P(SaveTargets, only_a_regular_file_is_written_and_links_are_followed)
         EXPECT_EQ(whatIs(dir.path(name)), what) << name;
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(dir.entries(), names) << "nothing else is left in the folder";
+    EXPECT_EQ(entriesOf(dir.path()), names) << "nothing else is left in the folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveTargets, ::testing::ValuesIn(targetRows()),
@@ -207,7 +172,7 @@ class StaleTemporaryFiles : public ::testing::TestWithParam<StaleRow> {};
 TEST_P(StaleTemporaryFiles, the_next_save_removes_only_what_killed_saves_of_that_file_left)
 {
     const StaleRow& row = GetParam();
-    Folder dir;
+    TempFolder dir;
     dir.write("x.tap", "old\r\n");
     dir.write(row.name, "a part of a tape");
     int held = -1;
@@ -250,12 +215,7 @@ TEST(StaleTemporaryFiles, the_temporary_names_of_a_file)
 }
 
 namespace {
-struct KindRow {
-    const char* what;
-    TemporaryKind kind;
-    friend void PrintTo(const KindRow& row, std::ostream* os) { *os << row.what; }
-};
-class TemporaryFileWatched : public ::testing::TestWithParam<KindRow> {};
+class TemporaryFileWatched : public ::testing::TestWithParam<vornel::testing::TemporaryKindRow> {};
 } // namespace
 
 // Another user lists the folder and opens every file in it but the tape while the tape, kept
@@ -265,7 +225,7 @@ TEST_P(TemporaryFileWatched, no_other_user_can_open_the_temporary_file)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to watch as another user";
-    Folder dir;
+    TempFolder dir;
     dir.write("x.tap", "old\r\n");
     ::chmod(dir.path("x.tap").c_str(), 0600);
     Tape tape;
@@ -330,6 +290,5 @@ TEST_P(TemporaryFileWatched, no_other_user_can_open_the_temporary_file)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryFileWatched,
-                         ::testing::Values(KindRow{"unnamed", TemporaryKind::Unnamed},
-                                           KindRow{"named", TemporaryKind::Named}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         ::testing::ValuesIn(vornel::testing::kTemporaryKinds),
+                         vornel::testing::RowName());

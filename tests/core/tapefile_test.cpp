@@ -25,62 +25,25 @@
 #include "core/tape.h"
 #include "core/tapefile.h"
 #include "expect_error.h"
+#include "in_child.h"
 #include "row_name.h"
 #include "tape_lines.h"
+#include "test_files.h"
 
 using namespace vornel;
+using vornel::testing::entriesOf;
 using vornel::testing::errorOf;
+using vornel::testing::inChild;
 using vornel::testing::linesOf;
+using vornel::testing::readBytes;
+using vornel::testing::TempFolder;
+using vornel::testing::writeBytes;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kStars(24, '*');
 const std::string kDashes(24, '-');
-
-// A folder of its own for each test, open to every user so that a child without root's
-// rights can reach it, removed at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& base = "/tmp")
-    {
-        std::string pattern = base + "/vornel-tapefile-XXXXXX";
-        char* made = ::mkdtemp(pattern.data());
-        if (!made)
-            throw std::runtime_error("mkdtemp failed");
-        m_path = made;
-        ::chmod(m_path.c_str(), 0755);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::permissions(m_path, fs::perms::all, ec);
-        for (auto& e : fs::recursive_directory_iterator(m_path, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_path, ec);
-    }
-    std::string path(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-void writeBytes(const std::string& path, std::string_view bytes)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f)
-        throw std::runtime_error("cannot write " + path);
-}
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::string bytes(fs::file_size(path), '\0');
-    f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 Tape tapeOf(const std::vector<std::string>& lines)
 {
@@ -128,47 +91,6 @@ constexpr bool kMemoryMeasured = false;
 constexpr bool kMemoryMeasured = true;
 #endif
 
-// Runs `body` in a forked child and returns what it returns (or how it died).
-std::string inChild(const std::function<std::string()>& body)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string r;
-        try {
-            r = body();
-        } catch (const std::exception& e) {
-            r = std::string("exception: ") + e.what();
-        }
-        (void)!::write(fds[1], r.data(), r.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return "child died of signal " + std::to_string(WTERMSIG(status));
-    return out;
-}
-
-std::vector<std::string> entriesOf(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct SplitCase {
     const char* what;
     std::string bytes;
@@ -214,7 +136,7 @@ class TapeFileBytes : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(TapeFileBytes, bytes_give_the_lines_the_format_says_for_every_buffer_size)
 {
     const SplitCase& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     EXPECT_EQ(referenceSplit(c.bytes), c.lines);
     // Small buffers put every line end, CR LF pair and byte 26 across a buffer's edge.
     for (std::size_t size : {1u, 2u, 3u, 7u, 65536u}) {
@@ -236,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(TapeFileFormat, TapeFileBytes, ::testing::ValuesIn(spli
 
 TEST(TapeFileFormat, lines_are_written_with_cr_lf_and_read_back_the_same)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.path("round.tap");
     std::vector<std::string> lines = {"                 12.50 +",
                                       kDashes,
@@ -256,7 +178,7 @@ TEST(TapeFileFormat, lines_are_written_with_cr_lf_and_read_back_the_same)
 
 TEST(TapeFileFormat, an_empty_tape_writes_an_empty_file)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.path("empty.tap");
     writeBytes(path, "old content\r\n");
     writeTapeFile(path, Tape());
@@ -266,7 +188,7 @@ TEST(TapeFileFormat, an_empty_tape_writes_an_empty_file)
 
 TEST(TapeFileFormat, random_lines_round_trip)
 {
-    TempDir dir;
+    TempFolder dir;
     std::mt19937 rng(7);
     for (int round = 0; round < 20; ++round) {
         std::vector<std::string> lines(rng() % 50);
@@ -296,7 +218,7 @@ TEST(TapeFileErrors, texts_from_the_error_numbers)
 
 TEST(TapeFileErrors, missing_file_and_missing_folder)
 {
-    TempDir dir;
+    TempFolder dir;
     EXPECT_EQ(errorOf([&] { readLines(dir.path("nothing.tap")); }), "File not found");
     EXPECT_EQ(errorOf([&] { readLines(dir.path("no/such/folder/a.tap")); }), "Invalid filename");
     EXPECT_EQ(errorOf([&] { writeTapeFile(dir.path("no/such/folder/a.tap"), tapeOf({"1 +"})); }),
@@ -306,7 +228,7 @@ TEST(TapeFileErrors, missing_file_and_missing_folder)
 
 TEST(TapeFileErrors, a_folder_read_as_a_file_is_denied)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directory(dir.path("sub.tap"));
     Tape t;
     t.append("kept");
@@ -318,7 +240,7 @@ TEST(TapeFileErrors, a_folder_read_as_a_file_is_denied)
 // Root passes every permission check, so the save is made by a child that has given up root.
 TEST(TapeFileErrors, a_folder_without_write_permission_is_denied)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string locked = dir.path("locked");
     fs::create_directory(locked);
     writeBytes(locked + "/old.tap", "old\r\n");
@@ -346,7 +268,7 @@ TEST(TapeFileErrors, too_many_open_files)
     // it cannot make one, and reports each constructed error as an object of no type.
     GTEST_SKIP() << "the sanitizers' runtime needs a free file descriptor";
 #endif
-    TempDir dir;
+    TempFolder dir;
     writeBytes(dir.path("a.tap"), "1 +\r\n");
     std::string r = inChild([&]() -> std::string {
         // Every descriptor up to the limit is taken: the next open fails.
@@ -366,7 +288,7 @@ TEST(TapeFileErrors, too_many_open_files)
 
 TEST(TapeFileSave, a_replaced_file_keeps_its_mode_and_a_new_file_follows_the_umask)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.path("kept.tap");
     writeBytes(path, "old\r\n");
     ::chmod(path.c_str(), 0640);
@@ -386,7 +308,7 @@ TEST(TapeFileSave, a_replaced_file_keeps_its_mode_and_a_new_file_follows_the_uma
 
 TEST(TapeFileSave, a_symbolic_link_stays_a_link_to_the_saved_file)
 {
-    TempDir dir;
+    TempFolder dir;
     writeBytes(dir.path("real.tap"), "old\r\n");
     fs::create_symlink("real.tap", dir.path("link.tap"));
     writeTapeFile(dir.path("link.tap"), tapeOf({"new"}));
@@ -398,7 +320,7 @@ TEST(TapeFileSave, a_symbolic_link_stays_a_link_to_the_saved_file)
 // left mounted whatever happens.
 TEST(TapeFileSave, a_full_file_system_shows_io_error_28_and_leaves_the_old_file_whole)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string mnt = dir.path("small");
     fs::create_directory(mnt);
     std::string r = inChild([&]() -> std::string {
@@ -466,7 +388,7 @@ void expectLoadsAsTheFormatSays(const std::string& what, const std::string& path
 
 TEST(TapeFileOddFiles, random_bytes_nul_bytes_cr_only_and_lf_only)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.path("odd.tap");
     std::mt19937 rng(99);
     for (int round = 0; round < 10; ++round) {
@@ -499,7 +421,7 @@ TEST(TapeFileOddFiles, random_bytes_nul_bytes_cr_only_and_lf_only)
 
 TEST(TapeFileOddFiles, byte_26_at_every_position_of_a_small_file)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.path("z.tap");
     const std::string file =
         "   12.50 +\r\n" + kDashes + "\r\n   12.50 =\r\n\r\n" + kStars + "\r\n";
@@ -515,7 +437,7 @@ TEST(TapeFileOddFiles, byte_26_at_every_position_of_a_small_file)
 
 TEST(TapeFileOddFiles, a_million_empty_lines)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.path("empty-lines.tap");
     std::string b;
     for (int i = 0; i < 1000000; ++i)
@@ -537,7 +459,7 @@ TEST(TapeFileOddFiles, a_million_empty_lines)
 
 TEST(TapeFileOddFiles, a_100_mb_single_line_is_held_whole)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.path("long.tap");
     const std::size_t size = 100u << 20;
     {

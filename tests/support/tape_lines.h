@@ -1,6 +1,7 @@
 // Tape lines as the core's tests write and compare them: a tape's lines as strings, and lines
 // written short ("10.00 +" stands for the line with its leading blanks, "RULE" for the subtotal
-// rule, "STARS" for the total rule, and a line after "|" is taken as it stands).
+// rule, "STARS" for the total rule, and a line after "|" is taken as it stands), and amount
+// lines made from an amount and its mark.
 #pragma once
 
 #include <string>
@@ -29,6 +30,13 @@ inline std::string tapeLine(const std::string& s)
     if (s.size() >= 24)
         return s;
     return std::string(24 - s.size(), ' ') + s;
+}
+
+// The line of `amount` with the mark `mark` ('+', '=', ' ' ...), right-aligned as the tape
+// writes it.
+inline std::string amountLine(const std::string& amount, char mark)
+{
+    return tapeLine(amount + ' ' + mark);
 }
 
 inline std::vector<std::string> expand(const std::vector<std::string>& lines)

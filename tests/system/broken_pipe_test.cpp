@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,50 +11,22 @@
 
 #include "port_reader.h"
 #include "run_program.h"
+#include "tape_lines.h"
+#include "test_files.h"
 
 using namespace std::chrono_literals;
+using vornel::testing::amountLine;
 using vornel::testing::runProgram;
-namespace fs = std::filesystem;
+using vornel::testing::TempFolder;
 
 namespace {
-
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = fs::temp_directory_path().string() + "/vornel-system-XXXXXX";
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string path(const std::string& name = "") const
-    {
-        return name.empty() ? m_path : m_path + "/" + name;
-    }
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-
-private:
-    std::string m_path;
-};
-
-std::string amountLine(int i)
-{
-    std::string amount = std::to_string(i) + ".00 +";
-    return std::string(24 - amount.size(), ' ') + amount;
-}
 
 // A tape of `lines` amount lines, as a tape file.
 std::string tapeFile(int lines)
 {
     std::string bytes;
     for (int i = 0; i < lines; ++i)
-        bytes += amountLine(i) + "\r\n";
+        bytes += amountLine(std::to_string(i) + ".00", '+') + "\r\n";
     return bytes;
 }
 
@@ -72,7 +43,7 @@ class ReplayBrokenPort : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReplayBrokenPort, the_print_fails_with_io_error_32_and_keeps_the_tape)
 {
-    Folder folder;
+    TempFolder folder;
     folder.write("big.tap", tapeFile(1000));
     ASSERT_EQ(::mkfifo(folder.path("lpt1").c_str(), 0600), 0);
     folder.write("print.script", "openfile big.tap\n"
@@ -91,8 +62,8 @@ TEST_P(ReplayBrokenPort, the_print_fails_with_io_error_32_and_keeps_the_tape)
     EXPECT_TRUE(contains(run.out, "dialog OpenDialog1 ok\nerror: I/O error 32.\nafter the print\n"))
         << run.out.substr(0, 300);
     EXPECT_FALSE(contains(run.out, "info:"));
-    EXPECT_TRUE(contains(run.out, "\ntape 1000\n0 |" + amountLine(0) + "|\n"));
-    EXPECT_TRUE(contains(run.out, "\n999 |" + amountLine(999) + "|\nselected 999\n"));
+    EXPECT_TRUE(contains(run.out, "\ntape 1000\n0 |" + amountLine("0.00", '+') + "|\n"));
+    EXPECT_TRUE(contains(run.out, "\n999 |" + amountLine("999.00", '+') + "|\nselected 999\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, ReplayBrokenPort, ::testing::Values(0, 1, 2),
@@ -106,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, ReplayBrokenPort, ::testing::Values(0, 1, 2),
 // fails instead of ending it.
 TEST(ProgramStartUp, the_program_ignores_sigpipe)
 {
-    Folder folder;
+    TempFolder folder;
     int pid = vornel::testing::startProgram({VORNEL_PROGRAM}, folder.path(),
                                             {"QT_QPA_PLATFORM=offscreen"}, folder.path("out"),
                                             folder.path("err"));

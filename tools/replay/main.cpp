@@ -1,41 +1,30 @@
-// vornel-replay SCRIPT: runs a scripted session through the calculator's own code, without any
-// window, and prints what a user would see. Exit status 0 when the script ran to its end or to
-// the window's closing, 2 on a fault of the script (named by its line on standard error).
+// vornel-replay [--window] SCRIPT: runs a scripted session through the calculator's own code,
+// without any window, and prints what a user would see; with --window the same script runs on
+// the program's real windows (Qt's offscreen platform unless QT_QPA_PLATFORM names another) and
+// prints the same. Exit status 0 when the script ran to its end or to the window's closing, 2 on
+// a fault of the script (named by its line on standard error).
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "core/signals.h"
 #include "session.h"
+#ifdef VORNEL_REPLAY_WINDOW
+#include "window_run.h"
+#endif
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #endif
 
-int main(int argc, char** argv)
-{
-    vornel::sys::ignoreBrokenPipe();
-    if (argc != 2) {
-        std::cerr << "usage: vornel-replay SCRIPT\n";
-        return 2;
-    }
-#ifdef _WIN32
-    // The output is compared byte for byte: no CR before each LF.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "vornel-replay: cannot open " << argv[1] << "\n";
-        return 2;
-    }
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    const std::string script = whole.str();
+namespace {
 
+int runScript(replay::ScriptRunner& session, const std::string& script, const char* path)
+{
     int lineNumber = 0;
     try {
-        replay::Session session(std::cout);
         std::size_t pos = 0;
         while (pos < script.size() && !session.closed()) {
             std::size_t lf = script.find('\n', pos);
@@ -53,15 +42,54 @@ int main(int argc, char** argv)
         }
         if (!session.closed())
             session.finish();
-    } catch (const replay::ScriptError& e) {
-        std::cout.flush();
-        std::cerr << "vornel-replay: " << argv[1] << ":" << lineNumber << ": " << e.what() << "\n";
-        return 2;
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << "vornel-replay: " << argv[1] << ":" << lineNumber << ": " << e.what() << "\n";
+        std::cerr << "vornel-replay: " << path << ":" << lineNumber << ": " << e.what() << "\n";
         return 2;
     }
     std::cout.flush();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    vornel::sys::ignoreBrokenPipe();
+    const bool window = argc == 3 && std::strcmp(argv[1], "--window") == 0;
+    if (argc != 2 && !window) {
+        std::cerr << "usage: vornel-replay [--window] SCRIPT\n";
+        return 2;
+    }
+    const char* path = argv[argc - 1];
+#ifdef _WIN32
+    // The output is compared byte for byte: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "vornel-replay: cannot open " << path << "\n";
+        return 2;
+    }
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string script = whole.str();
+
+    if (window) {
+#ifdef VORNEL_REPLAY_WINDOW
+        return replay::runOnWindow(argc, argv, [&](replay::ScriptRunner& runner) {
+            return runScript(runner, script, path);
+        });
+#else
+        std::cerr << "vornel-replay: built without the window; --window is not available\n";
+        return 2;
+#endif
+    }
+    try {
+        replay::Session session(std::cout);
+        return runScript(session, script, path);
+    } catch (const std::exception& e) {
+        std::cerr << "vornel-replay: " << path << ": " << e.what() << "\n";
+        return 2;
+    }
 }

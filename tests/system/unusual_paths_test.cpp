@@ -2,14 +2,12 @@
 // to a FIFO that no one reads end at once with the error box, instead of freezing the program.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "run_program.h"
+#include "test_files.h"
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,15 +24,12 @@ class ReplayMeetsAFifo : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ReplayMeetsAFifo, the_error_box_shows_at_once)
 {
-    std::string pattern = fs::temp_directory_path().string() + "/vornel-fifo-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern.data());
-    ASSERT_EQ(::mkfifo((folder + "/pipe.tap").c_str(), 0600), 0);
-    std::ofstream(folder + "/run.script") << GetParam().script;
-    auto run = vornel::testing::runProgram({VORNEL_REPLAY, "run.script"}, folder, {}, 20s);
+    vornel::testing::TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.path("pipe.tap").c_str(), 0600), 0);
+    folder.write("run.script", GetParam().script);
+    auto run = vornel::testing::runProgram({VORNEL_REPLAY, "run.script"}, folder.path(), {}, 20s);
     EXPECT_EQ(run.status, "exit 0") << run.err;
     EXPECT_EQ(run.out, GetParam().output);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(

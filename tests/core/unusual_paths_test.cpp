@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,73 +22,20 @@
 #include "core/tape.h"
 #include "core/tapefile.h"
 #include "expect_error.h"
+#include "in_child.h"
 #include "row_name.h"
 #include "tape_lines.h"
+#include "test_files.h"
 
 using namespace vornel;
 using vornel::testing::errorOf;
+using vornel::testing::inChild;
 using vornel::testing::linesOf;
+using vornel::testing::readBytes;
+using vornel::testing::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = fs::temp_directory_path().string() + "/vornel-special-XXXXXX";
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-// What `body` returns, run in a forked child that is given `seconds`; "hung" when it did not end
-// in that time.
-std::string inChildWithin(int seconds, const std::function<std::string()>& body)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::alarm(static_cast<unsigned>(seconds));
-        std::string r;
-        try {
-            r = body();
-        } catch (const std::exception& e) {
-            r = std::string("exception: ") + e.what();
-        }
-        (void)!::write(fds[1], r.data(), r.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? "hung" : "signal " + std::to_string(WTERMSIG(status));
-    return out;
-}
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 // A Unix socket bound at `path` (the socket itself may close: its name stays).
 void makeSocket(const std::string& path)
@@ -105,7 +51,7 @@ void makeSocket(const std::string& path)
 struct LoadRow {
     const char* what;
     // Makes what stands at the name "x.tap" in the folder.
-    std::function<void(const Folder&)> make;
+    std::function<void(const TempFolder&)> make;
     std::string error;
     friend void PrintTo(const LoadRow& row, std::ostream* os) { *os << row.what; }
 };
@@ -116,25 +62,26 @@ std::vector<LoadRow> loadRows()
 {
     return {
         {"a FIFO that no one writes",
-         [](const Folder& d) { ::mkfifo(d.path("x.tap").c_str(), 0600); }, "File access denied"},
+         [](const TempFolder& d) { ::mkfifo(d.path("x.tap").c_str(), 0600); },
+         "File access denied"},
         {"dev zero through a tap symlink",
-         [](const Folder& d) { fs::create_symlink("/dev/zero", d.path("x.tap")); },
+         [](const TempFolder& d) { fs::create_symlink("/dev/zero", d.path("x.tap")); },
          "File access denied"},
         {"dev null through a tap symlink",
-         [](const Folder& d) { fs::create_symlink("/dev/null", d.path("x.tap")); },
+         [](const TempFolder& d) { fs::create_symlink("/dev/null", d.path("x.tap")); },
          "File access denied"},
-        {"a Unix socket", [](const Folder& d) { makeSocket(d.path("x.tap")); },
+        {"a Unix socket", [](const TempFolder& d) { makeSocket(d.path("x.tap")); },
          "File access denied"},
-        {"a folder", [](const Folder& d) { fs::create_directory(d.path("x.tap")); },
+        {"a folder", [](const TempFolder& d) { fs::create_directory(d.path("x.tap")); },
          "File access denied"},
         {"a symlink loop",
-         [](const Folder& d) {
+         [](const TempFolder& d) {
              fs::create_symlink("y.tap", d.path("x.tap"));
              fs::create_symlink("x.tap", d.path("y.tap"));
          },
          "I/O error 40"},
         {"a dangling symlink",
-         [](const Folder& d) { fs::create_symlink("missing.tap", d.path("x.tap")); },
+         [](const TempFolder& d) { fs::create_symlink("missing.tap", d.path("x.tap")); },
          "File not found"},
     };
 }
@@ -144,14 +91,16 @@ std::vector<LoadRow> loadRows()
 // The tape keeps what it held: nothing was read.
 TEST_P(LoadOfSpecialFiles, is_refused_at_once_with_the_fitting_error)
 {
-    Folder dir;
+    TempFolder dir;
     GetParam().make(dir);
-    std::string r = inChildWithin(5, [&] {
-        Tape tape;
-        tape.append("kept");
-        std::string e = errorOf([&] { readTapeFile(dir.path("x.tap"), tape); });
-        return e + "|" + std::to_string(tape.count()) + "|" + tape.lineText(0);
-    });
+    std::string r = inChild(
+        [&] {
+            Tape tape;
+            tape.append("kept");
+            std::string e = errorOf([&] { readTapeFile(dir.path("x.tap"), tape); });
+            return e + "|" + std::to_string(tape.count()) + "|" + tape.lineText(0);
+        },
+        5);
     EXPECT_EQ(r, GetParam().error + "|1|kept");
 }
 
@@ -162,7 +111,7 @@ namespace {
 
 struct PortRow {
     const char* what;
-    std::function<void(const Folder&)> make; // what stands at "lpt1" before the print
+    std::function<void(const TempFolder&)> make; // what stands at "lpt1" before the print
     PortOpening opening;
     std::size_t bytes;  // written after the open
     std::string result; // the error, or "" when the print went through
@@ -172,8 +121,8 @@ struct PortRow {
 
 class PortOpenings : public ::testing::TestWithParam<PortRow> {};
 
-void nothing(const Folder&) {}
-void fifo(const Folder& d)
+void nothing(const TempFolder&) {}
+void fifo(const TempFolder& d)
 {
     ::mkfifo(d.path("lpt1").c_str(), 0600);
 }
@@ -189,8 +138,8 @@ std::vector<PortRow> portRows()
         {"the replay's port file is created anew", nothing, PortOpening::CreatedFile, 5, "",
          "xxxxx"},
         {"an old port file is emptied",
-         [](const Folder& d) { std::ofstream(d.path("lpt1")) << "old old"; }, PortOpening::Device,
-         3, "", "xxx"},
+         [](const TempFolder& d) { std::ofstream(d.path("lpt1")) << "old old"; },
+         PortOpening::Device, 3, "", "xxx"},
     };
 }
 
@@ -199,16 +148,18 @@ std::vector<PortRow> portRows()
 TEST_P(PortOpenings, open_without_blocking_or_creating_a_device)
 {
     const PortRow& row = GetParam();
-    Folder dir;
+    TempFolder dir;
     row.make(dir);
     const std::string path = dir.path("lpt1");
-    std::string r = inChildWithin(5, [&] {
-        return errorOf([&] {
-            auto out = openPortDevice(path, row.opening);
-            out->write(std::string(row.bytes, 'x'));
-            out->close();
-        });
-    });
+    std::string r = inChild(
+        [&] {
+            return errorOf([&] {
+                auto out = openPortDevice(path, row.opening);
+                out->write(std::string(row.bytes, 'x'));
+                out->close();
+            });
+        },
+        5);
     EXPECT_EQ(r, row.result);
     struct stat st;
     const std::string after = ::lstat(path.c_str(), &st) != 0 ? "missing"
@@ -224,19 +175,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, PortOpenings, ::testing::ValuesIn(portRows()),
 // the stall limit and then fails, rather than hang.
 TEST(PortStall, a_port_that_takes_nothing_fails_after_the_stall_limit)
 {
-    Folder dir;
+    TempFolder dir;
     const std::string path = dir.path("lpt1");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    std::string r = inChildWithin(5, [&] {
-        return errorOf([&] {
-            auto out = openPortDevice(path, PortOpening::Device, std::chrono::milliseconds(300));
-            for (int i = 0; i < 1000; ++i)
-                out->write(std::string(1000, 'x'));
-            out->close();
-        });
-    });
+    std::string r = inChild(
+        [&] {
+            return errorOf([&] {
+                auto out =
+                    openPortDevice(path, PortOpening::Device, std::chrono::milliseconds(300));
+                for (int i = 0; i < 1000; ++i)
+                    out->write(std::string(1000, 'x'));
+                out->close();
+            });
+        },
+        5);
     ::close(reader);
     EXPECT_EQ(r, "I/O error 110");
 }
@@ -244,7 +198,7 @@ TEST(PortStall, a_port_that_takes_nothing_fails_after_the_stall_limit)
 // A port that drains slowly is waited for: the stall limit counts from the last byte taken.
 TEST(PortStall, a_slow_reader_gets_the_whole_print)
 {
-    Folder dir;
+    TempFolder dir;
     const std::string path = dir.path("lpt1");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);

@@ -1,0 +1,111 @@
+// The actions of a script and what they print, whatever runs them: each line is read and checked
+// here, the dialogs' answers are queued here, the printer devices are set here, and the state
+// block is printed here from what the runner shows. A runner only delivers the user's actions
+// (to the core's handlers, or as input events to the real window) and reads the state back.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/controls.h"
+#include "core/number/amount.h"
+#include "script_error.h"
+#include "scripted_printers.h"
+
+namespace replay {
+
+// A queued answer for the next dialog that it fits.
+struct Answer {
+    std::string kind; // savefile, openfile, filecancel, printok, printcancel, editform
+    std::vector<std::string> args;
+    int line;
+};
+
+// What the state block prints.
+struct ShownState {
+    std::vector<std::string> lines;
+    long selected = -1;
+    long top = 0;
+    std::string entry;
+    std::size_t caret = 0;
+    std::size_t selection = 0;
+    std::string focus;
+    vornel::Amount accumulator = 0;
+    char pendingOp = 0;
+    bool entryTyped = false;
+    bool tapeClosed = false;
+    std::string keypad; // "enabled" or "disabled"
+    int groups[3] = {0, 0, 0};
+    std::string editformText;
+    char opSign = 0;
+};
+
+class ScriptRunner {
+public:
+    explicit ScriptRunner(std::ostream& out) : m_out(out) {}
+    virtual ~ScriptRunner() = default;
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Runs one line of the script (already trimmed, not empty, no comment). Throws ScriptError.
+    void run(const std::string& line, int lineNumber);
+    // The script has ended: queued answers left over are an error.
+    void finish();
+    bool closed() const { return m_closed; }
+
+protected:
+    // The user's actions. The arguments are checked already.
+    virtual void typeKey(char c) = 0;
+    virtual void clickButton(vornel::Control button) = 0;
+    virtual void chooseMenu(vornel::MenuItem item) = 0;
+    // group is PrecisionGroup, PrintSelectGroup or PrintColGroup.
+    virtual void clickRadio(vornel::Control group, int item) = 0;
+    virtual std::size_t tapeLineCount() const = 0;
+    virtual void clickTapeLine(long line) = 0;
+    virtual std::size_t entryLength() const = 0;
+    virtual void placeCaret(std::size_t position, std::size_t length) = 0;
+    virtual void closeBox() = 0;
+    virtual ShownState shownState() const = 0;
+    // The system's clipboard: another program puts text there; the text it holds now.
+    virtual void putOnClipboard(const std::string& text) = 0;
+    virtual std::string shownClipboard() const = 0;
+    // Ctrl+V and Ctrl+C on the control that has the focus.
+    virtual void pasteKey() = 0;
+    virtual void copyKey() = 0;
+    // Called after each action and each typed character, before the next.
+    virtual void settle() {}
+
+    // The earliest queued answer of one of these kinds, taken from the queue.
+    std::optional<Answer> takeAnswer(std::initializer_list<const char*> kinds);
+    ScriptedPrinters& printers() { return m_printers; }
+    // Where the lines printed as things happen go. Once a fault of the script has been found
+    // while a dialog runs, nothing more is printed.
+    std::ostream& out() { return m_failed ? m_discard : m_out; }
+    // A fault found where it cannot be thrown (inside a dialog's event loop): it is thrown
+    // when the action ends, and nothing is printed meanwhile.
+    void failLater(const std::string& message);
+    // The main window has closed: prints "closed"; answers left over are an error.
+    void windowClosed();
+    int lineNumber() const { return m_lineNumber; }
+
+private:
+    void dump();
+    void throwIfFailed();
+
+    std::ostream& m_out;
+    std::ostringstream m_discard;
+    std::deque<Answer> m_answers;
+    ScriptedPrinters m_printers;
+    bool m_closed = false;
+    bool m_failed = false;
+    std::string m_failure;
+    int m_lineNumber = 0;
+};
+
+} // namespace replay

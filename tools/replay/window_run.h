@@ -1,0 +1,12 @@
+// Starts the Qt application for vornel-replay --window and hands the window session to `run`.
+#pragma once
+
+#include <functional>
+
+#include "script_runner.h"
+
+namespace replay {
+
+int runOnWindow(int argc, char** argv, const std::function<int(ScriptRunner&)>& run);
+
+} // namespace replay
