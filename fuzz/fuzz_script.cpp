@@ -27,7 +27,11 @@ const char* const kButtons[] = {
     "LoadButton",   "btnPrint",
 };
 const char* const kMenus[] = {"Insert1", "Edit2",       "Delete1", "Search1", "Searchagain1",
-                              "Rewind1", "CleearTape1", "Load1",   "Save1",   "Print1"};
+                              "Rewind1", "CleearTape1", "Load1",   "Save1",   "Print1",
+                              "Undo1",   "Redo1",       "CopyTape1", "CopyAmounts1",
+                              "PasteAmounts1"};
+// The pieces of a clipboard text: amounts, separators, line breaks and what is no amount.
+const char* const kClipboardPieces[] = {"1", "2.5", ",", " ", "-", "\\n", "x", ".", "000"};
 const char kKeys[] = "0123456789.+-*/=E,a";
 
 void checkState(const replay::Session& s)
@@ -203,7 +207,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 12:
-                session.run(std::string("menu ") + kMenus[next() % std::size(kMenus)], line);
+                if (next() % 3 == 0) {
+                    // Another program's text on the clipboard, then a paste or a copy.
+                    std::string text = "clipboard ";
+                    for (unsigned k = next() % 6; k > 0; --k)
+                        text += kClipboardPieces[next() % std::size(kClipboardPieces)];
+                    session.run(text, line);
+                    session.run(next() % 2 ? "paste" : "copy", line);
+                } else {
+                    session.run(std::string("menu ") + kMenus[next() % std::size(kMenus)], line);
+                }
                 break;
             case 13: {
                 std::size_t len = session.entryText().size();

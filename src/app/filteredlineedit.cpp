@@ -1,4 +1,5 @@
-// The filtered edit field: characters through the key filter, a limit on typed text, no paste.
+// The filtered edit field: characters through the key filter, a limit on typed text, pastes
+// only through its paste handler.
 #include "app/filteredlineedit.h"
 
 #include <QFocusEvent>
@@ -46,12 +47,59 @@ char keyCharacter(const QKeyEvent* event)
 }
 } // namespace
 
+bool FilteredLineEdit::isUndoOrRedoKey(const QKeyEvent* event)
+{
+    const QKeyCombination k = event->keyCombination();
+    return event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
+           k == QKeyCombination(Qt::ControlModifier, Qt::Key_Z) ||
+           k == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) ||
+           k == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+}
+
+bool FilteredLineEdit::isPasteKey(const QKeyEvent* event)
+{
+    const QKeyCombination k = event->keyCombination();
+    return event->matches(QKeySequence::Paste) ||
+           k == QKeyCombination(Qt::ControlModifier, Qt::Key_V) ||
+           k == QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert);
+}
+
+bool FilteredLineEdit::isCopyKey(const QKeyEvent* event)
+{
+    const QKeyCombination k = event->keyCombination();
+    return event->matches(QKeySequence::Copy) ||
+           k == QKeyCombination(Qt::ControlModifier, Qt::Key_C) ||
+           k == QKeyCombination(Qt::ControlModifier, Qt::Key_Insert);
+}
+
+// The field takes the undo and redo keys before the window's shortcuts see them; left to the
+// window, they undo the window's steps.
+bool FilteredLineEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && m_undoToWindow &&
+        isUndoOrRedoKey(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
 void FilteredLineEdit::keyPressEvent(QKeyEvent* event)
 {
     // Pasting and undoing would bring in text that no filter saw.
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo) ||
-        event->matches(QKeySequence::Redo)) {
+    if (isPasteKey(event)) {
         event->accept();
+        if (pasteHandler)
+            pasteHandler();
+        return;
+    }
+    if (isUndoOrRedoKey(event)) {
+        event->accept();
+        return;
+    }
+    if (copyHandler && isCopyKey(event)) {
+        event->accept();
+        copyHandler();
         return;
     }
     // Alt with a letter is a mnemonic of the window, never a typed character.

@@ -5,8 +5,11 @@
 // is '\r', Backspace '\b', Escape 27, Ctrl+letter its control character. A character the filter
 // swallows (sets to 0) never reaches the field. Keys that type no character (arrows, Home, End,
 // Delete) edit the field as usual. At most `typedLimit` characters can be typed, counting a
-// selection that the character replaces; text set by the program is never cut. Pasting is
-// refused: keys, the context menu, drops and the middle button bring no text in.
+// selection that the character replaces; text set by the program is never cut. No text comes
+// in unfiltered: the paste keys (Ctrl+V, Shift+Insert) go to `pasteHandler`, which types the
+// clipboard's text through the filter, and are refused without one; drops and the middle
+// button bring nothing. The field's own undo is never used: with `undoToWindow` set, Ctrl+Z,
+// Ctrl+Shift+Z and Ctrl+Y are the window's shortcuts.
 #pragma once
 
 #include <QLineEdit>
@@ -25,8 +28,18 @@ public:
     void setSelectOnFocus(bool select) { m_selectOnFocus = select; }
     // Escape is not a character for this field's filter: the key goes to the window instead.
     void setEscapeToWindow(bool toWindow) { m_escapeToWindow = toWindow; }
+    // The paste keys run this; the copy keys (Ctrl+C, Ctrl+Insert) run `copyHandler` when set,
+    // else the field copies its selection itself.
+    std::function<void()> pasteHandler;
+    std::function<void()> copyHandler;
+    void setUndoToWindow(bool toWindow) { m_undoToWindow = toWindow; }
+    // Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y and the standard undo and redo keys.
+    static bool isUndoOrRedoKey(const QKeyEvent* event);
+    static bool isPasteKey(const QKeyEvent* event);
+    static bool isCopyKey(const QKeyEvent* event);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -50,6 +63,7 @@ private:
     int m_typedLimit;
     bool m_selectOnFocus = false;
     bool m_escapeToWindow = false;
+    bool m_undoToWindow = false;
 };
 
 } // namespace vornel::app

@@ -1,7 +1,9 @@
 // The main window's platform interfaces and the wiring of its controls to the core's handlers.
 #include "app/mainwindow.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -10,7 +12,9 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -46,10 +50,11 @@ MainWindow::MainWindow(vornel::Printers* printers)
     setWindowIcon(programIcon());
     // FormCreate runs here, before any control exists.
     m_form = std::make_unique<vornel::Form>(
-        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this}, 19);
+        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this}, 19);
     buildControls();
     buildMenu();
     connectControls();
+    connectClipboard();
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -178,6 +183,136 @@ void MainWindow::setCaret(int position)
 {
     m_entry->deselect();
     m_entry->setCursorPosition(position);
+}
+
+int MainWindow::caret() const
+{
+    return m_entry->hasSelectedText() ? m_entry->selectionStart() : m_entry->cursorPosition();
+}
+
+int MainWindow::selectionLength() const
+{
+    return m_entry->hasSelectedText() ? m_entry->selectionLength() : 0;
+}
+
+// The caret stands before the selection, as the core counts it.
+void MainWindow::setSelection(int position, int length)
+{
+    if (length > 0)
+        m_entry->setSelection(position + length, -length);
+    else
+        setCaret(position);
+}
+
+// As the field takes a typed character: at the caret, replacing the selection, within the
+// limit of typed characters.
+bool MainWindow::typeCharacter(char c)
+{
+    if (m_entry->text().size() - m_entry->selectedText().size() + 1 > vornel::kTypedCharacterLimit)
+        return false;
+    m_entry->insert(QString(QChar::fromLatin1(c)));
+    return true;
+}
+
+void MainWindow::checkRadioItem(Control group, int index)
+{
+    if (QButtonGroup* g = radioGroup(group))
+        if (QAbstractButton* b = g->button(index))
+            b->setChecked(true);
+}
+
+void MainWindow::beep()
+{
+    QApplication::beep();
+}
+
+std::string MainWindow::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void MainWindow::setClipboardText(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+std::optional<Control> MainWindow::focusedControl() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (int i = 0; focus && i < vornel::kControlCount; ++i) {
+        const auto c = static_cast<Control>(i);
+        if (QButtonGroup* group = radioGroup(c)) {
+            if (group->buttons().contains(qobject_cast<QAbstractButton*>(focus)))
+                return c;
+        } else if (control(c) == focus) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+// Ctrl+C and Ctrl+V run the core's copy and paste for the control that has the focus: in the
+// entry field through the field's own keys and its context menu, in the tape and on the other
+// controls through a filter of their keys, so that the list's own copy of a row's text never
+// runs. The field's own undo gives way to the window's Undo and Redo.
+void MainWindow::connectClipboard()
+{
+    m_entry->setUndoToWindow(true);
+    m_entry->pasteHandler = [this] {
+        run([this] { m_form->pasteInto(Control::edtExpression); });
+    };
+    m_entry->copyHandler = [this] {
+        run([this] { m_form->copyFrom(Control::edtExpression); });
+    };
+    m_entry->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_entry, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(m_entry);
+        menu.setObjectName(QStringLiteral("entryContextMenu"));
+        QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+        copy->setObjectName(QStringLiteral("entryCopy"));
+        QAction* paste = menu.addAction(QStringLiteral("&Paste"));
+        paste->setObjectName(QStringLiteral("entryPaste"));
+        QAction* chosen = menu.exec(m_entry->mapToGlobal(at));
+        if (chosen == copy)
+            run([this] { m_form->copyFrom(Control::edtExpression); });
+        else if (chosen == paste)
+            run([this] { m_form->pasteInto(Control::edtExpression); });
+    });
+    for (int i = 0; i < vornel::kControlCount; ++i) {
+        const auto c = static_cast<Control>(i);
+        if (c == Control::edtExpression)
+            continue;
+        if (QButtonGroup* group = radioGroup(c)) {
+            for (QAbstractButton* b : group->buttons())
+                b->installEventFilter(this);
+        } else if (QWidget* w = control(c)) {
+            w->installEventFilter(this);
+        }
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool paste = FilteredLineEdit::isPasteKey(key);
+        const bool copy = FilteredLineEdit::isCopyKey(key);
+        if (paste || copy) {
+            // Taken before the list's own shortcuts, then handled as the key press.
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                if (std::optional<Control> c = focusedControl()) {
+                    const Control focused = *c;
+                    if (paste)
+                        run([this, focused] { m_form->pasteInto(focused); });
+                    else
+                        run([this, focused] { m_form->copyFrom(focused); });
+                }
+            }
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::setFocus(Control c)

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "app/errorbox.h"
 #include "core/form.h"
@@ -21,6 +22,7 @@ class QGroupBox;
 class QIcon;
 class QPushButton;
 class QAction;
+class QMenu;
 class QPrinter;
 
 namespace vornel::app {
@@ -39,7 +41,8 @@ class MainWindow : public QMainWindow,
                    public vornel::WindowControls,
                    public vornel::Dialogs,
                    public vornel::MessageBoxes,
-                   public vornel::Printers {
+                   public vornel::Printers,
+                   public vornel::Clipboard {
     Q_OBJECT
 public:
     // The client area below the menu bar.
@@ -88,11 +91,25 @@ public:
     std::string text() const override;
     void setText(const std::string& text) override;
     void setCaret(int position) override;
+    int caret() const override;
+    int selectionLength() const override;
+    void setSelection(int position, int length) override;
+    bool typeCharacter(char c) override;
 
     // WindowControls
     void setFocus(vornel::Control control) override;
     void setEnabled(vornel::Control control, bool enabled) override;
     void closeMainWindow() override;
+    void checkRadioItem(vornel::Control group, int index) override;
+    void beep() override;
+
+    // Clipboard: the system's clipboard, as QClipboard gives it.
+    std::string clipboardText() const override;
+    void setClipboardText(const std::string& text) override;
+
+    // The control that has the focus, for Ctrl+C and Ctrl+V: a radio group for any of its
+    // buttons; none when the focus is elsewhere.
+    std::optional<vornel::Control> focusedControl() const;
 
     // Dialogs
     bool executeFileDialog(vornel::FileDialog& dialog) override;
@@ -112,16 +129,19 @@ public:
 private:
     void buildControls();
     void buildMenu();
+    void buildUndoAndClipboardItems(QMenu* edit);
     QPushButton* addButton(vornel::Control c);
     QGroupBox* addRadioGroup(vornel::Control c, const QRect& geometry);
     void connectControls();
+    void connectClipboard();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void run(const std::function<void()>& handler) { m_handlers.run(handler); }
 
     HandlerRunner m_handlers;
     std::unique_ptr<vornel::Form> m_form;
     std::unique_ptr<TapeModel> m_tapeModel;
     std::array<QWidget*, vornel::kControlCount> m_controls{};
-    std::array<QAction*, 12> m_menuActions{};
+    std::array<QAction*, vornel::kMenuItemCount> m_menuActions{};
     QAction* m_printPreviewAction = nullptr;
     std::array<QButtonGroup*, vornel::kControlCount> m_radioGroups{};
     FilteredLineEdit* m_entry = nullptr;

@@ -189,7 +189,30 @@ void MainWindow::buildControls()
     }
 }
 
-// MainMenu1: no item has a shortcut key; "About" is an item of the menu bar itself.
+// Undo (Ctrl+Z), Redo (Ctrl+Shift+Z and Ctrl+Y), Copy tape, Copy amounts, Paste amounts. The
+// items are always enabled: a command with nothing to do does nothing.
+void MainWindow::buildUndoAndClipboardItems(QMenu* edit)
+{
+    auto add = [this, edit](MenuItem item, const QString& caption, const QList<QKeySequence>& keys) {
+        QAction* action = edit->addAction(caption);
+        action->setObjectName(QString::fromLatin1(vornel::menuItemName(item).data(),
+                                                  vornel::menuItemName(item).size()));
+        action->setShortcuts(keys);
+        m_menuActions[static_cast<int>(item)] = action;
+    };
+    edit->addSeparator()->setObjectName(QStringLiteral("N5"));
+    add(MenuItem::Undo1, QStringLiteral("&Undo"), {QKeySequence(Qt::ControlModifier | Qt::Key_Z)});
+    add(MenuItem::Redo1, QStringLiteral("&Redo"),
+        {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z),
+         QKeySequence(Qt::ControlModifier | Qt::Key_Y)});
+    edit->addSeparator()->setObjectName(QStringLiteral("N6"));
+    add(MenuItem::CopyTape1, QStringLiteral("Copy &tape"), {});
+    add(MenuItem::CopyAmounts1, QStringLiteral("Copy &amounts"), {});
+    add(MenuItem::PasteAmounts1, QStringLiteral("&Paste amounts"), {});
+}
+
+// MainMenu1: no item of the original menu has a shortcut key; "About" is an item of the menu
+// bar itself. The Edit menu ends with the undo history and the clipboard, added beyond it.
 void MainWindow::buildMenu()
 {
     QMenuBar* bar = menuBar();
@@ -221,6 +244,7 @@ void MainWindow::buildMenu()
     edit->addSeparator()->setObjectName(QStringLiteral("N4"));
     add(edit, MenuItem::Rewind1, QStringLiteral("Rewind"));
     add(edit, MenuItem::CleearTape1, QStringLiteral("CleearTape"));
+    buildUndoAndClipboardItems(edit);
 
     QAction* about = bar->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("About1"));

@@ -93,7 +93,14 @@ enum class MenuItem {
     Rewind1,
     CleearTape1,
     About1,
+    // Beyond the original menu: the undo history and the clipboard (Edit menu).
+    Undo1,
+    Redo1,
+    CopyTape1,
+    CopyAmounts1,
+    PasteAmounts1,
 };
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::PasteAmounts1) + 1;
 std::string_view menuItemName(MenuItem m);
 std::optional<MenuItem> menuItemByName(std::string_view name);
 

@@ -30,4 +30,10 @@ private:
     int m_errno;
 };
 
+// Edit > Paste amounts found a line that cannot be keyed; the message names the line.
+class PasteError : public VornelError {
+public:
+    using VornelError::VornelError;
+};
+
 } // namespace vornel

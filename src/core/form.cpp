@@ -46,6 +46,8 @@ void Form::clickPrecision(int index)
 {
     if (index == m_precision)
         return;
+    // The switch is one undo step with the rounding it brings.
+    const Step step(*this);
     m_precision = index;
     PrecisionGroupClick();
 }
@@ -98,6 +100,11 @@ void Form::menu(MenuItem item)
     case MenuItem::Rewind1: RewindButtonClick(); break;
     case MenuItem::CleearTape1: ClearTapeButtonClick(); break;
     case MenuItem::About1: About1Click(); break;
+    case MenuItem::Undo1: Undo1Click(); break;
+    case MenuItem::Redo1: Redo1Click(); break;
+    case MenuItem::CopyTape1: CopyTape1Click(); break;
+    case MenuItem::CopyAmounts1: CopyAmounts1Click(); break;
+    case MenuItem::PasteAmounts1: PasteAmounts1Click(); break;
     }
 }
 

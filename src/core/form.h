@@ -6,15 +6,18 @@
 // The handlers are split into source files by concern: form.cpp (start-up, the window's own
 // handlers, dispatch), form_entry.cpp (entry field and keypad), form_calculator.cpp (operators,
 // subtotal, total), form_recalc.cpp, form_editing.cpp, form_search.cpp, form_tapefile.cpp and
-// form_print.cpp.
+// form_print.cpp; form_undo.cpp holds the undo history's commands and form_clipboard.cpp the
+// copy and paste commands.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/controls.h"
 #include "core/number/amount.h"
 #include "core/platform.h"
 #include "core/tape.h"
+#include "core/undo_history.h"
 
 namespace vornel {
 
@@ -109,8 +112,44 @@ public:
     // `output`: the print preview shows it. Changes nothing.
     void writeSystemPrint(PrintOutput& output) const;
 
+    // The undo history (form_undo.cpp): Edit > Undo and Redo.
+    void Undo1Click();
+    void Redo1Click();
+    const UndoHistory& history() const { return m_history; }
+    bool keypadEnabled() const { return m_keypadEnabled; }
+
+    // The clipboard (form_clipboard.cpp): Edit > Copy tape, Copy amounts, Paste amounts, and
+    // Ctrl+C and Ctrl+V on the control that has the focus.
+    void CopyTape1Click();
+    void CopyAmounts1Click();
+    void PasteAmounts1Click();
+    void copyFrom(Control focused);
+    void pasteInto(Control focused);
+
 private:
+    // Makes the command it guards one undo step: the state before the command is kept when the
+    // command changed anything, also when it failed on the way. A command run inside another
+    // (a menu item calling a button's handler, the subtotal committing the entry, Paste
+    // amounts keying its lines) is part of the outer step.
+    class Step {
+    public:
+        explicit Step(Form& form);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        Form& m_form;
+        std::optional<FormState> m_before;
+    };
+
     void focusEntry();
+    FormState captureState() const;
+    void restoreState(const FormState& state);
+    // Types `amount` into the entry field character by character through the key handler and
+    // the field, all or nothing; false, with the entry as it was, when the field would not
+    // take it whole.
+    bool keyIntoEntry(const std::string& amount);
     void loadChosenFile();
     void writePrint(PrintOutput& output, int columns, bool epsonSetup) const;
 
@@ -119,6 +158,9 @@ private:
     int m_precision = radioStartItem(Control::PrecisionGroup);
     int m_printSelect = radioStartItem(Control::PrintSelectGroup);
     int m_printColumns = radioStartItem(Control::PrintColGroup);
+    bool m_keypadEnabled = true;
+    UndoHistory m_history;
+    int m_stepDepth = 0;
 };
 
 } // namespace vornel

@@ -18,6 +18,7 @@ Amount Form::ApplyOperation(char op, Amount left, Amount right) const
 
 void Form::EnterOperator(char op)
 {
+    const Step step(*this);
     EntryField& entry = m_platform.entry;
     if (PendingOp == 0) {
         // The first amount of a calculation; EntryTyped is left as it is.
@@ -41,6 +42,7 @@ void Form::EnterOperator(char op)
 
 void Form::btnEqualsClick()
 {
+    const Step step(*this);
     if (!TapeClosed) {
         EnterOperator('+');
         long last = static_cast<long>(m_tape.count()) - 1;
@@ -61,6 +63,7 @@ void Form::btnEqualsClick()
 
 void Form::ItogButtonClick()
 {
+    const Step step(*this);
     if (!TapeClosed) {
         m_tape.append(kTotalRule);
         AddTapeLine('<', Accumulator);
@@ -88,6 +91,7 @@ void Form::PrecisionGroupClick()
 
 void Form::EnableKeypad(bool enabled)
 {
+    m_keypadEnabled = enabled;
     for (Control c : kKeypad)
         m_platform.window.setEnabled(c, enabled);
 }

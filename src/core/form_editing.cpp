@@ -30,6 +30,7 @@ std::string withoutSeparators(std::string text)
 // mark, confirmed with Enter, is written with a blank and no mark after it.
 void Form::EditButtonClick()
 {
+    const Step step(*this);
     try {
         const long sel = m_tape.selected();
         if (sel >= 0) {
@@ -69,6 +70,7 @@ void Form::EditButtonClick()
 // selected: never below the last line, never between an amount line and the rule below it.
 void Form::InsertButtonClick()
 {
+    const Step step(*this);
     try {
         const long sel = m_tape.selected();
         if (sel >= 0 && !isRuleOrResultLine(m_tape.line(sel))) {
@@ -93,6 +95,7 @@ void Form::InsertButtonClick()
 // not deleted. With no line selected the read fails and nothing changes.
 void Form::DelButtonClick()
 {
+    const Step step(*this);
     try {
         const long sel = m_tape.selected();
         const std::string line = m_tape.lineText(sel);
@@ -125,6 +128,7 @@ void Form::DelButtonClick()
 // and changes nothing.
 void Form::RewindButtonClick()
 {
+    const Step step(*this);
     try {
         long i = m_tape.selected();
         if (i >= 0) {
@@ -143,6 +147,7 @@ void Form::RewindButtonClick()
 // EntryTyped is left as it is.
 void Form::ClearTapeButtonClick()
 {
+    const Step step(*this);
     m_tape.clear();
     m_platform.entry.setText("");
     focusEntry();

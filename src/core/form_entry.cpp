@@ -70,6 +70,7 @@ void Form::SpaceButtonClick()
 
 void Form::btnClearClick()
 {
+    const Step step(*this);
     m_platform.entry.setText("");
     focusEntry();
     Accumulator = 0;

@@ -54,6 +54,7 @@ void Form::loadTapeFile(const std::string& fileName)
 
 void Form::loadChosenFile()
 {
+    const Step step(*this);
     m_tape.clear();
     TapeClosed = false;
     EnableKeypad(true);

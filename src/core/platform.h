@@ -24,6 +24,32 @@ public:
     virtual void setText(const std::string& text) = 0;
     // Puts the caret at `position` with no selection.
     virtual void setCaret(int position) = 0;
+
+    // The caret and the length of the selection after it, which an undo step keeps. A field
+    // that tells neither has its caret at the end, as every change leaves it.
+    virtual int caret() const { return static_cast<int>(text().size()); }
+    virtual int selectionLength() const { return 0; }
+    // Puts the caret at `position` with `length` characters after it selected.
+    virtual void setSelection(int position, int length)
+    {
+        (void)length;
+        setCaret(position);
+    }
+    // The field's own handling of a character that the key filter let through: inserted at the
+    // caret, replacing the selection, within kTypedCharacterLimit typed characters. Returns
+    // whether the field took it; a paste types its text through here.
+    virtual bool typeCharacter(char c)
+    {
+        std::string t = text();
+        const auto at = static_cast<std::size_t>(caret());
+        const auto selected = static_cast<std::size_t>(selectionLength());
+        if (at > t.size() ||
+            t.size() - selected + 1 > static_cast<std::size_t>(kTypedCharacterLimit))
+            return false;
+        t.replace(at, selected, 1, c);
+        setText(t);
+        return true;
+    }
 };
 
 // The main window's own controls: focus, the enabled state of buttons, closing.
@@ -34,6 +60,24 @@ public:
     virtual void setEnabled(Control control, bool enabled) = 0;
     // Closes the main window, which ends the program.
     virtual void closeMainWindow() = 0;
+    // Selects item `index` of a radio group without running its handler, as an undo of a
+    // precision switch needs. A platform that reads the choice from the form needs nothing.
+    virtual void checkRadioItem(Control group, int index)
+    {
+        (void)group;
+        (void)index;
+    }
+    // The platform's warning sound, for a paste that the entry field refuses.
+    virtual void beep() {}
+};
+
+// The system's clipboard, shared with other programs: plain text in, plain text out.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // The clipboard's text; empty when it holds none.
+    virtual std::string clipboardText() const = 0;
+    virtual void setClipboardText(const std::string& text) = 0;
 };
 
 enum class ModalResult { Ok = 1, Cancel = 2 };
@@ -102,6 +146,8 @@ struct Platform {
     Dialogs& dialogs;
     MessageBoxes& messages;
     Printers& printers;
+    // No clipboard: the copy commands copy nothing and a paste finds no text.
+    Clipboard* clipboard = nullptr;
 };
 
 } // namespace vornel

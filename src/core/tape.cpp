@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/line_facts.h"
@@ -24,12 +25,75 @@ Tape::Tape(int viewRows, std::size_t blockTextLimit)
 {
 }
 
+// A block that a kept state shares is copied before it changes, so that the state keeps its
+// lines as they were.
+Tape::Block& Tape::writable(std::size_t block)
+{
+    BlockRef& b = m_blocks[block];
+    if (b.use_count() > 1)
+        b = std::make_shared<Block>(*b);
+    return *b;
+}
+
+Tape::State Tape::state() const
+{
+    State s;
+    s.m_blocks = m_blocks;
+    s.m_count = m_count;
+    s.m_selected = m_selected;
+    s.m_top = m_top;
+    return s;
+}
+
+void Tape::restore(const State& s)
+{
+    const std::size_t oldCount = m_count;
+    m_blocks = s.m_blocks;
+    rebuildStarts(0);
+    m_count = s.m_count;
+    m_selected = s.m_selected;
+    m_top = s.m_top;
+    m_lastBlock = 0;
+    limitTop();
+    if (m_observer)
+        m_observer->tapeReset(oldCount, m_count, m_selected, m_top);
+}
+
+// Blocks not shared are compared by their text: a command may have rewritten a line as it was.
+bool Tape::State::sameAs(const State& other) const
+{
+    if (m_count != other.m_count || m_selected != other.m_selected || m_top != other.m_top ||
+        m_blocks.size() != other.m_blocks.size())
+        return false;
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        const Block& x = *m_blocks[b];
+        const Block& y = *other.m_blocks[b];
+        if (&x != &y && (x.text != y.text || x.ends != y.ends))
+            return false;
+    }
+    return true;
+}
+
+std::size_t Tape::State::bytesBeside(const State& other) const
+{
+    std::unordered_set<const Block*> shared;
+    shared.reserve(other.m_blocks.size());
+    for (const BlockRef& b : other.m_blocks)
+        shared.insert(b.get());
+    std::size_t bytes = m_blocks.capacity() * sizeof(BlockRef);
+    for (const BlockRef& b : m_blocks)
+        if (!shared.count(b.get()))
+            bytes += sizeof(Block) + b->text.capacity() +
+                     b->ends.capacity() * sizeof(std::uint32_t) + b->facts.capacity();
+    return bytes;
+}
+
 Tape::Position Tape::locate(std::size_t i) const
 {
     // Sequential walks read neighbouring lines: try the block of the last read first.
     std::size_t b = m_lastBlock;
     if (b >= m_blocks.size() || i < m_blockStart[b] ||
-        i >= m_blockStart[b] + m_blocks[b].ends.size()) {
+        i >= m_blockStart[b] + m_blocks[b]->ends.size()) {
         auto it = std::upper_bound(m_blockStart.begin(), m_blockStart.end(), i);
         b = static_cast<std::size_t>(it - m_blockStart.begin()) - 1;
         m_lastBlock = b;
@@ -42,32 +106,32 @@ std::string_view Tape::locatedLine(long i) const
     if (i < 0 || static_cast<std::size_t>(i) >= m_count)
         throw ListIndexError();
     Position p = locate(static_cast<std::size_t>(i));
-    return blockLine(m_blocks[p.block], p.index);
+    return blockLine(*m_blocks[p.block], p.index);
 }
 
 void Tape::rebuildStarts(std::size_t fromBlock)
 {
     m_blockStart.resize(m_blocks.size());
     for (std::size_t b = fromBlock; b < m_blocks.size(); ++b)
-        m_blockStart[b] = b == 0 ? 0 : m_blockStart[b - 1] + m_blocks[b - 1].ends.size();
+        m_blockStart[b] = b == 0 ? 0 : m_blockStart[b - 1] + m_blocks[b - 1]->ends.size();
 }
 
 void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_view text)
 {
-    if (passesLimit(m_blocks[block], text.size())) {
+    if (passesLimit(*m_blocks[block], text.size())) {
         // The line becomes a block of its own between the lines before it and those after.
         if (index > 0) {
             splitBlockAt(block, index);
             ++block;
         }
-        Block own;
-        own.text = std::string(text);
-        own.ends.push_back(static_cast<std::uint32_t>(text.size()));
-        facts::appendRecord(own.facts, text);
+        auto own = std::make_shared<Block>();
+        own->text = std::string(text);
+        own->ends.push_back(static_cast<std::uint32_t>(text.size()));
+        facts::appendRecord(own->facts, text);
         m_blocks.insert(m_blocks.begin() + static_cast<long>(block), std::move(own));
         return;
     }
-    Block& b = m_blocks[block];
+    Block& b = writable(block);
     std::size_t at = index == 0 ? 0 : b.ends[index - 1];
     b.text.insert(at, text);
     b.ends.insert(b.ends.begin() + static_cast<long>(index), static_cast<std::uint32_t>(at));
@@ -82,20 +146,20 @@ void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_vie
 
 void Tape::splitBlock(std::size_t block)
 {
-    splitBlockAt(block, m_blocks[block].ends.size() / 2);
+    splitBlockAt(block, m_blocks[block]->ends.size() / 2);
 }
 
 // Lines `index` and after become the next block; 0 < index < the block's line count.
 void Tape::splitBlockAt(std::size_t block, std::size_t index)
 {
-    Block& b = m_blocks[block];
+    Block& b = writable(block);
     const std::uint32_t cut = b.ends[index - 1];
-    Block tail;
-    tail.text = b.text.substr(cut);
+    auto tail = std::make_shared<Block>();
+    tail->text = b.text.substr(cut);
     for (std::size_t k = index; k < b.ends.size(); ++k)
-        tail.ends.push_back(b.ends[k] - cut);
+        tail->ends.push_back(b.ends[k] - cut);
     const std::size_t factsCut = facts::recordOffset(b.facts, index);
-    tail.facts = b.facts.substr(factsCut);
+    tail->facts = b.facts.substr(factsCut);
     b.text.resize(cut);
     b.text.shrink_to_fit();
     b.ends.resize(index);
@@ -124,15 +188,16 @@ void Tape::appendLines(const std::vector<std::string_view>& lines)
 
 void Tape::appendUnnoticed(std::string_view text)
 {
-    if (m_blocks.empty() || m_blocks.back().ends.size() >= kBlockLines ||
-        passesLimit(m_blocks.back(), text.size())) {
-        // A full block's facts grow no more: what their doubling left over is given back.
+    if (m_blocks.empty() || m_blocks.back()->ends.size() >= kBlockLines ||
+        passesLimit(*m_blocks.back(), text.size())) {
+        // A full block's facts grow no more: what their doubling left over is given back. The
+        // records stay as they are, so a kept state that shares the block sees no change.
         if (!m_blocks.empty())
-            m_blocks.back().facts.shrink_to_fit();
-        m_blocks.emplace_back();
+            m_blocks.back()->facts.shrink_to_fit();
+        m_blocks.push_back(std::make_shared<Block>());
         m_blockStart.push_back(m_count);
     }
-    Block& b = m_blocks.back();
+    Block& b = writable(m_blocks.size() - 1);
     b.text.append(text);
     b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
     facts::appendRecord(b.facts, text);
@@ -182,7 +247,7 @@ void Tape::replace(long i, std::string_view text)
         throw ListIndexError();
     Position p = locate(static_cast<std::size_t>(i));
     {
-        const Block& b = m_blocks[p.block];
+        const Block& b = *m_blocks[p.block];
         const std::size_t oldSize = blockLine(b, p.index).size();
         if (b.ends.size() > 1 && b.text.size() - oldSize + text.size() > m_blockTextLimit) {
             // The longer line becomes a block of its own.
@@ -197,21 +262,25 @@ void Tape::replace(long i, std::string_view text)
             m_lastBlock = 0;
         }
     }
-    Block& b = m_blocks[p.block];
-    std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
-    std::size_t oldSize = lineEnd(b, p.index) - begin;
-    b.text.replace(begin, oldSize, text);
-    {
-        const std::size_t at = facts::recordOffset(b.facts, p.index);
-        std::string record;
-        facts::appendRecord(record, text);
-        b.facts.replace(at, facts::recordSize(static_cast<unsigned char>(b.facts[at])), record);
-    }
-    if (text.size() != oldSize) {
-        std::int64_t delta =
-            static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
-        for (std::size_t k = p.index; k < b.ends.size(); ++k)
-            b.ends[k] = static_cast<std::uint32_t>(b.ends[k] + delta);
+    // A line rewritten as it was (the recalculation rewrites every subtotal line) leaves its
+    // block shared with the kept states.
+    if (blockLine(*m_blocks[p.block], p.index) != text) {
+        Block& b = writable(p.block);
+        std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
+        std::size_t oldSize = lineEnd(b, p.index) - begin;
+        b.text.replace(begin, oldSize, text);
+        {
+            const std::size_t at = facts::recordOffset(b.facts, p.index);
+            std::string record;
+            facts::appendRecord(record, text);
+            b.facts.replace(at, facts::recordSize(static_cast<unsigned char>(b.facts[at])), record);
+        }
+        if (text.size() != oldSize) {
+            std::int64_t delta =
+                static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
+            for (std::size_t k = p.index; k < b.ends.size(); ++k)
+                b.ends[k] = static_cast<std::uint32_t>(b.ends[k] + delta);
+        }
     }
     bool wasSelected = m_selected == i;
     if (wasSelected)
@@ -228,7 +297,7 @@ void Tape::remove(long i)
     if (i < 0 || static_cast<std::size_t>(i) >= m_count)
         return;
     Position p = locate(static_cast<std::size_t>(i));
-    Block& b = m_blocks[p.block];
+    Block& b = writable(p.block);
     std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
     const std::size_t length = lineEnd(b, p.index) - begin;
     // Below 2^32 wherever lines follow it in the block, which are all that use it.
@@ -279,7 +348,7 @@ void Tape::removeFrom(long first)
     Position p = locate(static_cast<std::size_t>(first));
     std::size_t keepBlocks = p.block;
     if (p.index > 0) {
-        Block& b = m_blocks[p.block];
+        Block& b = writable(p.block);
         b.text.resize(b.ends[p.index - 1]);
         b.ends.resize(p.index);
         b.facts.resize(facts::recordOffset(b.facts, p.index));
@@ -389,9 +458,10 @@ void Tape::scrollToShow(long i)
 std::size_t Tape::memoryUsed() const
 {
     std::size_t bytes =
-        m_blocks.capacity() * sizeof(Block) + m_blockStart.capacity() * sizeof(std::size_t);
-    for (const Block& b : m_blocks)
-        bytes += b.text.capacity() + b.ends.capacity() * sizeof(std::uint32_t) + b.facts.capacity();
+        m_blocks.capacity() * sizeof(BlockRef) + m_blockStart.capacity() * sizeof(std::size_t);
+    for (const BlockRef& b : m_blocks)
+        bytes += sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t) +
+                 b->facts.capacity();
     return bytes;
 }
 

@@ -8,12 +8,15 @@
 // less than 4 GiB of text, and a line that would take it past that starts a block of its own,
 // where the line's end is the end of the block's text, so that a line of any length stays whole.
 // Beside its text each line keeps what the recalculation needs of it (line_facts.h), made when
-// the line is written, so that a recalculation reads no text.
+// the line is written, so that a recalculation reads no text. The blocks are shared with the
+// states that the undo history keeps, and copied before they change while a state shares them,
+// so that keeping a state of a long tape costs little.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,12 +71,44 @@ public:
     virtual void lineChanged(std::size_t index) = 0;
     virtual void selectionChanged(long selected) = 0;
     virtual void topChanged(long top) = 0;
+    // The whole tape was put back as it stood (an undo): every line, the selected and the top
+    // line may differ. Told by default as the old lines removed and the new ones inserted.
+    virtual void tapeReset(std::size_t oldCount, std::size_t newCount, long selected, long top)
+    {
+        if (oldCount > 0)
+            linesRemoved(0, oldCount);
+        if (newCount > 0)
+            linesInserted(0, newCount);
+        selectionChanged(selected);
+        topChanged(top);
+    }
 };
 
 // The lines with the tape view's operations. Reading or replacing a line that does not exist
 // throws ListIndexError; deleting one does nothing.
 class Tape {
+    struct Block;
+    using BlockRef = std::shared_ptr<Block>;
+
 public:
+    // The lines with the selected and the top line, as the undo history keeps them.
+    class State {
+    public:
+        // The same lines, selection and top line.
+        bool sameAs(const State& other) const;
+        // The bytes of the blocks of lines that this state holds and `other` does not share,
+        // what keeping this state costs beside the other.
+        std::size_t bytesBeside(const State& other) const;
+
+    private:
+        friend class Tape;
+        // The first line of each block is worked out again when the state is restored.
+        std::vector<BlockRef> m_blocks;
+        std::size_t m_count = 0;
+        long m_selected = -1;
+        long m_top = 0;
+    };
+
     explicit Tape(int viewRows = 19);
     // A smaller limit of a block's text than the 32-bit offsets allow, for the tests of the
     // blocks' boundaries.
@@ -89,8 +124,8 @@ public:
         const std::size_t b = m_lastBlock;
         if (i >= 0 && b < m_blocks.size() && static_cast<std::size_t>(i) >= m_blockStart[b]) {
             const std::size_t index = static_cast<std::size_t>(i) - m_blockStart[b];
-            if (index < m_blocks[b].ends.size())
-                return blockLine(m_blocks[b], index);
+            if (index < m_blocks[b]->ends.size())
+                return blockLine(*m_blocks[b], index);
         }
         return locatedLine(i);
     }
@@ -130,6 +165,11 @@ public:
 
     void setObserver(TapeObserver* observer) { m_observer = observer; }
 
+    // The tape as it stands, sharing its blocks; restore() puts it back and tells the observer
+    // with one reset notice. The top line is limited to the view's range as it is now.
+    State state() const;
+    void restore(const State& state);
+
     // Bytes held for the text, the index and the lines' facts, for the memory benchmark.
     std::size_t memoryUsed() const;
 
@@ -144,7 +184,7 @@ public:
     std::size_t blockCount() const { return m_blocks.size(); }
     BlockFacts blockFacts(std::size_t block) const
     {
-        return {m_blockStart[block], m_blocks[block].ends.size(), m_blocks[block].facts};
+        return {m_blockStart[block], m_blocks[block]->ends.size(), m_blocks[block]->facts};
     }
 
 private:
@@ -170,6 +210,7 @@ private:
     {
         return index + 1 == b.ends.size() ? b.text.size() : b.ends[index];
     }
+    Block& writable(std::size_t block);
     void insertIntoBlock(std::size_t block, std::size_t index, std::string_view text);
     void splitBlock(std::size_t block);
     void splitBlockAt(std::size_t block, std::size_t index);
@@ -182,7 +223,7 @@ private:
     long maxTop() const;
     void limitTop();
 
-    std::vector<Block> m_blocks;
+    std::vector<BlockRef> m_blocks;
     std::vector<std::size_t> m_blockStart; // first line index of each block
     std::size_t m_count = 0;
     long m_selected = -1;

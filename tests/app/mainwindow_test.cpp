@@ -111,20 +111,22 @@ TEST_F(WindowTest, menu_holds_every_item_without_shortcut_keys)
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&Edit"));
     EXPECT_EQ(bar[2]->text(), QStringLiteral("About"));
     EXPECT_EQ(bar[2]->menu(), nullptr);
-    auto captions = [](QAction* a) {
+    // The items of the original menu; the Edit menu's undo and clipboard items after them have
+    // their own test.
+    auto captions = [](QAction* a, int count) {
         QStringList out;
-        for (QAction* item : a->menu()->actions()) {
+        for (QAction* item : a->menu()->actions().mid(0, count)) {
             out << (item->isSeparator() ? QStringLiteral("-") : item->text());
             EXPECT_TRUE(item->shortcut().isEmpty());
         }
         return out;
     };
-    EXPECT_EQ(captions(bar[0]),
+    EXPECT_EQ(captions(bar[0], 6),
               (QStringList{QStringLiteral("Load"), QStringLiteral("Save"), QStringLiteral("Print"),
                            QStringLiteral("Print preview"), QStringLiteral("-"),
                            QStringLiteral("E&xit")}));
     EXPECT_EQ(
-        captions(bar[1]),
+        captions(bar[1], 9),
         (QStringList{QStringLiteral("Insert"), QStringLiteral("Edit"), QStringLiteral("Delete"),
                      QStringLiteral("-"), QStringLiteral("Search"), QStringLiteral("Search again"),
                      QStringLiteral("-"), QStringLiteral("Rewind"), QStringLiteral("CleearTape")}));

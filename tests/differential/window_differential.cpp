@@ -162,6 +162,36 @@ private:
         emit(m_random.chance(50) ? "click btnPrint" : "menu Print1");
     }
 
+    // Undo, Redo, and copy and paste with what another program put on the clipboard.
+    void undoOrClipboard()
+    {
+        switch (m_random.below(7)) {
+        case 0:
+        case 1:
+            emit(m_random.chance(60) ? "menu Undo1" : "menu Redo1");
+            break;
+        case 2:
+            emit(m_random.chance(50) ? "menu CopyTape1" : "menu CopyAmounts1");
+            emit("showclipboard");
+            break;
+        case 3:
+            emit("copy");
+            emit("showclipboard");
+            break;
+        case 4:
+        case 5:
+            emit("clipboard " + std::string(m_random.chance(20) ? "-" : "") + digits(4) +
+                 (m_random.chance(40) ? "." + digits(3) : "") + (m_random.chance(20) ? "x" : ""));
+            emit("paste");
+            break;
+        default:
+            emit("clipboard " + digits(3) + "\\n" + digits(5) +
+                 (m_random.chance(30) ? "\\nabc" : ""));
+            emit("menu PasteAmounts1");
+            break;
+        }
+    }
+
     void action()
     {
         const int roll = m_random.below(100);
@@ -228,8 +258,10 @@ private:
             print();
         } else if (roll < 95) {
             emit("menu About1");
-        } else if (roll < 99) {
+        } else if (roll < 97) {
             emit("dump");
+        } else if (roll < 99) {
+            undoOrClipboard();
         } else {
             emit(m_random.chance(80) ? "say next"
                                      : (m_random.chance(50) ? "close" : "click OffButton"));

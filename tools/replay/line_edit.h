@@ -38,8 +38,8 @@ public:
     }
     void selectAll() { setSelection(0, m_text.size()); }
 
-    // A character that the key filter let through.
-    void type(char c)
+    // A character that the key filter let through; false when the field did not take it.
+    bool type(char c)
     {
         if (c == '\b') {
             if (m_selLength > 0) {
@@ -48,19 +48,20 @@ public:
                 m_text.erase(m_caret - 1, 1);
                 --m_caret;
             } else {
-                return;
+                return false;
             }
             changed();
-            return;
+            return true;
         }
         if (m_text.size() - m_selLength + 1 > m_limit)
-            return; // the field refuses a character beyond its limit
+            return false; // the field refuses a character beyond its limit
         if (m_selLength > 0)
             m_text.erase(m_caret, m_selLength);
         m_text.insert(m_caret, 1, c);
         ++m_caret;
         m_selLength = 0;
         changed();
+        return true;
     }
     void deleteForward()
     {

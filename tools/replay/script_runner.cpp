@@ -7,6 +7,32 @@ using vornel::Control;
 
 namespace replay {
 
+namespace {
+
+// The text of `clipboard`: "\\n" stands for a line break and "\\\\" for a backslash; any other
+// backslash is a wrong argument.
+std::string unescapedClipboardText(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == 'n')
+            out += '\n';
+        else if (i + 1 < text.size() && text[i + 1] == '\\')
+            out += '\\';
+        else
+            throw ScriptError("wrong argument for 'clipboard': a backslash stands before \"n\" or "
+                              "another backslash");
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<Answer> ScriptRunner::takeAnswer(std::initializer_list<const char*> kinds)
 {
     for (auto it = m_answers.begin(); it != m_answers.end(); ++it)
@@ -150,6 +176,20 @@ void ScriptRunner::run(const std::string& line, int lineNumber)
             static_cast<std::size_t>(p + l) > entryLength())
             throw wrong("position and length must lie within the entry text");
         placeCaret(static_cast<std::size_t>(p), static_cast<std::size_t>(l));
+        settle();
+    } else if (action == "clipboard") {
+        putOnClipboard(unescapedClipboardText(line.size() > 10 ? line.substr(10) : std::string()));
+        settle();
+    } else if (action == "showclipboard") {
+        needArgs(0, 0);
+        m_out << "clipboard " << escaped(shownClipboard()) << "\n";
+    } else if (action == "paste") {
+        needArgs(0, 0);
+        pasteKey();
+        settle();
+    } else if (action == "copy") {
+        needArgs(0, 0);
+        copyKey();
         settle();
     } else if (action == "close") {
         needArgs(0, 0);

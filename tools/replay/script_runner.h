@@ -72,6 +72,12 @@ protected:
     virtual void placeCaret(std::size_t position, std::size_t length) = 0;
     virtual void closeBox() = 0;
     virtual ShownState shownState() const = 0;
+    // The system's clipboard: another program puts text there; the text it holds now.
+    virtual void putOnClipboard(const std::string& text) = 0;
+    virtual std::string shownClipboard() const = 0;
+    // Ctrl+V and Ctrl+C on the control that has the focus.
+    virtual void pasteKey() = 0;
+    virtual void copyKey() = 0;
     // Called after each action and each typed character, before the next.
     virtual void settle() {}
 

@@ -36,7 +36,7 @@ Session::Session(std::ostream& out)
         if (m_form)
             m_form->edtExpressionChange();
     };
-    vornel::Platform platform{*this, *this, *this, *this, printers()};
+    vornel::Platform platform{*this, *this, *this, *this, printers(), this};
     m_form = std::make_unique<vornel::Form>(platform, 19);
 }
 
@@ -233,6 +233,23 @@ bool Session::keypadEnabled() const
 {
     auto it = m_disabled.find(Control::btn1);
     return it == m_disabled.end() || !it->second;
+}
+
+// Ctrl+V and Ctrl+C go to the control that has the focus.
+void Session::pasteKey()
+{
+    if (std::optional<Control> focus = vornel::controlByName(m_focus)) {
+        const Control c = *focus;
+        runGuarded([&] { m_form->pasteInto(c); });
+    }
+}
+
+void Session::copyKey()
+{
+    if (std::optional<Control> focus = vornel::controlByName(m_focus)) {
+        const Control c = *focus;
+        runGuarded([&] { m_form->copyFrom(c); });
+    }
 }
 
 ShownState Session::shownState() const

@@ -21,7 +21,8 @@ class Session : public ScriptRunner,
                 public vornel::EntryField,
                 public vornel::WindowControls,
                 public vornel::Dialogs,
-                public vornel::MessageBoxes {
+                public vornel::MessageBoxes,
+                public vornel::Clipboard {
 public:
     explicit Session(std::ostream& out);
     ~Session() override;
@@ -39,6 +40,13 @@ public:
     {
         m_entry.setSelection(static_cast<std::size_t>(position), 0);
     }
+    int caret() const override { return static_cast<int>(m_entry.caret()); }
+    int selectionLength() const override { return static_cast<int>(m_entry.selectionLength()); }
+    void setSelection(int position, int length) override
+    {
+        m_entry.setSelection(static_cast<std::size_t>(position), static_cast<std::size_t>(length));
+    }
+    bool typeCharacter(char c) override { return m_entry.type(c); }
 
     // vornel::WindowControls
     void setFocus(vornel::Control control) override;
@@ -55,6 +63,10 @@ public:
     // vornel::MessageBoxes
     void showInformation(std::string_view text) override;
 
+    // vornel::Clipboard: what another program put there (`clipboard`) or the last copy.
+    std::string clipboardText() const override { return m_clipboard; }
+    void setClipboardText(const std::string& text) override { m_clipboard = text; }
+
 protected:
     void typeKey(char c) override;
     void clickButton(vornel::Control button) override;
@@ -66,6 +78,10 @@ protected:
     void placeCaret(std::size_t position, std::size_t length) override;
     void closeBox() override { closeMainWindow(); }
     ShownState shownState() const override;
+    void putOnClipboard(const std::string& text) override { m_clipboard = text; }
+    std::string shownClipboard() const override { return m_clipboard; }
+    void pasteKey() override;
+    void copyKey() override;
 
 private:
     class EditFormAdapter;
@@ -78,6 +94,7 @@ private:
     LineEdit m_edit1{vornel::kTypedCharacterLimit};
     std::string m_focus{vornel::controlName(vornel::Control::edtExpression)};
     std::map<vornel::Control, bool> m_disabled;
+    std::string m_clipboard;
     bool m_editFormEnded = false;
     vornel::ModalResult m_editFormResult = vornel::ModalResult::Cancel;
 

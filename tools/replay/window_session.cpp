@@ -5,6 +5,7 @@
 #include <QAbstractPrintDialog>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,10 @@ namespace {
 
 // The key that types character c, as a keyboard gives it: printable characters as their keys
 // (Shift for capitals), Enter, Backspace, Escape and the blank as those keys, the other control
-// characters as Ctrl with a key, and the rest as a key the keyboard has no name for.
+// characters as Ctrl with a key, and the rest as a key the keyboard has no name for. The control
+// characters of the window's own shortcuts (Ctrl+C copies, Ctrl+V pastes, Ctrl+Y and Ctrl+Z redo
+// and undo) come as a key with no name that carries the character, so that `key #22` stays the
+// character typed; `paste`, `copy` and the menu's Undo and Redo are those keys' commands.
 struct TypedKey {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -64,6 +68,8 @@ TypedKey keyFor(char c)
     }
     if (u == 0)
         return {Qt::Key_At, Qt::ControlModifier, text};
+    if (u == 3 || u == 22 || u == 25 || u == 26)
+        return {Qt::Key_unknown, Qt::NoModifier, text};
     if (u < 27)
         return {static_cast<Qt::Key>(Qt::Key_A + (u - 1)), Qt::ControlModifier, text};
     if (u < 32) // Ctrl with \ ] ^ _
@@ -521,6 +527,29 @@ void WindowSession::closeBox()
 }
 
 // The control that the focus widget belongs to: a radio item stands for its group.
+// The system's clipboard as Qt holds it; Ctrl+V and Ctrl+C as keys to the focused widget.
+void WindowSession::putOnClipboard(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+std::string WindowSession::shownClipboard() const
+{
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void WindowSession::pasteKey()
+{
+    QWidget* target = QApplication::focusWidget();
+    pressKey(target ? target : m_window.get(), Qt::Key_V, Qt::ControlModifier);
+}
+
+void WindowSession::copyKey()
+{
+    QWidget* target = QApplication::focusWidget();
+    pressKey(target ? target : m_window.get(), Qt::Key_C, Qt::ControlModifier);
+}
+
 std::string WindowSession::focusName() const
 {
     QWidget* focus = QApplication::focusWidget();

@@ -35,6 +35,10 @@ protected:
     void placeCaret(std::size_t position, std::size_t length) override;
     void closeBox() override;
     ShownState shownState() const override;
+    void putOnClipboard(const std::string& text) override;
+    std::string shownClipboard() const override;
+    void pasteKey() override;
+    void copyKey() override;
     void settle() override;
 
 private:
