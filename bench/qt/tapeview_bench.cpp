@@ -20,23 +20,14 @@
 
 #include "app/mainwindow.h"
 #include "app/tapeview.h"
+#include "shown_window.h"
 
 namespace {
 constexpr long kLines = 1'000'000;
 const std::string kLine = "              1,234.50 +";
 constexpr int kRepetitions = 7;
 
-vornel::app::MainWindow* window()
-{
-    static vornel::app::MainWindow* w = [] {
-        auto* mw = new vornel::app::MainWindow();
-        mw->show();
-        if (!QTest::qWaitForWindowExposed(mw))
-            std::fprintf(stderr, "the window was never shown\n");
-        return mw;
-    }();
-    return w;
-}
+using bench::window;
 
 vornel::app::TapeView* view()
 {

@@ -11,22 +11,13 @@
 
 #include "app/mainwindow.h"
 #include "app/tapeview.h"
+#include "shown_window.h"
 
 namespace {
 
 constexpr long kLines = 1'000'000;
 
-vornel::app::MainWindow* window()
-{
-    static vornel::app::MainWindow* w = [] {
-        auto* mw = new vornel::app::MainWindow();
-        mw->show();
-        if (!QTest::qWaitForWindowExposed(mw))
-            std::fprintf(stderr, "the window was never shown\n");
-        return mw;
-    }();
-    return w;
-}
+using bench::window;
 
 // A million lines, then an amount committed through the form: the step to undo.
 void prepare()

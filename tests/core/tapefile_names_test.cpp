@@ -15,6 +15,8 @@
 
 using namespace vornel;
 using vornel::testing::linesOf;
+using vornel::testing::readLines;
+using vornel::testing::tapeOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -63,21 +65,6 @@ protected:
 
     fs::path m_dir;
 };
-
-Tape tapeOf(const std::vector<std::string>& lines)
-{
-    Tape t;
-    for (const auto& l : lines)
-        t.append(l);
-    return t;
-}
-
-std::vector<std::string> readLines(const std::string& path)
-{
-    Tape t;
-    readTapeFile(path, t);
-    return linesOf(t);
-}
 
 const std::vector<std::string> kTape = {"                 12.00 +", "                  5.00 +",
                                         std::string(24, '-'), "                 17.00 ="};

@@ -36,6 +36,8 @@ using vornel::testing::errorOf;
 using vornel::testing::inChild;
 using vornel::testing::linesOf;
 using vornel::testing::readBytes;
+using vornel::testing::readLines;
+using vornel::testing::tapeOf;
 using vornel::testing::TempFolder;
 using vornel::testing::writeBytes;
 namespace fs = std::filesystem;
@@ -44,21 +46,6 @@ namespace {
 
 const std::string kStars(24, '*');
 const std::string kDashes(24, '-');
-
-Tape tapeOf(const std::vector<std::string>& lines)
-{
-    Tape t;
-    for (const auto& l : lines)
-        t.append(l);
-    return t;
-}
-
-std::vector<std::string> readLines(const std::string& path)
-{
-    Tape t;
-    readTapeFile(path, t);
-    return linesOf(t);
-}
 
 // The format's rule, byte by byte, as a check of the buffered reader.
 std::vector<std::string> referenceSplit(std::string_view b)

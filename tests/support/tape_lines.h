@@ -1,15 +1,35 @@
-// Tape lines as the core's tests write and compare them: a tape's lines as strings, and lines
-// written short ("10.00 +" stands for the line with its leading blanks, "RULE" for the subtotal
-// rule, "STARS" for the total rule, and a line after "|" is taken as it stands), and amount
-// lines made from an amount and its mark.
+// Tape lines as the core's tests write and compare them: a tape of given lines, a tape's (or a
+// tape file's) lines as strings, lines written short ("10.00 +" stands for the line with its
+// leading blanks, "RULE" for the subtotal rule, "STARS" for the total rule, and a line after "|"
+// is taken as it stands), and amount lines made from an amount and its mark.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "core/tape.h"
+#include "core/tapefile.h"
 
 namespace vornel::testing {
+
+// A tape of these lines.
+inline Tape tapeOf(const std::vector<std::string>& lines)
+{
+    Tape t;
+    for (const auto& l : lines)
+        t.append(l);
+    return t;
+}
+
+inline std::vector<std::string> linesOf(const Tape& t);
+
+// The lines of the tape file at path, as Load reads them.
+inline std::vector<std::string> readLines(const std::string& path)
+{
+    Tape t;
+    readTapeFile(path, t);
+    return linesOf(t);
+}
 
 inline std::vector<std::string> linesOf(const Tape& t)
 {
