@@ -47,7 +47,6 @@ MainWindow::MainWindow(vornel::Printers* printers)
 {
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
-    setWindowIcon(programIcon());
     // FormCreate runs here, before any control exists.
     m_form = std::make_unique<vornel::Form>(
         vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this}, 19);
@@ -289,6 +288,25 @@ void MainWindow::connectClipboard()
             w->installEventFilter(this);
         }
     }
+}
+
+// The icon comes once the window has been painted: drawing it loads the SVG or PNG readers, which
+// the window's first paint does not need. It is the application's too, so that the dialogs and
+// message boxes show it.
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QIcon icon = programIcon();
+                QApplication::setWindowIcon(icon);
+                setWindowIcon(icon);
+            },
+            Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

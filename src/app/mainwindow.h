@@ -135,6 +135,7 @@ private:
     void connectControls();
     void connectClipboard();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
     void run(const std::function<void()>& handler) { m_handlers.run(handler); }
 
     HandlerRunner m_handlers;
@@ -155,6 +156,7 @@ private:
     // tape has been saved or loaded.
     QString documentName() const;
     std::unique_ptr<QPrinter> m_printer;
+    bool m_painted = false;
 };
 
 } // namespace vornel::app

@@ -5,17 +5,18 @@
 
 #include "app/fonts.h"
 #include "app/mainwindow.h"
+#include "app/programstyle.h"
 
 namespace vornel::app {
 
-ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile)
+ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile, QStyle* style)
 {
     QApplication::setApplicationName(QStringLiteral("Vornel"));
     // What names no face of its own (the menus, the file and message boxes) takes the menu bar's
     // face rather than the desktop's: the entry field lays its first text out in this font before
     // it takes its own, and a face of its own here would be loaded for that alone.
     QApplication::setFont(sansFont(13, false));
-    QApplication::setWindowIcon(programIcon());
+    QApplication::setStyle(style ? style : new ProgramStyle);
     m_frmCalculator = std::make_unique<MainWindow>();
     m_frmCalculator->show();
     if (startFile)

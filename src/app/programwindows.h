@@ -1,5 +1,5 @@
-// The program's windows as start-up makes them: the application title and icon set, the main
-// window created (its creation runs FormCreate) and shown, and the tape file of the command line
+// The program's windows as start-up makes them: the application title, font and style set, the
+// main window created (its creation runs FormCreate) and shown, and the tape file of the command line
 // loaded. The amount entry dialog and the About box are the main window's, made when first needed
 // and kept, hidden, until the program ends, so that start-up pays only for what the first paint
 // shows. The program and the start-up benchmark both start this way.
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+class QStyle;
+
 namespace vornel::app {
 
 class MainWindow;
@@ -17,7 +19,9 @@ class ProgramWindows {
 public:
     // The QApplication must exist; its event loop takes over from here. A `startFile` is
     // loaded as Load loads a file, once the window is shown; an error goes to the error box.
-    explicit ProgramWindows(const std::optional<std::string>& startFile = std::nullopt);
+    // The windows are drawn in `style` (taken over) when given, else in the program's own.
+    explicit ProgramWindows(const std::optional<std::string>& startFile = std::nullopt,
+                            QStyle* style = nullptr);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;

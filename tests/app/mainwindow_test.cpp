@@ -453,8 +453,14 @@ TEST_F(WindowTest, tab_into_a_radio_group_lands_on_the_checked_item)
     }
 }
 
+// Once the window has been painted: drawing the icon reads the picture, which the first paint
+// does not need.
 TEST_F(WindowTest, the_window_shows_the_program_icon)
 {
+    const vornel::app::MainWindow unpainted;
+    EXPECT_FALSE(unpainted.testAttribute(Qt::WA_SetWindowIcon));
+    ASSERT_TRUE(eventually([&] { return window->testAttribute(Qt::WA_SetWindowIcon); }));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
     const QIcon icon = window->windowIcon();
     ASSERT_FALSE(icon.isNull());
     const QImage image = icon.pixmap(32, 32).toImage();
