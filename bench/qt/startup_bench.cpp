@@ -2,13 +2,16 @@
 // resident memory then, against a bare Qt Widgets window of the same size with one text label
 // (the least any window with text costs: its first text fills Qt's font database), started by
 // turns in the same run under the offscreen platform. An empty window is timed as well, to show
-// what the first text costs. Prints the medians, the median of the per-round ratios, and the
-// goals: at most 1.05 times the label window, at most 30 MB resident.
+// what the first text costs, and the program's window drawn with its texts only (no bevel, frame
+// or indicator), to show what its captions cost in any style. Prints the medians, the median of
+// the per-round ratios, and the goals: at most 1.05 times the label window, at most 30 MB
+// resident. With --xcb the programs run on the X display of $DISPLAY instead.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -73,7 +76,12 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const bool xcb = argc > 1 && std::strcmp(argv[1], "--xcb") == 0;
+    if (xcb) {
+        --argc;
+        ++argv;
+    }
+    setenv("QT_QPA_PLATFORM", xcb ? "xcb" : "offscreen", 1);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 31;
     struct Side {
         const char* name;
@@ -84,15 +92,17 @@ int main(int argc, char** argv)
         {"vornel", VORNEL_STARTUP_WINDOW, nullptr, {}, {}},
         {"label window", VORNEL_STARTUP_MINIMAL, "label", {}, {}},
         {"empty window", VORNEL_STARTUP_MINIMAL, nullptr, {}, {}},
+        {"texts only", VORNEL_STARTUP_WINDOW, "texts", {}, {}},
     };
+    constexpr int kSides = static_cast<int>(std::size(sides));
     for (Side& s : sides) // warms the file cache
         timeToShown(s.program, s.argument);
-    std::vector<double> timeRatios, memoryRatios;
+    std::vector<double> timeRatios, memoryRatios, textRatios;
     for (int i = 0; i < runs; ++i) {
-        Start got[3];
-        // Each round starts with another of the three, so that none always follows the same.
-        for (int k = 0; k < 3; ++k) {
-            const int j = (i + k) % 3;
+        Start got[kSides];
+        // Each round starts with another of them, so that none always follows the same.
+        for (int k = 0; k < kSides; ++k) {
+            const int j = (i + k) % kSides;
             got[j] = timeToShown(sides[j].program, sides[j].argument);
             if (got[j].ms < 0) {
                 std::fprintf(stderr, "startup_bench: %s did not report its window\n",
@@ -100,15 +110,16 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        for (int j = 0; j < 3; ++j) {
+        for (int j = 0; j < kSides; ++j) {
             sides[j].ms.push_back(got[j].ms);
             sides[j].mb.push_back(got[j].kb / 1024.0);
         }
         timeRatios.push_back(got[0].ms / got[1].ms);
         memoryRatios.push_back(double(got[0].kb) / double(got[1].kb));
+        textRatios.push_back(got[3].ms / got[1].ms);
     }
-    std::printf("start-up until the window is painted, medians of %d rounds on this machine:\n",
-                runs);
+    std::printf("start-up until the window is painted (%s), medians of %d rounds on this machine:\n",
+                xcb ? "X display" : "offscreen", runs);
     for (const Side& s : sides)
         std::printf("  %-12s %6.1f ms  %5.1f MB resident\n", s.name, median(s.ms), median(s.mb));
     const double ratio = median(timeRatios);
@@ -116,6 +127,8 @@ int main(int argc, char** argv)
     std::printf("vornel / label window: %.3f (median of per-round ratios; goal <= 1.05: %s)\n",
                 ratio, ratio <= 1.05 ? "met" : "NOT met");
     std::printf("label window / empty window: %.2f\n", median(sides[1].ms) / median(sides[2].ms));
+    std::printf("vornel drawn as texts only / label window: %.3f (what its captions cost)\n",
+                median(textRatios));
     std::printf("vornel resident: %.1f MB = %.2f of the label window's (goal <= 30 MB: %s)\n", mb,
                 median(memoryRatios), mb <= 30 ? "met" : "NOT met");
     return 0;
