@@ -2,8 +2,9 @@
 // resident memory then, against a bare Qt Widgets window of the same size with one text label
 // (the least any window with text costs: its first text fills Qt's font database), started by
 // turns in the same run under the offscreen platform. An empty window is timed as well, to show
-// what the first text costs, and the program's window drawn with its texts only (no bevel, frame
-// or indicator), to show what its captions cost in any style. Prints the medians, the median of
+// what the first text costs; the label window with six labels in the six fonts of the program's
+// window, to show what its fonts cost; and the program's window drawn with its texts only (no
+// bevel, frame or indicator), to show what its captions cost in any style. Prints the medians, the median of
 // the per-round ratios, and the goals: at most 1.05 times the label window, at most 30 MB
 // resident. With --xcb the programs run on the X display of $DISPLAY instead.
 #include <algorithm>
@@ -92,12 +93,13 @@ int main(int argc, char** argv)
         {"vornel", VORNEL_STARTUP_WINDOW, nullptr, {}, {}},
         {"label window", VORNEL_STARTUP_MINIMAL, "label", {}, {}},
         {"empty window", VORNEL_STARTUP_MINIMAL, nullptr, {}, {}},
+        {"six fonts", VORNEL_STARTUP_MINIMAL, "fonts", {}, {}},
         {"texts only", VORNEL_STARTUP_WINDOW, "texts", {}, {}},
     };
     constexpr int kSides = static_cast<int>(std::size(sides));
     for (Side& s : sides) // warms the file cache
         timeToShown(s.program, s.argument);
-    std::vector<double> timeRatios, memoryRatios, textRatios;
+    std::vector<double> timeRatios, memoryRatios, fontRatios, textRatios;
     for (int i = 0; i < runs; ++i) {
         Start got[kSides];
         // Each round starts with another of them, so that none always follows the same.
@@ -116,7 +118,8 @@ int main(int argc, char** argv)
         }
         timeRatios.push_back(got[0].ms / got[1].ms);
         memoryRatios.push_back(double(got[0].kb) / double(got[1].kb));
-        textRatios.push_back(got[3].ms / got[1].ms);
+        fontRatios.push_back(got[3].ms / got[1].ms);
+        textRatios.push_back(got[4].ms / got[1].ms);
     }
     std::printf("start-up until the window is painted (%s), medians of %d rounds on this machine:\n",
                 xcb ? "X display" : "offscreen", runs);
@@ -127,6 +130,8 @@ int main(int argc, char** argv)
     std::printf("vornel / label window: %.3f (median of per-round ratios; goal <= 1.05: %s)\n",
                 ratio, ratio <= 1.05 ? "met" : "NOT met");
     std::printf("label window / empty window: %.2f\n", median(sides[1].ms) / median(sides[2].ms));
+    std::printf("label window in the six fonts / label window: %.3f (what its fonts cost)\n",
+                median(fontRatios));
     std::printf("vornel drawn as texts only / label window: %.3f (what its captions cost)\n",
                 median(textRatios));
     std::printf("vornel resident: %.1f MB = %.2f of the label window's (goal <= 30 MB: %s)\n", mb,
