@@ -2,6 +2,7 @@
 #include "app/programwindows.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 
 #include "app/fonts.h"
 #include "app/mainwindow.h"
@@ -16,7 +17,11 @@ ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile, QSty
     // face rather than the desktop's: the entry field lays its first text out in this font before
     // it takes its own, and a face of its own here would be loaded for that alone.
     QApplication::setFont(sansFont(13, false));
-    QApplication::setStyle(style ? style : new ProgramStyle);
+    // The style chosen with -style or QT_STYLE_OVERRIDE, or else the platform's, under the
+    // program's own.
+    if (!style)
+        style = new ProgramStyle(QStyleFactory::create(QApplication::style()->name()));
+    QApplication::setStyle(style);
     m_frmCalculator = std::make_unique<MainWindow>();
     m_frmCalculator->show();
     if (startFile)

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRawFont>
 #include <QTest>
@@ -157,4 +158,22 @@ TEST(ProgramWindows, text_in_other_scripts_still_shows)
         }
         EXPECT_EQ(glyphs, text.size()) << font.family().toStdString();
     }
+}
+
+// The program's style goes over the style the user chose (-style, QT_STYLE_OVERRIDE), as over
+// the platform's.
+TEST(ProgramWindows, keep_the_style_the_user_chose)
+{
+    for (const QString& chosen : {QStringLiteral("windows"), QStringLiteral("fusion")}) {
+        QApplication::setStyle(chosen);
+        ASSERT_EQ(QApplication::style()->name(), chosen);
+        {
+            const vornel::app::ProgramWindows windows;
+            auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+            ASSERT_NE(style, nullptr) << chosen.toStdString();
+            EXPECT_EQ(style->baseStyle()->name(), chosen);
+            EXPECT_EQ(windows.mainWindow().style(), style);
+        }
+    }
+    QApplication::setStyle(QStringLiteral("fusion"));
 }
