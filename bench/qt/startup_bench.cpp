@@ -4,8 +4,8 @@
 // turns in the same run under the offscreen platform. An empty window is timed as well, to show
 // what the first text costs; the label window with six labels in the six fonts of the program's
 // window, to show what its fonts cost; and the program's window drawn with its texts only (no
-// bevel, frame or indicator), to show what its captions cost in any style. Prints the medians, the median of
-// the per-round ratios, and the goals: at most 1.05 times the label window, at most 30 MB
+// bevel, frame or indicator), to show what its captions cost in any style. Prints the medians, the
+// median of the per-round ratios, and the goals: at most 1.05 times the label window, at most 30 MB
 // resident. With --xcb the programs run on the X display of $DISPLAY instead.
 #include <algorithm>
 #include <chrono>
@@ -121,8 +121,9 @@ int main(int argc, char** argv)
         fontRatios.push_back(got[3].ms / got[1].ms);
         textRatios.push_back(got[4].ms / got[1].ms);
     }
-    std::printf("start-up until the window is painted (%s), medians of %d rounds on this machine:\n",
-                xcb ? "X display" : "offscreen", runs);
+    std::printf(
+        "start-up until the window is painted (%s), medians of %d rounds on this machine:\n",
+        xcb ? "X display" : "offscreen", runs);
     for (const Side& s : sides)
         std::printf("  %-12s %6.1f ms  %5.1f MB resident\n", s.name, median(s.ms), median(s.mb));
     const double ratio = median(timeRatios);

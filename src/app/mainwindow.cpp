@@ -257,12 +257,8 @@ std::optional<Control> MainWindow::focusedControl() const
 void MainWindow::connectClipboard()
 {
     m_entry->setUndoToWindow(true);
-    m_entry->pasteHandler = [this] {
-        run([this] { m_form->pasteInto(Control::edtExpression); });
-    };
-    m_entry->copyHandler = [this] {
-        run([this] { m_form->copyFrom(Control::edtExpression); });
-    };
+    m_entry->pasteHandler = [this] { run([this] { m_form->pasteInto(Control::edtExpression); }); };
+    m_entry->copyHandler = [this] { run([this] { m_form->copyFrom(Control::edtExpression); }); };
     m_entry->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_entry, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(m_entry);

@@ -25,8 +25,7 @@ public:
     {
     }
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
@@ -94,10 +93,9 @@ void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     const auto* box = qobject_cast<const QGroupBox*>(widget);
     if (element == PE_FrameGroupBox && box && !box->title().isEmpty() && !box->isCheckable() &&
         baseStyle()->name() == QLatin1String("fusion") && !groupBoxFrame().isNull()) {
-        const int topMargin =
-            std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
-                     option->fontMetrics.height()) +
-            kFusionGroupBoxTopMargin;
+        const int topMargin = std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
+                                       option->fontMetrics.height()) +
+                              kFusionGroupBoxTopMargin;
         qDrawBorderPixmap(painter, option->rect.adjusted(0, topMargin, 0, 0),
                           kFusionGroupBoxMargins, groupBoxFrame());
         return;
@@ -105,18 +103,19 @@ void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+// Read once; should Qt lack the picture, the frame is left to the style underneath.
 const QPixmap& ProgramStyle::groupBoxFrame() const
 {
-    if (m_groupBoxFrame.isNull()) {
+    if (!m_groupBoxFrame) {
         QImageReader reader(kFusionGroupBoxFrame, "png");
         reader.setAutoDetectImageFormat(false);
         m_groupBoxFrame = QPixmap::fromImage(reader.read());
     }
-    return m_groupBoxFrame;
+    return *m_groupBoxFrame;
 }
 
 QIcon ProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
-                                      const QWidget* widget) const
+                                 const QWidget* widget) const
 {
     if (!isOverflowButton(icon))
         return QProxyStyle::standardIcon(icon, option, widget);

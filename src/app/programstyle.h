@@ -9,6 +9,7 @@
 
 #include <QPixmap>
 #include <QProxyStyle>
+#include <optional>
 
 namespace vornel::app {
 
@@ -25,7 +26,7 @@ public:
 private:
     const QPixmap& groupBoxFrame() const;
 
-    mutable QPixmap m_groupBoxFrame;
+    mutable std::optional<QPixmap> m_groupBoxFrame;
 };
 
 } // namespace vornel::app

@@ -1,8 +1,8 @@
 // The program's windows as start-up makes them: the application title, font and style set, the
-// main window created (its creation runs FormCreate) and shown, and the tape file of the command line
-// loaded. The amount entry dialog and the About box are the main window's, made when first needed
-// and kept, hidden, until the program ends, so that start-up pays only for what the first paint
-// shows. The program and the start-up benchmark both start this way.
+// main window created (its creation runs FormCreate) and shown, and the tape file of the command
+// line loaded. The amount entry dialog and the About box are the main window's, made when first
+// needed and kept, hidden, until the program ends, so that start-up pays only for what the first
+// paint shows. The program and the start-up benchmark both start this way.
 #pragma once
 
 #include <memory>

@@ -1,10 +1,10 @@
 // The main window driven as a user drives it: keys typed into the entry field, clicks on the
 // keypad and the buttons, the tape view, the menu, the error box and the About box.
 #include <QButtonGroup>
-#include <QIcon>
-#include <QImage>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>

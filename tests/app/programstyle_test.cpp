@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         GroupBoxCase{"precision caption", QStringLiteral("Prec"), 11, {41, 85}, false},
         GroupBoxCase{"print to caption", QStringLiteral("Print To:"), 13, {169, 85}, false},
         GroupBoxCase{"large caption", QStringLiteral("Columns"), 24, {120, 90}, false},
-        GroupBoxCase{"caption wider than the box", QStringLiteral("Wide caption"), 13, {20, 30}, false},
+        GroupBoxCase{
+            "caption wider than the box", QStringLiteral("Wide caption"), 13, {20, 30}, false},
         GroupBoxCase{"no caption", QString(), 13, {97, 85}, false},
         GroupBoxCase{"check box", QStringLiteral("Columns"), 13, {97, 85}, true}),
     vornel::testing::RowName());
