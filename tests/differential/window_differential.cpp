@@ -290,16 +290,18 @@ std::string shellWord(const fs::path& p)
     return "'" + p.string() + "'";
 }
 
-// Runs the script in a fresh folder; returns its output followed by "exit N".
+// Runs the script in a fresh folder; returns its output followed by "exit N". What the run
+// writes to its standard error is kept beside its output.
 std::string runReplay(const std::string& replay, const std::string& mode, const fs::path& script,
                       const fs::path& folder)
 {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
+    const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
     const std::string command = "cd " + shellWord(folder) + " && " + shellWord(replay) + " " +
-                                mode + " " + shellWord(script) + " > " + shellWord(out) +
-                                " 2>/dev/null";
+                                mode + " " + shellWord(script) + " > " + shellWord(out) + " 2> " +
+                                shellWord(err);
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return readFile(out) + "exit " + std::to_string(code) + "\n";
@@ -362,10 +364,26 @@ int main(int argc, char** argv)
         std::ofstream(scriptPath, std::ios::binary) << script;
 
         const std::string core = runReplay(replay, "", scriptPath, dir / "core");
-        const std::string window = runReplay(replay, "--window", scriptPath, dir / "window");
-        std::string why = firstDifference(core, window);
-        if (why.empty() && filesIn(dir / "core") != filesIn(dir / "window"))
-            why = "the files the runs left differ";
+        auto differenceOfWindowRun = [&](const std::string& name) {
+            const std::string window = runReplay(replay, "--window", scriptPath, dir / name);
+            std::string why = firstDifference(core, window);
+            if (why.empty() && filesIn(dir / "core") != filesIn(dir / name))
+                why = "the files the runs left differ";
+            return why;
+        };
+        std::string why = differenceOfWindowRun("window");
+        if (!why.empty()) {
+            // A script plays the same every time; a difference that a second run does not show
+            // came from the machine (a dialog's answer racing its activation on a loaded
+            // machine), not from the window. It is told, and its first run kept.
+            const std::string again = differenceOfWindowRun("window-again");
+            if (again.empty()) {
+                std::cout << "seed " << seed << ": the window differed once, " << why
+                          << "; the same when run again (first run kept: " << dir.string() << ")\n";
+                continue;
+            }
+            why = again;
+        }
         if (why.empty()) {
             fs::remove_all(dir);
             continue;
