@@ -32,7 +32,7 @@
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 #include "app/textprinter.h"
-#include "core/port_device.h"
+#include "core/sys/port_device.h"
 
 namespace vornel::app {
 
@@ -467,7 +467,7 @@ void MainWindow::showPrintPreview()
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)
 {
-    return vornel::openPortDevice(portDeviceName(port), vornel::PortOpening::Device);
+    return vornel::sys::openPortDevice(portDeviceName(port), vornel::sys::PortOpening::Device);
 }
 
 } // namespace vornel::app

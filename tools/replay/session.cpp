@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "core/errors.h"
-#include "core/posix_compat.h"
+#include "core/sys/posix_compat.h"
 #include "script_text.h"
 
 using vornel::Control;
