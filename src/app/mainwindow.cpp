@@ -49,7 +49,8 @@ MainWindow::MainWindow(vornel::Printers* printers)
     setWindowTitle(QStringLiteral("Vornel"));
     // FormCreate runs here, before any control exists.
     m_form = std::make_unique<vornel::Form>(
-        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this}, 19);
+        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this},
+        vornel::kTapeViewRows);
     buildControls();
     buildMenu();
     connectControls();
