@@ -129,11 +129,11 @@ bool waitUntilHeld(pid_t pid, const std::string& folder, Clock::time_point deadl
     return false;
 }
 
-class TapeFileKilledSave : public ::testing::TestWithParam<vornel::testing::TemporaryKindRow> {};
+class TapeFileKilledSaveSlow : public ::testing::TestWithParam<vornel::testing::TemporaryKindRow> {};
 
 } // namespace
 
-TEST_P(TapeFileKilledSave,
+TEST_P(TapeFileKilledSaveSlow,
        while_its_temporary_file_exists_leaves_a_whole_file_and_no_temporary_file)
 {
     const sys::TemporaryKind kind = GetParam().kind;
@@ -240,6 +240,6 @@ TEST_P(TapeFileKilledSave,
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"big.tap"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TapeFileKilledSave,
+INSTANTIATE_TEST_SUITE_P(Kinds, TapeFileKilledSaveSlow,
                          ::testing::ValuesIn(vornel::testing::kTemporaryKinds),
                          vornel::testing::RowName());

@@ -105,7 +105,7 @@ TEST(TapeBlocks, random_edits_across_the_block_limit_match_a_plain_list)
 }
 
 // Labelled slow: the tape holds a little over 4 GiB of text.
-TEST(TapeBlocks, lines_past_4_gib_of_text_stay_whole)
+TEST(TapeBlocksSlow, lines_past_4_gib_of_text_stay_whole)
 {
     const std::string half((std::size_t{1} << 31) + 1, 'h');
     Tape tape;
