@@ -237,7 +237,8 @@ void installTapeViewAccessibility(TapeView* view)
     // told after that, from the event loop, so that it comes as the focus within the list.
     QObject::connect(qApp, &QApplication::focusChanged, view, [view](QWidget*, QWidget* now) {
         if (now == view)
-            QMetaObject::invokeMethod(view, [view] { tellFocusedLine(view); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                view, [view] { tellFocusedLine(view); }, Qt::QueuedConnection);
     });
 }
 

@@ -305,6 +305,28 @@ def run_checks(session, program, xdotool):
     else:
         raise Failure("the list offers no way to read its selection (interfaces %s)" % interfaces)
 
+    # The names a screen reader speaks for the captions that read badly, from the program's tree.
+    app = tapelist.get_application()
+    names = {}
+    pending = [app]
+    while pending:
+        node = pending.pop()
+        role = node.get_role()
+        if role in (Atspi.Role.RADIO_BUTTON, Atspi.Role.MENU_ITEM):
+            names.setdefault(role, []).append(node.get_name())
+        if role != Atspi.Role.LIST:
+            pending.extend(c for c in (node.get_child_at_index(i)
+                                       for i in range(node.get_child_count())) if c)
+    radios = names.get(Atspi.Role.RADIO_BUTTON, [])
+    items = names.get(Atspi.Role.MENU_ITEM, [])
+    for name in ("whole numbers", "two decimals", "floating", "1 column", "3 columns",
+                 "4 columns", "Dos LPT1 Epson"):
+        if name not in radios:
+            raise Failure("no radio item is named %r; the radio items are %s" % (name, radios))
+    print("radio items: %s; menu items: %s" % (radios, items))
+    if "Clear tape" not in items or "CleearTape" in items:
+        raise Failure("the menu items are %s, not with 'Clear tape'" % items)
+
     print("spoken: " + " | ".join(spoken))
     print("1 passed, 0 failed")
     return 0
