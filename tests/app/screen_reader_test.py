@@ -12,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIP = 77
@@ -63,9 +64,10 @@ class Session:
         for var in ("AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
                     "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             self.env.pop(var, None)
-        runtime = os.path.join(workdir, "runtime")
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
-        self.env["XDG_RUNTIME_DIR"] = runtime
+        # The buses' sockets live in a short folder of their own: a socket's path is limited to
+        # about 100 bytes, which a build folder may pass.
+        self.runtime = tempfile.mkdtemp(prefix="vornel-a11y-")
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
         self.env["HOME"] = workdir
         self.env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
 
@@ -74,7 +76,7 @@ class Session:
         self.processes.append(p)
         return p
 
-    def read_line(self, p, what):
+    def read_line(self, p):
         """The first line that process p prints, within the wait."""
         import selectors
         sel = selectors.DefaultSelector()
@@ -94,7 +96,7 @@ class Session:
     def start_x(self, xvfb):
         p = self.start([xvfb, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        display = self.read_line(p, "display")
+        display = self.read_line(p)
         if not display:
             skip("Xvfb did not start")
         self.env["DISPLAY"] = ":" + display
@@ -103,14 +105,14 @@ class Session:
         p = self.start([dbus_daemon, "--session", "--nofork", "--print-address=1",
                         "--address=unix:dir=" + self.workdir],
                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        address = self.read_line(p, "address")
+        address = self.read_line(p)
         if not address:
             skip("the private D-Bus session did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         # The session bus starts the AT-SPI bus launcher when first asked for the accessibility
         # bus (its service file is at-spi2-core's); the registry starts on that bus when the
         # program embeds itself. The program and the client ask the session bus for that bus, as
-        # on a desktop (Qt 6.4 given AT_SPI_BUS_ADDRESS by hand never registers its application).
+        # on a desktop (given AT_SPI_BUS_ADDRESS by hand, Qt 6.4 did not register its application).
         r = subprocess.run(["dbus-send", "--session", "--print-reply",
                             "--reply-timeout=%d" % (WAIT * 1000), "--dest=org.a11y.Bus",
                             "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
@@ -132,6 +134,7 @@ class Session:
             except subprocess.TimeoutExpired:
                 os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def main():
@@ -168,6 +171,10 @@ def main():
         return run_checks(session, program, tools["xdotool"])
     except Failure as e:
         print("FAILED: %s" % e)
+        log = os.path.join(workdir, "vornel.log")
+        if os.path.exists(log):
+            with open(log, errors="replace") as f:
+                print("the program's output:\n" + f.read()[-4000:])
         return 1
     finally:
         session.stop()
@@ -182,12 +189,11 @@ class Listener:
         self.GLib = GLib
         self.events = []
         self.listener = Atspi.EventListener.new(self.on_event)
+        # The bridge tells each move of the focus twice, as focus: and as the state focused
+        # set; the first is enough.
         self.listener.register("focus:")
-        self.listener.register("object:state-changed:focused")
 
     def on_event(self, event):
-        if event.type.startswith("object:state-changed:focused") and not event.detail1:
-            return
         try:
             source = event.source
             app = source.get_application()
@@ -197,8 +203,9 @@ class Listener:
         except Exception:  # an object gone before it was read
             pass
 
-    def wait_for(self, what, test):
-        """Runs the client's loop until an event since the last wait passes test."""
+    def wait_for(self, what, role, name):
+        """Runs the client's loop until the focus moves to an object of this role and name.
+        The focus on another object of the same role first is a failure."""
         deadline = time.monotonic() + WAIT
         ctx = self.GLib.MainContext.default()
         seen = 0
@@ -206,8 +213,11 @@ class Listener:
             while seen < len(self.events):
                 event = self.events[seen]
                 seen += 1
-                if test(event):
+                if event[1] == role:
                     del self.events[:seen]
+                    if event[2] != name:
+                        raise Failure("%s: the focus went to %s %r" % (
+                            what, self.Atspi.role_get_name(role), event[2]))
                     return event
             if time.monotonic() >= deadline:
                 break
@@ -218,13 +228,6 @@ class Listener:
                 self.GLib.source_remove(wake)
         heard = ["%s %s %r" % (t, self.Atspi.role_get_name(r), n) for t, r, n, _ in self.events]
         raise Failure("%s: no such focus event; heard %s" % (what, heard or "nothing"))
-
-
-def focused(role, name):
-    def test(event):
-        _, r, n, _ = event
-        return r == role and n == name
-    return test
 
 
 def run_checks(session, program, xdotool):
@@ -248,8 +251,13 @@ def run_checks(session, program, xdotool):
     listener.pid = vornel.pid
 
     def xdo(*args):
-        r = subprocess.run([xdotool] + list(args), env=session.env, capture_output=True,
-                           text=True, timeout=WAIT)
+        try:
+            r = subprocess.run([xdotool] + list(args), env=session.env, capture_output=True,
+                               text=True, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("xdotool %s did not end within %d s (the program %s)"
+                          % (" ".join(args), WAIT, "ended" if vornel.poll() is not None
+                             else "runs"))
         if r.returncode != 0:
             raise Failure("xdotool %s: %s" % (" ".join(args), r.stderr.strip()))
         return r.stdout.strip()
@@ -258,31 +266,29 @@ def run_checks(session, program, xdotool):
     # program's focus.
     window = xdo("search", "--sync", "--onlyvisible", "--pid", str(vornel.pid)).split()[0]
     xdo("windowfocus", "--sync", window)
-    listener.wait_for("the entry field when the window is focused",
-                      focused(Atspi.Role.TEXT, "Amount entry"))
+    listener.wait_for("the entry field when the window is focused", Atspi.Role.TEXT,
+                      "Amount entry")
 
     spoken = []
     xdo("key", "F6")
-    _, _, name, tapelist = listener.wait_for("F6: the tape",
-                                             focused(Atspi.Role.LIST, "Tape"))
+    _, _, name, tapelist = listener.wait_for("F6: the tape", Atspi.Role.LIST, "Tape")
     spoken.append(name)
     # The selected line (the last, after loading) has the focus within the list.
-    spoken.append(listener.wait_for("F6: the selected line", focused(Atspi.Role.LIST_ITEM,
-                                                                     "10.00 plus"))[2])
+    spoken.append(listener.wait_for("F6: the selected line", Atspi.Role.LIST_ITEM,
+                                    "10.00 plus")[2])
     if tapelist.get_child_count() != len(TAPE_LINES):
         raise Failure("the tape list has %d items, not %d" % (tapelist.get_child_count(),
                                                               len(TAPE_LINES)))
     xdo("key", "Home")
-    first = listener.wait_for("Home: the first line", focused(Atspi.Role.LIST_ITEM,
-                                                              "1,234.50 plus"))
+    first = listener.wait_for("Home: the first line", Atspi.Role.LIST_ITEM, "1,234.50 plus")
     spoken.append(first[2])
     xdo("key", "Down")
-    second = listener.wait_for("Down: the second line", focused(Atspi.Role.LIST_ITEM,
-                                                                "3,024.22 plus"))
+    second = listener.wait_for("Down: the second line", Atspi.Role.LIST_ITEM, "3,024.22 plus")
     spoken.append(second[2])
     row = second[3]
     states = row.get_state_set()
-    for state, word in ((Atspi.StateType.FOCUSED, "focused"), (Atspi.StateType.SELECTED, "selected")):
+    for state, word in ((Atspi.StateType.FOCUSED, "focused"),
+                        (Atspi.StateType.SELECTED, "selected")):
         if not states.contains(state):
             raise Failure("the focused line is not " + word)
     if row.get_index_in_parent() != 1:
