@@ -79,8 +79,7 @@ void appendRecord(std::string& out, std::string_view line)
         return;
     }
     const std::string_view text = amountText(line);
-    const auto op =
-        static_cast<unsigned char>((isBareZero(text) ? Plus : nextOpFor(lineMark(line))) << 4);
+    const auto op = static_cast<unsigned char>(static_cast<unsigned char>(nextOpOfLine(line)) << 4);
     std::int64_t cents = 0;
     Amount value = 0;
     const bool whole = plainCents(text, cents) || exactCents(value = parsePlainAmount(text), cents);

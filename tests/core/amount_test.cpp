@@ -128,9 +128,9 @@ class AmountFieldTable : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(AmountFieldTable, shows_the_value_right_aligned_in_each_mode)
 {
     const FieldCase& c = GetParam();
-    EXPECT_EQ(AmountField(c.value, ModeWhole), padded(c.whole, 22));
-    EXPECT_EQ(AmountField(c.value, ModeTwoDecimals), padded(c.twoDecimals, 22));
-    EXPECT_EQ(AmountField(c.value, ModeFloating), padded(c.floating, 22));
+    EXPECT_EQ(AmountField(c.value, PrecisionMode::Whole), padded(c.whole, 22));
+    EXPECT_EQ(AmountField(c.value, PrecisionMode::TwoDecimals), padded(c.twoDecimals, 22));
+    EXPECT_EQ(AmountField(c.value, PrecisionMode::Floating), padded(c.floating, 22));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,12 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
 struct TapeLineCase {
     char mark;
     Amount value;
-    int mode;
+    PrecisionMode mode;
     const char* line;
 };
 void PrintTo(const TapeLineCase& c, std::ostream* os)
 {
-    *os << valueText(c.value) << " mode " << c.mode << " mark " << c.mark;
+    *os << valueText(c.value) << " mode " << static_cast<int>(c.mode) << " mark " << c.mark;
 }
 
 class FormatTapeLineTable : public ::testing::TestWithParam<TapeLineCase> {};
@@ -185,16 +185,16 @@ TEST_P(FormatTapeLineTable, writes_the_field_a_blank_and_the_mark)
 
 INSTANTIATE_TEST_SUITE_P(
     AmountLines, FormatTapeLineTable,
-    ::testing::Values(TapeLineCase{'+', 1234.5L, ModeTwoDecimals, "              1,234.50 +"},
-                      TapeLineCase{'+', 1234.5L, ModeWhole, "                 1,235 +"},
-                      TapeLineCase{'+', 1234.5L, ModeFloating, "                1234.5 +"},
-                      TapeLineCase{'*', 1e20L, ModeWhole, "                  1E20 *"},
-                      TapeLineCase{'*', 1e20L, ModeTwoDecimals, "                  1E20 *"},
-                      TapeLineCase{'*', 1e20L, ModeFloating, "                  1E20 *"},
+    ::testing::Values(TapeLineCase{'+', 1234.5L, PrecisionMode::TwoDecimals, "              1,234.50 +"},
+                      TapeLineCase{'+', 1234.5L, PrecisionMode::Whole, "                 1,235 +"},
+                      TapeLineCase{'+', 1234.5L, PrecisionMode::Floating, "                1234.5 +"},
+                      TapeLineCase{'*', 1e20L, PrecisionMode::Whole, "                  1E20 *"},
+                      TapeLineCase{'*', 1e20L, PrecisionMode::TwoDecimals, "                  1E20 *"},
+                      TapeLineCase{'*', 1e20L, PrecisionMode::Floating, "                  1E20 *"},
                       // 23 characters of field: a line of 25 with no leading blank.
-                      TapeLineCase{'-', 999999999999999999.0L, ModeWhole,
+                      TapeLineCase{'-', 999999999999999999.0L, PrecisionMode::Whole,
                                    "999,999,999,999,999,999 -"},
-                      TapeLineCase{'=', -0.004L, ModeTwoDecimals, "                 -0.00 ="}));
+                      TapeLineCase{'=', -0.004L, PrecisionMode::TwoDecimals, "                 -0.00 ="}));
 
 struct FixedCase {
     Amount value;
@@ -496,7 +496,7 @@ TEST(AmountText, reads_back_exactly_the_value_it_shows)
     AmountSource source(99);
     for (int i = 0; i < 20000; ++i) {
         const Amount value = i % 20 == 0 ? source.anyFinite() : source.typical();
-        for (int mode : {ModeTwoDecimals, ModeFloating}) {
+        for (PrecisionMode mode : {PrecisionMode::TwoDecimals, PrecisionMode::Floating}) {
             const std::string field = AmountField(value, mode);
             const std::string shown = withoutSeparators(field);
             ASSERT_TRUE(sameAmount(ParseAmount(PlainAmountText(field)), referenceValue(shown)) ||
@@ -590,9 +590,9 @@ TEST(AmountText, halves_round_away_from_zero)
         for (const char* sign : {"", "-"}) {
             const Amount wholeHalf = ParseAmount(sign + half);
             const Amount centHalf = ParseAmount(sign + halfCent);
-            ASSERT_EQ(withoutSeparators(AmountField(wholeHalf, ModeWhole)),
+            ASSERT_EQ(withoutSeparators(AmountField(wholeHalf, PrecisionMode::Whole)),
                       sign + std::to_string(up));
-            ASSERT_EQ(withoutSeparators(AmountField(centHalf, ModeTwoDecimals)), sign + upCents);
+            ASSERT_EQ(withoutSeparators(AmountField(centHalf, PrecisionMode::TwoDecimals)), sign + upCents);
             ASSERT_EQ(FixedText(centHalf, 0, 2), sign + upCents);
             ASSERT_TRUE(
                 sameAmount(RoundToPrecision(wholeHalf, 0), ParseAmount(sign + std::to_string(up))));
@@ -606,7 +606,7 @@ TEST(AmountText, no_output_is_shorter_than_its_field)
     AmountSource source(31337);
     for (int i = 0; i < 20000; ++i) {
         const Amount value = i % 20 == 0 ? source.anyFinite() : source.typical();
-        const int mode = i % 3;
+        const PrecisionMode mode = kPrecisionModes[i % 3];
         ASSERT_GE(AmountField(value, mode).size(), 22u);
         ASSERT_GE(FormatTapeLine('+', value, mode).size(), 24u);
         const int width = static_cast<int>(source.random()() % 300);
@@ -648,7 +648,7 @@ TEST(AmountText, tape_lines_read_back_through_plain_amount_text)
 {
     const Amount values[] = {1234.5L, -1234567.25L, 0.01L, 999999999999999999.0L, 1.5e20L};
     for (Amount value : values) {
-        for (int mode : {ModeWhole, ModeTwoDecimals, ModeFloating}) {
+        for (PrecisionMode mode : kPrecisionModes) {
             const std::string line = FormatTapeLine('+', value, mode);
             const std::string amountPart = line.substr(0, line.size() - 1);
             EXPECT_TRUE(sameAmount(ParseAmount(PlainAmountText(amountPart)),
@@ -688,9 +688,9 @@ TEST(AmountText, ignores_a_locale_with_a_decimal_comma)
     if (!locale.active()) {
         GTEST_SKIP() << "no locale with a decimal comma is installed (de_DE.UTF-8 is wanted)";
     }
-    EXPECT_EQ(AmountField(1234.5L, ModeTwoDecimals), padded("1,234.50", 22));
-    EXPECT_EQ(AmountField(-0.00001234L, ModeFloating), padded("-1.234E-5", 22));
-    EXPECT_EQ(FormatTapeLine('+', 1234.5L, ModeFloating), "                1234.5 +");
+    EXPECT_EQ(AmountField(1234.5L, PrecisionMode::TwoDecimals), padded("1,234.50", 22));
+    EXPECT_EQ(AmountField(-0.00001234L, PrecisionMode::Floating), padded("-1.234E-5", 22));
+    EXPECT_EQ(FormatTapeLine('+', 1234.5L, PrecisionMode::Floating), "                1234.5 +");
     EXPECT_EQ(FixedText(1234.5L, 22, 2), "               1234.50");
     EXPECT_EQ(FixedText(2e36L, 20, 2), " 2.00000000000E+0036");
     EXPECT_TRUE(sameAmount(ParseAmount("1234.5"), 1234.5L));

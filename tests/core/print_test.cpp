@@ -381,15 +381,13 @@ TEST_F(PrintCommand, tape_unchanged_after_success_and_after_each_failure)
 TEST_F(PrintCommand, changes_no_calculator_state)
 {
     fillTape(3);
-    form.Accumulator = 17;
-    form.PendingOp = '+';
-    form.EntryTyped = true;
+    setCalculatorState(form, {.Accumulator = 17, .PendingOp = Operator::Plus, .EntryTyped = true});
     fake.setText("12");
     form.click(Control::btnPrint);
-    EXPECT_EQ(form.Accumulator, 17);
-    EXPECT_EQ(form.PendingOp, '+');
-    EXPECT_TRUE(form.EntryTyped);
-    EXPECT_FALSE(form.TapeClosed);
+    EXPECT_EQ(form.calculator().Accumulator, 17);
+    EXPECT_EQ(form.calculator().PendingOp, Operator::Plus);
+    EXPECT_TRUE(form.calculator().EntryTyped);
+    EXPECT_FALSE(form.calculator().TapeClosed);
     EXPECT_EQ(fake.text(), "12");
 }
 

@@ -190,7 +190,7 @@ void appendNumberForm(std::string& out, DecimalDigits digits, bool negative, int
 
 } // namespace
 
-std::string AmountField(Amount value, int mode)
+std::string AmountField(Amount value, PrecisionMode mode)
 {
     std::string text;
     text.reserve(kFieldWidth + 2);
@@ -202,10 +202,10 @@ std::string AmountField(Amount value, int mode)
         const DecimalDigits reading = value == 0 ? DecimalDigits{} : fieldReading(value);
         const bool negative = std::signbit(value);
         switch (mode) {
-        case ModeWhole:
+        case PrecisionMode::Whole:
             appendNumberForm(text, reading, negative, 0);
             break;
-        case ModeTwoDecimals:
+        case PrecisionMode::TwoDecimals:
             appendNumberForm(text, reading, negative, 2);
             break;
         default:
@@ -216,7 +216,7 @@ std::string AmountField(Amount value, int mode)
     return rightAligned(std::move(text), kFieldWidth);
 }
 
-std::string FormatTapeLine(char mark, Amount value, int mode)
+std::string FormatTapeLine(char mark, Amount value, PrecisionMode mode)
 {
     // The field pads on the left only, so it has no trailing blank to remove.
     std::string line = AmountField(value, mode);
