@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Amount shown = ParseAmount(PlainAmountText(field));
             if (mode == PrecisionMode::Floating) {
                 // The general form reads back as the value it shows, rounded to 15 digits.
-                check(AmountField(shown, 2) == field);
+                check(AmountField(shown, PrecisionMode::Floating) == field);
             } else {
                 // The number form may round a value across a half; what it shows is then stable.
                 std::string again = AmountField(shown, mode);

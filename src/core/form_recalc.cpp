@@ -97,7 +97,8 @@ private:
         if constexpr (Mode == PrecisionMode::TwoDecimals) {
             return exactCents(value, integer);
         } else {
-            if (!(std::fabs(value) < 1e15L) || (value == 0 && std::signbit(value)))
+            if (!(std::fabs(value) < static_cast<Amount>(kWholeCentsBound)) ||
+                (value == 0 && std::signbit(value)))
                 return false;
             integer = static_cast<std::int64_t>(value);
             return static_cast<Amount>(integer) == value;

@@ -37,9 +37,9 @@ enum Kind : unsigned char {
 // Longer lines are parsed by the walk itself: their amount would be read at every load for a
 // line that is seldom an amount.
 inline constexpr std::size_t kLongLine = 64;
-// Whole cents up to this magnitude (amounts below 10^15) sum in integers exactly as the 80-bit
-// amounts rounded to two decimals do.
-inline constexpr std::int64_t kCentsLimit = 100'000'000'000'000'000;
+// Whole cents below this magnitude (amounts below kWholeCentsBound) sum in integers exactly as the
+// 80-bit amounts rounded to two decimals do.
+inline constexpr std::int64_t kCentsLimit = kWholeCentsBound * 100;
 inline constexpr std::size_t kValueBytes = 10;
 
 inline Kind kindOf(unsigned char head)
@@ -79,7 +79,8 @@ inline std::size_t recordOffset(std::string_view facts, std::size_t index)
 // kCentsLimit; a negative zero has none, as integers lose its sign.
 inline bool exactCents(Amount value, std::int64_t& cents)
 {
-    if (!(std::fabs(value) < 1e15L) || (value == 0 && std::signbit(value)))
+    if (!(std::fabs(value) < static_cast<Amount>(kWholeCentsBound)) ||
+        (value == 0 && std::signbit(value)))
         return false;
     // A candidate to check: the product lies near the whole number when there is one.
     const Amount scaled = value * 100;

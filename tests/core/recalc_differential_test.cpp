@@ -124,7 +124,7 @@ private:
             return sign * cents(100000000000ULL);
         case 5:
             // Near 10^15, where whole cents stop.
-            return sign * (1e15L - cents(1000000));
+            return sign * (static_cast<Amount>(kWholeCentsBound) - cents(1000000));
         case 6:
             return sign * cents(100000000000000000ULL);
         case 7:

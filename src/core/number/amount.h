@@ -8,7 +8,9 @@
 // separator always ",".
 #pragma once
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,5 +54,16 @@ std::string PlainAmountText(std::string_view text);
 
 // ParseAmount(PlainAmountText(text)), building no string for the common tape line.
 Amount parsePlainAmount(std::string_view text);
+
+// Amounts below this magnitude, 15 integer digits, are whole cents that 64-bit integers hold and
+// sum exactly as the 80-bit amounts rounded to two decimals do.
+inline constexpr std::int64_t kWholeCentsBound = 1'000'000'000'000'000;
+
+// The cents of the common amount text, read without building a number first: trimmed as
+// parsePlainAmount trims it, an optional sign, integer digits below kWholeCentsBound with
+// separators among them, and optionally "." with one or two decimals. Such a text reads as the
+// amount nearest to cents / 100, which is that quotient correctly rounded. Nothing for any other
+// text, and for a zero with "-", which reads as a negative zero.
+std::optional<std::int64_t> plainCents(std::string_view text);
 
 } // namespace vornel
