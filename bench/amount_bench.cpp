@@ -55,8 +55,8 @@ const std::vector<std::string>& tapeTexts()
         result.reserve(kCount);
         const auto& amounts = tapeAmounts();
         for (int i = 0; i < kCount; ++i) {
-            const vornel::PrecisionMode mode = i % 3 == 0 ? vornel::PrecisionMode::Floating
-                                                          : vornel::PrecisionMode::TwoDecimals;
+            const vornel::PrecisionMode mode =
+                i % 3 == 0 ? vornel::PrecisionMode::Floating : vornel::PrecisionMode::TwoDecimals;
             result.push_back(vornel::PlainAmountText(vornel::AmountField(amounts[i], mode)));
         }
         return result;

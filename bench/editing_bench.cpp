@@ -127,7 +127,8 @@ template <vornel::PrecisionMode Mode> void baseline(benchmark::State& state)
 
 // Runs `command` on a fresh tape each iteration; `prepare` selects the line and queues the
 // dialog's answer while the clock is stopped, in the precision mode `Mode`.
-template <vornel::PrecisionMode Mode = vornel::PrecisionMode::TwoDecimals, typename Prepare, typename Command>
+template <vornel::PrecisionMode Mode = vornel::PrecisionMode::TwoDecimals, typename Prepare,
+          typename Command>
 void run(benchmark::State& state, Prepare prepare, Command command)
 {
     Bench b;

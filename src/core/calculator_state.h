@@ -22,11 +22,11 @@ struct CalculatorState {
     // Equal as the state block shows it: -0 and 0 differ, and every NaN is the same NaN.
     bool sameAs(const CalculatorState& other) const
     {
-        const bool sameAccumulator = std::isnan(Accumulator) || std::isnan(other.Accumulator)
-                                         ? std::isnan(Accumulator) && std::isnan(other.Accumulator)
-                                         : Accumulator == other.Accumulator &&
-                                               std::signbit(Accumulator) ==
-                                                   std::signbit(other.Accumulator);
+        const bool sameAccumulator =
+            std::isnan(Accumulator) || std::isnan(other.Accumulator)
+                ? std::isnan(Accumulator) && std::isnan(other.Accumulator)
+                : Accumulator == other.Accumulator &&
+                      std::signbit(Accumulator) == std::signbit(other.Accumulator);
         return sameAccumulator && PendingOp == other.PendingOp && EntryTyped == other.EntryTyped &&
                TapeClosed == other.TapeClosed;
     }

@@ -32,7 +32,8 @@ void Form::EnterOperator(Operator op)
         entry.setText("");
         m_calculator.EntryTyped = false;
         // On an overflow the line stays written while Accumulator and PendingOp keep their values.
-        m_calculator.Accumulator = ApplyOperation(m_calculator.PendingOp, m_calculator.Accumulator, x);
+        m_calculator.Accumulator =
+            ApplyOperation(m_calculator.PendingOp, m_calculator.Accumulator, x);
         m_calculator.PendingOp = op;
     } else {
         // An operator pressed again without a new amount only replaces the pending one.

@@ -48,7 +48,8 @@ void Form::btnOprClick(Control sender)
                 EnterOperator(Operator::Minus);
             break;
         case '.':
-            if (m_platform.entry.text().find('.') == std::string::npos && m_precision != PrecisionMode::Whole)
+            if (m_platform.entry.text().find('.') == std::string::npos &&
+                m_precision != PrecisionMode::Whole)
                 AppendToEntry(sender);
             break;
         default:
@@ -122,7 +123,8 @@ void Form::edtExpressionKeyPress(char& key)
         }
         return;
     case '.':
-        if (m_platform.entry.text().find('.') != std::string::npos || m_precision == PrecisionMode::Whole)
+        if (m_platform.entry.text().find('.') != std::string::npos ||
+            m_precision == PrecisionMode::Whole)
             key = 0;
         return;
     case '=':

@@ -44,7 +44,7 @@ public:
         if (!m_onInteger)
             return m_running;
         return Mode == PrecisionMode::TwoDecimals ? static_cast<Amount>(m_integer) / 100
-                                       : static_cast<Amount>(m_integer);
+                                                  : static_cast<Amount>(m_integer);
     }
     // In tape order.
     std::vector<Rewrite> rewrites;

@@ -7,8 +7,8 @@ bool FormState::sameAs(const FormState& other) const
 {
     return entryText == other.entryText && caret == other.caret &&
            selectionLength == other.selectionLength && calculator.sameAs(other.calculator) &&
-           keypadEnabled == other.keypadEnabled &&
-           precision == other.precision && tape.sameAs(other.tape);
+           keypadEnabled == other.keypadEnabled && precision == other.precision &&
+           tape.sameAs(other.tape);
 }
 
 void UndoHistory::recordStep(FormState before, const FormState& after)

@@ -93,16 +93,16 @@ TEST_P(FormatTapeLineTable, writes_the_field_a_blank_and_the_mark)
 
 INSTANTIATE_TEST_SUITE_P(
     AmountLines, FormatTapeLineTable,
-    ::testing::Values(TapeLineCase{'+', 1234.5L, PrecisionMode::TwoDecimals, "              1,234.50 +"},
-                      TapeLineCase{'+', 1234.5L, PrecisionMode::Whole, "                 1,235 +"},
-                      TapeLineCase{'+', 1234.5L, PrecisionMode::Floating, "                1234.5 +"},
-                      TapeLineCase{'*', 1e20L, PrecisionMode::Whole, "                  1E20 *"},
-                      TapeLineCase{'*', 1e20L, PrecisionMode::TwoDecimals, "                  1E20 *"},
-                      TapeLineCase{'*', 1e20L, PrecisionMode::Floating, "                  1E20 *"},
-                      // 23 characters of field: a line of 25 with no leading blank.
-                      TapeLineCase{'-', 999999999999999999.0L, PrecisionMode::Whole,
-                                   "999,999,999,999,999,999 -"},
-                      TapeLineCase{'=', -0.004L, PrecisionMode::TwoDecimals, "                 -0.00 ="}));
+    ::testing::Values(
+        TapeLineCase{'+', 1234.5L, PrecisionMode::TwoDecimals, "              1,234.50 +"},
+        TapeLineCase{'+', 1234.5L, PrecisionMode::Whole, "                 1,235 +"},
+        TapeLineCase{'+', 1234.5L, PrecisionMode::Floating, "                1234.5 +"},
+        TapeLineCase{'*', 1e20L, PrecisionMode::Whole, "                  1E20 *"},
+        TapeLineCase{'*', 1e20L, PrecisionMode::TwoDecimals, "                  1E20 *"},
+        TapeLineCase{'*', 1e20L, PrecisionMode::Floating, "                  1E20 *"},
+        // 23 characters of field: a line of 25 with no leading blank.
+        TapeLineCase{'-', 999999999999999999.0L, PrecisionMode::Whole, "999,999,999,999,999,999 -"},
+        TapeLineCase{'=', -0.004L, PrecisionMode::TwoDecimals, "                 -0.00 ="}));
 
 TEST(AmountText, reads_back_exactly_the_value_it_shows)
 {
@@ -139,7 +139,8 @@ TEST(AmountText, halves_round_away_from_zero)
             const Amount centHalf = ParseAmount(sign + halfCent);
             ASSERT_EQ(withoutSeparators(AmountField(wholeHalf, PrecisionMode::Whole)),
                       sign + std::to_string(up));
-            ASSERT_EQ(withoutSeparators(AmountField(centHalf, PrecisionMode::TwoDecimals)), sign + upCents);
+            ASSERT_EQ(withoutSeparators(AmountField(centHalf, PrecisionMode::TwoDecimals)),
+                      sign + upCents);
             ASSERT_EQ(FixedText(centHalf, 0, 2), sign + upCents);
             ASSERT_TRUE(
                 sameAmount(RoundToPrecision(wholeHalf, 0), ParseAmount(sign + std::to_string(up))));

@@ -70,8 +70,9 @@ TEST(ApplyOperation, overflow_and_invalid_operations_are_errors)
     EXPECT_EQ(errorOf<ArithmeticError>([&] { p.form->ApplyOperation(Times, big, 2); }),
               "Floating point overflow");
     EXPECT_THROW(p.form->ApplyOperation(Plus, big, big), ArithmeticError);
-    EXPECT_EQ(errorOf<ArithmeticError>([&] { p.form->ApplyOperation(Operator::Minus, kInf, kInf); }),
-              "Invalid floating point operation");
+    EXPECT_EQ(
+        errorOf<ArithmeticError>([&] { p.form->ApplyOperation(Operator::Minus, kInf, kInf); }),
+        "Invalid floating point operation");
     EXPECT_THROW(p.form->ApplyOperation(Times, kInf, 0), ArithmeticError);
 }
 
@@ -185,14 +186,16 @@ TEST_P(PrecisionSwitch, rewrites_the_entry_and_rounds_the_accumulator)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, PrecisionSwitch,
-    ::testing::Values(
-        PrecisionSwitchCase{"to 0 with an empty entry writes 0", TwoDecimals, Whole, "", 2.5L, "0", 3},
-        PrecisionSwitchCase{"to 2 with an empty entry writes 0.00", Whole, TwoDecimals, "", 1.005L, "0.00",
-                            1.01L},
-        PrecisionSwitchCase{"F to 2 rounds the entry", Floating, TwoDecimals, "12.345", 1.0L / 3, "12.35", 0.33L},
-        PrecisionSwitchCase{"2 to F keeps the entry", TwoDecimals, Floating, "12.3", 1.25L, "12.3", 1.25L},
-        PrecisionSwitchCase{"F to 0 keeps the sign of minus zero", Floating, Whole, "-0.4", -0.4L, "-0",
-                            -0.0L}),
+    ::testing::Values(PrecisionSwitchCase{"to 0 with an empty entry writes 0", TwoDecimals, Whole,
+                                          "", 2.5L, "0", 3},
+                      PrecisionSwitchCase{"to 2 with an empty entry writes 0.00", Whole,
+                                          TwoDecimals, "", 1.005L, "0.00", 1.01L},
+                      PrecisionSwitchCase{"F to 2 rounds the entry", Floating, TwoDecimals,
+                                          "12.345", 1.0L / 3, "12.35", 0.33L},
+                      PrecisionSwitchCase{"2 to F keeps the entry", TwoDecimals, Floating, "12.3",
+                                          1.25L, "12.3", 1.25L},
+                      PrecisionSwitchCase{"F to 0 keeps the sign of minus zero", Floating, Whole,
+                                          "-0.4", -0.4L, "-0", -0.0L}),
     RowName());
 
 } // namespace

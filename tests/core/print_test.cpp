@@ -381,13 +381,11 @@ TEST_F(PrintCommand, tape_unchanged_after_success_and_after_each_failure)
 TEST_F(PrintCommand, changes_no_calculator_state)
 {
     fillTape(3);
-    setCalculatorState(form, {.Accumulator = 17, .PendingOp = Operator::Plus, .EntryTyped = true});
+    const CalculatorState state{.Accumulator = 17, .PendingOp = Operator::Plus, .EntryTyped = true};
+    setCalculatorState(form, state);
     fake.setText("12");
     form.click(Control::btnPrint);
-    EXPECT_EQ(form.calculator().Accumulator, 17);
-    EXPECT_EQ(form.calculator().PendingOp, Operator::Plus);
-    EXPECT_TRUE(form.calculator().EntryTyped);
-    EXPECT_FALSE(form.calculator().TapeClosed);
+    EXPECT_EQ(form.calculator(), state);
     EXPECT_EQ(fake.text(), "12");
 }
 

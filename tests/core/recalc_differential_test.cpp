@@ -261,7 +261,8 @@ TEST_F(Differential, long_tapes_of_whole_cents_give_the_same_bits)
         const std::uint64_t limit = seed % 2 ? 100000000 : 30000000000000000ULL;
         for (int i = 0; i < 5000; ++i) {
             const auto cents = static_cast<Amount>(random() % limit);
-            tape.append(FormatTapeLine(random() % 3 ? '+' : '-', cents / 100, PrecisionMode::TwoDecimals));
+            tape.append(
+                FormatTapeLine(random() % 3 ? '+' : '-', cents / 100, PrecisionMode::TwoDecimals));
             if (random() % 300 == 0) {
                 tape.append(kSubtotalRule);
                 tape.append("");

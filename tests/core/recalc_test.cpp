@@ -59,8 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RecalcCase{"empty tape", TwoDecimals, {}, {}, 0},
         RecalcCase{"the last mark is not applied", TwoDecimals, {"5.00 *"}, {}, 5},
-        RecalcCase{
-            "each amount under the mark above it", TwoDecimals, {"10.00 +", "20.00 -", "5.00 +"}, {}, 25},
+        RecalcCase{"each amount under the mark above it",
+                   TwoDecimals,
+                   {"10.00 +", "20.00 -", "5.00 +"},
+                   {},
+                   25},
         RecalcCase{"subtotal line rewritten below the rule",
                    TwoDecimals,
                    {"10.00 +", "20.00 +", "RULE", "anything", "5.00 +"},
@@ -88,19 +91,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {"1.00 +", "STARS", "1.00 <", "STARS", "RULE", "keep", "7.00 +", "STARS",
                     "keep2", "STARS"},
                    1},
-        RecalcCase{"a subtotal rule as the last line", TwoDecimals, {"10.00 +", "20.00 +", "RULE"}, {}, 30},
+        RecalcCase{"a subtotal rule as the last line",
+                   TwoDecimals,
+                   {"10.00 +", "20.00 +", "RULE"},
+                   {},
+                   30},
         RecalcCase{"a total rule as the last line", TwoDecimals, {"10.00 +", "STARS"}, {}, 10},
-        RecalcCase{
-            "an empty line ends the walk", TwoDecimals, {"10.00 +", "|", "5.00 +", "RULE", "x"}, {}, 10},
+        RecalcCase{"an empty line ends the walk",
+                   TwoDecimals,
+                   {"10.00 +", "|", "5.00 +", "RULE", "x"},
+                   {},
+                   10},
         RecalcCase{"an empty line below a rule is simply replaced",
                    TwoDecimals,
                    {"10.00 +", "RULE", "|", "5.00 +"},
                    {"10.00 +", "RULE", "10.00 =", "5.00 +"},
                    15},
-        RecalcCase{
-            "a bare '0' resets the operator to plus", TwoDecimals, {"10.00 *", "|0*", "5.00 +"}, {}, 5},
-        RecalcCase{
-            "a '0' with a blank before it does not", TwoDecimals, {"10.00 *", "| 0*", "5.00 +"}, {}, 0},
+        RecalcCase{"a bare '0' resets the operator to plus",
+                   TwoDecimals,
+                   {"10.00 *", "|0*", "5.00 +"},
+                   {},
+                   5},
+        RecalcCase{"a '0' with a blank before it does not",
+                   TwoDecimals,
+                   {"10.00 *", "| 0*", "5.00 +"},
+                   {},
+                   0},
         RecalcCase{"',0' is a bare 0 once the separators are gone",
                    TwoDecimals,
                    {"10.00 *", "|,0*", "5.00 +"},
@@ -164,15 +180,15 @@ TEST_F(RecalcTest, leaves_calculator_flags_keypad_and_view_alone)
     lines.push_back(tapeLine("x"));
     load(lines);
     form.tape().setTop(10);
-    setCalculatorState(form, {.PendingOp = Operator::Times, .EntryTyped = true, .TapeClosed = true});
+    setCalculatorState(form,
+                       {.PendingOp = Operator::Times, .EntryTyped = true, .TapeClosed = true});
     platform.entry.setText("12");
     int focusCalls = platform.focusCalls;
     form.RecalcTape();
-    EXPECT_EQ(form.calculator().Accumulator, 40);
+    const CalculatorState after{
+        .Accumulator = 40, .PendingOp = Operator::Times, .EntryTyped = true, .TapeClosed = true};
+    EXPECT_EQ(form.calculator(), after);
     EXPECT_EQ(form.tape().line(41), tapeLine("40.00 ="));
-    EXPECT_EQ(form.calculator().PendingOp, Operator::Times);
-    EXPECT_TRUE(form.calculator().EntryTyped);
-    EXPECT_TRUE(form.calculator().TapeClosed);
     EXPECT_EQ(platform.text(), "12");
     EXPECT_TRUE(platform.enabled.empty());
     EXPECT_EQ(platform.focusCalls, focusCalls);

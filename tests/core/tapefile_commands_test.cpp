@@ -137,7 +137,8 @@ TEST_F(TapeFileCommands, an_empty_file_ends_with_list_index_out_of_bounds)
     for (const char* bytes : {"", "\x1a"
                                   "12.50 +\r\n"}) {
         p.form->tape().append("old");
-        setCalculatorState(*p.form, {.Accumulator = 7, .PendingOp = Operator::Times, .TapeClosed = true});
+        setCalculatorState(*p.form,
+                           {.Accumulator = 7, .PendingOp = Operator::Times, .TapeClosed = true});
         p.form->EnableKeypad(false);
         p.focus = Control::LoadButton;
         writeFile("empty.tap", bytes);
@@ -156,7 +157,8 @@ TEST_F(TapeFileCommands, a_read_error_keeps_the_state_and_the_new_name)
 {
     fs::create_directory(path("folder.tap"));
     p.form->tape().append("old");
-    setCalculatorState(*p.form, {.Accumulator = 3, .PendingOp = Operator::Minus, .TapeClosed = true});
+    setCalculatorState(*p.form,
+                       {.Accumulator = 3, .PendingOp = Operator::Minus, .TapeClosed = true});
     p.focus = Control::LoadButton;
     EXPECT_EQ(load("folder.tap"), "File access denied");
     EXPECT_EQ(p.form->tape().count(), 0u);

@@ -3,6 +3,7 @@
 // stacks and keep the count of bytes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/undo_history.h"
@@ -91,6 +92,27 @@ TEST(UndoHistory, a_new_step_clears_redo_and_redo_keeps_the_count)
     ASSERT_TRUE(history.undo(b));
     history.recordStep(a, b);
     EXPECT_FALSE(history.canRedo());
+}
+
+// A step is told by what the state block shows: a zero that became a negative zero is a change,
+// and a NaN that stays a NaN is none, where the amounts' own comparison says the opposite.
+TEST(FormState, compares_the_accumulator_as_the_state_block_shows_it)
+{
+    FormState zero;
+    FormState negativeZero;
+    negativeZero.calculator.Accumulator = -0.0L;
+    EXPECT_TRUE(zero.calculator == negativeZero.calculator);
+    EXPECT_FALSE(zero.sameAs(negativeZero));
+
+    FormState nan;
+    nan.calculator.Accumulator = std::numeric_limits<vornel::Amount>::quiet_NaN();
+    FormState otherNan = nan;
+    EXPECT_FALSE(nan.calculator == otherNan.calculator);
+    EXPECT_TRUE(nan.sameAs(otherNan));
+
+    FormState pending;
+    pending.calculator.PendingOp = vornel::Operator::Plus;
+    EXPECT_FALSE(zero.sameAs(pending));
 }
 
 } // namespace

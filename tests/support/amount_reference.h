@@ -143,5 +143,4 @@ inline std::string roundedHalfUp(std::string text, int decimals)
     return result;
 }
 
-
 } // namespace vornel::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "core/calculator_state.h"
 #include "core/form.h"
@@ -24,6 +25,13 @@ inline void PrintTo(Operator op, std::ostream* os)
 {
     const char mark = operatorMark(op);
     *os << (mark == 0 ? std::string("none") : std::string(1, mark));
+}
+
+inline void PrintTo(const CalculatorState& s, std::ostream* os)
+{
+    *os << "{Accumulator " << s.Accumulator << ", PendingOp ";
+    PrintTo(s.PendingOp, os);
+    *os << ", EntryTyped " << s.EntryTyped << ", TapeClosed " << s.TapeClosed << "}";
 }
 
 inline void PrintTo(PrecisionMode mode, std::ostream* os)

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "calculator_hook.h"
 #include "core/editform.h"
 #include "core/form.h"
 #include "core/platform.h"
-#include "calculator_hook.h"
 #include "line_edit.h"
 #include "tape_lines.h"
 

@@ -24,12 +24,12 @@ static_assert(std::numeric_limits<Amount>::digits == 64,
 // The precision mode, which the "Prec" radio group chooses: whole numbers, two decimals, or
 // floating.
 enum class PrecisionMode { Whole, TwoDecimals, Floating };
-inline constexpr PrecisionMode kPrecisionModes[] = {PrecisionMode::Whole, PrecisionMode::TwoDecimals,
-                                                    PrecisionMode::Floating};
+inline constexpr PrecisionMode kPrecisionModes[] = {
+    PrecisionMode::Whole, PrecisionMode::TwoDecimals, PrecisionMode::Floating};
 
 // Tape text of an amount: Whole and TwoDecimals are the number form with 0 or 2 decimals and ","
-// between groups of thousands, Floating the general form with 15 significant digits. Right-aligned in a
-// field of 22 characters; a longer text is not cut.
+// between groups of thousands, Floating the general form with 15 significant digits. Right-aligned
+// in a field of 22 characters; a longer text is not cut.
 std::string AmountField(Amount value, PrecisionMode mode);
 
 // An amount line: AmountField in the given mode, one blank, the mark. 24 characters for an amount
