@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
@@ -199,21 +198,13 @@ protected:
 TEST_F(CupsPrintTest, the_tape_printed_on_a_cups_queue_is_a_job_named_after_the_tape_file)
 {
     const QString tape = dir.filePath(QStringLiteral("week.tap"));
-    QFile file(tape);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("                 12.50 +\r\n                  7.25 +\r\n");
-    file.close();
-    window->loadTapeFile(tape.toStdString());
-    ASSERT_TRUE(errors.isEmpty());
+    loadTape(tape, "                 12.50 +\r\n                  7.25 +\r\n");
 
     QStringList printers;
     QString offered;
     onModal([&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            EXPECT_EQ(box->text(), QStringLiteral("Tape printed! Press OK..."));
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        if (closeTapePrintedBox(w))
             return;
-        }
         auto* list = w->findChild<QComboBox*>(QStringLiteral("printers"));
         auto* fileField = w->findChild<QLineEdit*>(QStringLiteral("filename"));
         auto* buttons = w->findChild<QDialogButtonBox*>();

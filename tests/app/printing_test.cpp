@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -98,11 +97,8 @@ protected:
     {
         QString offered;
         onModal([&](QWidget* w) {
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                EXPECT_EQ(box->text(), QStringLiteral("Tape printed! Press OK..."));
-                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            if (closeTapePrintedBox(w))
                 return;
-            }
             auto* dialog = qobject_cast<QPrintDialog*>(w);
             auto* printers = w->findChild<QComboBox*>(QStringLiteral("printers"));
             auto* file = w->findChild<QLineEdit*>(QStringLiteral("filename"));
@@ -154,12 +150,7 @@ protected:
     // A tape file of one amount, loaded as the command line loads it.
     void load(const QString& path, const QString& amount)
     {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(amount.rightJustified(24).toLatin1() + "\r\n");
-        file.close();
-        window->loadTapeFile(path.toStdString());
-        ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+        loadTape(path, amount.rightJustified(24).toLatin1() + "\r\n");
     }
 
     std::string inDir(const char* name) const
