@@ -34,7 +34,7 @@ const char* const kMenus[] = {"Insert1", "Edit2",       "Delete1", "Search1", "S
 const char* const kClipboardPieces[] = {"1", "2.5", ",", " ", "-", "\\n", "x", ".", "000"};
 const char kKeys[] = "0123456789.+-*/=E,a";
 
-void checkState(const replay::Session& s)
+void checkState(const vornel::replay::Session& s)
 {
     const vornel::Form& f = s.form();
     const vornel::Tape& t = f.tape();
@@ -88,7 +88,7 @@ bool sameAmount(const std::string& text, long double v)
 }
 
 // A dumped state block agrees with the state it was printed from.
-void checkDump(const std::string& out, const replay::Session& s)
+void checkDump(const std::string& out, const vornel::replay::Session& s)
 {
     const vornel::Form& f = s.form();
     const vornel::Tape& t = f.tape();
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::string(d ? d : "/tmp");
     }();
     std::ostringstream sink;
-    replay::Session session(sink);
+    vornel::replay::Session session(sink);
     session.run("port lpt1 " + dir + "/lpt1.out", 1);
     std::size_t i = 0;
     int line = 2;
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!session.closed())
             session.finish();
-    } catch (const replay::ScriptError&) {
+    } catch (const vornel::replay::ScriptError&) {
         // An answer that no dialog took is the script's fault, not the program's.
     }
     return 0;

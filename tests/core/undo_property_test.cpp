@@ -48,11 +48,11 @@ public:
         return out.substr(at + 7, out.find('\n', at + 1) - at - 7);
     }
     std::size_t undoDepth() const { return m_session.form().history().undoDepth(); }
-    const replay::Session& session() const { return m_session; }
+    const vornel::replay::Session& session() const { return m_session; }
 
 private:
     std::ostringstream m_out;
-    replay::Session m_session;
+    vornel::replay::Session m_session;
     int m_lines = 0;
 };
 

@@ -92,7 +92,7 @@ private:
         ++m_lineNumber;
         try {
             m_session.run(line, m_lineNumber);
-        } catch (const replay::ScriptError&) {
+        } catch (const vornel::replay::ScriptError&) {
             m_stopped = true;
         }
         if (m_session.closed())
@@ -271,7 +271,7 @@ private:
     Random m_random;
     std::ostringstream m_sink;
     std::size_t m_seen = 0;
-    replay::Session m_session;
+    vornel::replay::Session m_session;
     std::ostringstream m_script;
     int m_lineNumber = 0;
     bool m_stopped = false;
@@ -364,26 +364,10 @@ int main(int argc, char** argv)
         std::ofstream(scriptPath, std::ios::binary) << script;
 
         const std::string core = runReplay(replay, "", scriptPath, dir / "core");
-        auto differenceOfWindowRun = [&](const std::string& name) {
-            const std::string window = runReplay(replay, "--window", scriptPath, dir / name);
-            std::string why = firstDifference(core, window);
-            if (why.empty() && filesIn(dir / "core") != filesIn(dir / name))
-                why = "the files the runs left differ";
-            return why;
-        };
-        std::string why = differenceOfWindowRun("window");
-        if (!why.empty()) {
-            // A script plays the same every time; a difference that a second run does not show
-            // came from the machine (a dialog's answer racing its activation on a loaded
-            // machine), not from the window. It is told, and its first run kept.
-            const std::string again = differenceOfWindowRun("window-again");
-            if (again.empty()) {
-                std::cout << "seed " << seed << ": the window differed once, " << why
-                          << "; the same when run again (first run kept: " << dir.string() << ")\n";
-                continue;
-            }
-            why = again;
-        }
+        const std::string window = runReplay(replay, "--window", scriptPath, dir / "window");
+        std::string why = firstDifference(core, window);
+        if (why.empty() && filesIn(dir / "core") != filesIn(dir / "window"))
+            why = "the files the runs left differ";
         if (why.empty()) {
             fs::remove_all(dir);
             continue;
