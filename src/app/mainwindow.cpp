@@ -43,7 +43,8 @@ MainWindow::MainWindow(vornel::Printers* printers)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
-      m_handlers([this](const QString& message) { showErrorBox(this, message); })
+      m_handlers([this](const QString& message) { showErrorBox(this, message); }),
+      m_printFileFolder(printers ? QDir::currentPath() : QDir::homePath())
 {
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
@@ -391,7 +392,8 @@ QPrinter& MainWindow::printer()
         // With no printer installed the print dialog prints to a PDF file; without a name it
         // offers the home folder itself, which it then refuses, so OK could not end it.
         if (QPrinterInfo::availablePrinterNames().isEmpty())
-            m_printer->setOutputFileName(QDir::home().filePath(QStringLiteral("Vornel tape.pdf")));
+            m_printer->setOutputFileName(
+                QDir(m_printFileFolder).filePath(QStringLiteral("Vornel tape.pdf")));
     }
     return *m_printer;
 }

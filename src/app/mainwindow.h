@@ -156,6 +156,10 @@ private:
     // tape has been saved or loaded.
     QString documentName() const;
     std::unique_ptr<QPrinter> m_printer;
+    // Where the print dialog offers its PDF file when no printer is installed: the home folder,
+    // and for a scripted session the folder it runs in, since the dialog's OK creates and removes
+    // that file to try it and parallel sessions must not share it.
+    QString m_printFileFolder;
     bool m_painted = false;
 };
 
