@@ -53,6 +53,8 @@ public:
     // The script has ended: queued answers left over are an error.
     void finish();
     bool closed() const { return m_closed; }
+    // The answers queued that no dialog has taken yet.
+    std::size_t queuedAnswers() const { return m_answers.size(); }
 
 protected:
     // The user's actions. The arguments are checked already.
