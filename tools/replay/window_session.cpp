@@ -2,25 +2,15 @@
 #include "window_session.h"
 
 #include <QAbstractButton>
-#include <QAbstractPrintDialog>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QInputMethodEvent>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include "app/aboutform.h"
