@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include "app/fonts.h"
 #include "app/mainwindow.h"
+#include "app/mainwindowlayout.h"
 #include "app/programstyle.h"
 
 namespace vornel::app {
@@ -16,7 +16,7 @@ ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile, QSty
     // What names no face of its own (the menus, the file and message boxes) takes the menu bar's
     // face rather than the desktop's: the entry field lays its first text out in this font before
     // it takes its own, and a face of its own here would be loaded for that alone.
-    QApplication::setFont(sansFont(13, false));
+    QApplication::setFont(menuFont());
     // The style chosen with -style or QT_STYLE_OVERRIDE, or else the platform's, under the
     // program's own.
     if (!style)
