@@ -2,8 +2,10 @@
 // style, with the window's captions, places, sizes and fonts (the window's own tables) and its
 // menu bar with the same menus: push buttons, a line edit with the focus, radio buttons in group
 // boxes with the start items checked, and an empty list widget where the tape stands. Nothing
-// else the program does (its core, its tape, its handlers, its style) is made. Reports once
-// painted.
+// else the program does (its core, its tape, its handlers, its style) is made. In Qt's own style
+// the group boxes' frame is read from a PNG by asking every image format plugin, which the
+// program's style avoids: the floor pays for loading those plugins and the program does not.
+// Reports once painted.
 #include <QApplication>
 #include <QGroupBox>
 #include <QLayout>
