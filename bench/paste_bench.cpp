@@ -158,13 +158,16 @@ void printGrowth(const vornel::bench::RatioReporter& r, const char* name)
 
 int main(int argc, char** argv)
 {
-    return vornel::bench::runWithRatios(argc, argv, [] {}, [](const vornel::bench::RatioReporter& r) {
-        printGrowth(r, "accepted");
-        printGrowth(r, "refused");
-        for (const auto& [name, f] : g_figures)
-            std::printf("memory %s: text %.1f MB, peak beyond the tape's growth %.1f MB = %.2f x "
-                        "the text (goal <= 3.0)\n",
-                        name.c_str(), f.textBytes / 1e6, f.beyondTape / 1e6,
-                        f.beyondTape / f.textBytes);
-    });
+    return vornel::bench::runWithRatios(
+        argc, argv, [] {},
+        [](const vornel::bench::RatioReporter& r) {
+            printGrowth(r, "accepted");
+            printGrowth(r, "refused");
+            for (const auto& [name, f] : g_figures)
+                std::printf(
+                    "memory %s: text %.1f MB, peak beyond the tape's growth %.1f MB = %.2f x "
+                    "the text (goal <= 3.0)\n",
+                    name.c_str(), f.textBytes / 1e6, f.beyondTape / 1e6,
+                    f.beyondTape / f.textBytes);
+        });
 }

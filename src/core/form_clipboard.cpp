@@ -254,9 +254,9 @@ bool Form::keyIntoEntry(const std::string& amount)
 // Each line is keyed into the empty entry, followed by "+"; what the user had typed in the
 // entry (its text, caret, selection and EntryTyped) is set aside meanwhile and put back after
 // the last line, so that no line is joined to it. An empty entry holds nothing to put back: the
-// last line leaves the state as keying it by hand does. A line that the entry refuses (a point in mode "0", too many decimals, too long) brings
-// everything keyed before it back, and the error names it. With nothing to key, or on a closed
-// tape: a beep.
+// last line leaves the state as keying it by hand does. A line that the entry refuses (a point in
+// mode "0", too many decimals, too long) brings everything keyed before it back, and the error
+// names it. With nothing to key, or on a closed tape: a beep.
 void Form::PasteAmounts1Click()
 {
     const Step step(*this);

@@ -255,7 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
         GroupedCase{"1.2.3", std::nullopt}, GroupedCase{"1e5", std::nullopt},
         GroupedCase{"12abc", std::nullopt}, GroupedCase{"\r5", std::nullopt},
         GroupedCase{"5\n", std::nullopt}, GroupedCase{"\x01\x02", std::nullopt},
-        GroupedCase{"5\0"s, std::nullopt}, GroupedCase{"\xc2\xa0" "5", std::nullopt}));
+        GroupedCase{"5\0"s, std::nullopt},
+        GroupedCase{"\xc2\xa0"
+                    "5",
+                    std::nullopt}));
 
 struct CentsCase {
     std::string text;

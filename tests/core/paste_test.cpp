@@ -75,22 +75,21 @@ TEST_P(PasteIntoEntryTable, types_a_single_amount_with_its_thousands_separators_
 
 INSTANTIATE_TEST_SUITE_P(
     Clipboards, PasteIntoEntryTable,
-    ::testing::Values(
-        PasteCase{"1,234.50", "1234.50"}, PasteCase{" 1 234.50\t", "1234.50"},
-        PasteCase{"-12,345", "-12345"}, PasteCase{"\r\n7,000\r\n", "7000"},
-        PasteCase{"12\n\n", "12"}, PasteCase{"\n 12 \n", "12"}, PasteCase{".5", ".5"},
-        // Decimal commas and blanks that group nothing: no amount, never 150 or 12.
-        PasteCase{"1,50", std::nullopt}, PasteCase{"2,25", std::nullopt},
-        PasteCase{"12,34", std::nullopt}, PasteCase{"1,2345", std::nullopt},
-        PasteCase{"1 2", std::nullopt}, PasteCase{"- 5", std::nullopt},
-        PasteCase{"1,234 567", std::nullopt},
-        // A line break inside, control characters, no digit.
-        PasteCase{"7\n8", std::nullopt}, PasteCase{"7\r8", std::nullopt},
-        PasteCase{"\x01"
-                  "5",
-                  std::nullopt},
-        PasteCase{"", std::nullopt}, PasteCase{"\n", std::nullopt},
-        PasteCase{"-", std::nullopt}));
+    ::testing::Values(PasteCase{"1,234.50", "1234.50"}, PasteCase{" 1 234.50\t", "1234.50"},
+                      PasteCase{"-12,345", "-12345"}, PasteCase{"\r\n7,000\r\n", "7000"},
+                      PasteCase{"12\n\n", "12"}, PasteCase{"\n 12 \n", "12"}, PasteCase{".5", ".5"},
+                      // Decimal commas and blanks that group nothing: no amount, never 150 or 12.
+                      PasteCase{"1,50", std::nullopt}, PasteCase{"2,25", std::nullopt},
+                      PasteCase{"12,34", std::nullopt}, PasteCase{"1,2345", std::nullopt},
+                      PasteCase{"1 2", std::nullopt}, PasteCase{"- 5", std::nullopt},
+                      PasteCase{"1,234 567", std::nullopt},
+                      // A line break inside, control characters, no digit.
+                      PasteCase{"7\n8", std::nullopt}, PasteCase{"7\r8", std::nullopt},
+                      PasteCase{"\x01"
+                                "5",
+                                std::nullopt},
+                      PasteCase{"", std::nullopt}, PasteCase{"\n", std::nullopt},
+                      PasteCase{"-", std::nullopt}));
 
 struct AmountsCase {
     std::string clipboard;
@@ -128,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         AmountsCase{"1\r\n\r\n \t\r\nabc", "Line 4 is not an amount: abc", {}},
         // Control characters are text, shown as "?"; only spaces and TABs make a line blank.
         AmountsCase{"1\n\x01\x02\n3", "Line 2 is not an amount: ??", {}},
-        AmountsCase{"1\n \tab\x7f\x1b" "c\t \n", "Line 2 is not an amount: ab??c", {}},
+        AmountsCase{"1\n \tab\x7f\x1b"
+                    "c\t \n",
+                    "Line 2 is not an amount: ab??c",
+                    {}},
         AmountsCase{"\f", "Line 1 is not an amount: ?", {}},
         // Cut after 40 characters, a UTF-8 sequence being one character.
         AmountsCase{kForty, "Line 1 is not an amount: " + kForty, {}},
