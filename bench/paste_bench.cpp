@@ -112,7 +112,7 @@ void pasteAmounts(benchmark::State& state, bool refused, const char* name)
         state.PauseTiming();
         std::ostringstream out;
         {
-            replay::Session session(out);
+            vornel::replay::Session session(out);
             session.setClipboardText(text);
             state.ResumeTiming();
             g_peak = g_live;

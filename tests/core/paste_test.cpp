@@ -45,12 +45,12 @@ public:
         m_session.setClipboardText(text);
         run("paste");
     }
-    const replay::Session& session() const { return m_session; }
+    const vornel::replay::Session& session() const { return m_session; }
     std::vector<std::string> tape() const { return linesOf(m_session.form().tape()); }
 
 private:
     std::ostringstream m_out;
-    replay::Session m_session;
+    vornel::replay::Session m_session;
     int m_lines = 0;
 };
 
