@@ -186,7 +186,7 @@ TEST(ProgramWindows, menus_and_dialogs_take_the_interface_face)
     const std::pair<const char*, QWidget*> widgets[] = {
         {"menu", &menu}, {"message box", &box}, {"file list", list}};
     for (const auto& [what, widget] : widgets) {
-        EXPECT_EQ(QFontInfo(widget->font()).family(), face) << what;
+        EXPECT_EQ(QFontInfo(widget->font()).family().toStdString(), face.toStdString()) << what;
         if (!chinese)
             continue;
         QTextLayout layout(name, widget->font());
