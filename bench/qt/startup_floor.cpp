@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
 {
     using namespace vornel::app;
     QApplication app(argc, argv);
-    QApplication::setFont(menuFont());
+    QApplication::setFont(interfaceFont());
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Vornel"));
     auto* client = new QWidget(&window);

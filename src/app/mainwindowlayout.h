@@ -38,7 +38,7 @@ inline QFont fontOf(ControlFont f)
     return sansFont(13, true);
 }
 
-// The menu bar's face, which is also the application's: what names no face of its own takes it.
+// The menu bar's face.
 inline QFont menuFont()
 {
     return sansFont(13, false);
