@@ -110,23 +110,26 @@ template <int Mode> void factsPass(benchmark::State& state, bool fromMiddle)
     Bench& b = bench(state.range(0), Mode);
     const Tape& t = b.form.tape();
     const std::size_t from = fromMiddle ? static_cast<std::size_t>(b.middle()) : 0;
+    const std::size_t first = t.blockOf(from);
+    const std::size_t skip = recordOffset(t.blockFacts(first).records, from - t.blockFacts(first).first);
     for (auto _ : state) {
         std::int64_t cents = 0;
         vornel::Amount sum = 0;
-        for (std::size_t block = t.blockOf(from); block < t.blockCount(); ++block) {
-            const Tape::BlockFacts f = t.blockFacts(block);
-            const char* record = f.records.data();
-            for (std::size_t k = 0; k < f.lines; ++k) {
+        for (std::size_t block = first; block < t.blockCount(); ++block) {
+            const std::string_view records = t.blockFacts(block).records;
+            const char* record = records.data() + (block == first ? skip : 0);
+            const char* const end = records.data() + records.size();
+            while (record < end) {
                 const auto head = static_cast<unsigned char>(*record);
-                if (f.first + k >= from) {
-                    if constexpr (Mode == vornel::ModeFloating) {
-                        if (kindOf(head) >= Cents32 && kindOf(head) <= Value)
-                            sum += recordValue(record);
-                    } else if (kindOf(head) == Cents32) {
-                        std::int32_t c;
-                        std::memcpy(&c, record + 1, sizeof c);
-                        cents += c;
-                    }
+                if constexpr (Mode == vornel::ModeFloating) {
+                    if (kindOf(head) >= Cents32 && kindOf(head) <= Value)
+                        sum += recordValue(record);
+                } else if (kindOf(head) == Cents32) {
+                    std::int32_t c;
+                    std::memcpy(&c, record + 1, sizeof c);
+                    cents += c;
+                    record += 1 + sizeof c;
+                    continue;
                 }
                 record += recordSize(head);
             }
