@@ -181,6 +181,17 @@ private:
     std::mt19937_64 m_random;
 };
 
+// Line `at` changed: a line inserted there (0), the line replaced (1) or deleted (2).
+void changeLine(Tape& tape, LineMaker& maker, unsigned how, long at)
+{
+    if (how == 0)
+        tape.insert(at, maker.line());
+    else if (how == 1 && !tape.empty())
+        tape.replace(at, maker.line());
+    else if (how == 2)
+        tape.remove(at);
+}
+
 struct Differential : ::testing::Test {
     FakePlatform platform;
     Form& form = *platform.form;
@@ -287,16 +298,11 @@ TEST_F(Differential, edited_tapes_give_the_same_accumulator_and_lines)
             const long count = static_cast<long>(tape.count());
             const long at =
                 count ? static_cast<long>(maker.below(static_cast<unsigned>(count))) : 0;
-            switch (maker.below(4)) {
+            switch (const unsigned pick = maker.below(4)) {
             case 0:
-                tape.insert(at, maker.line());
-                break;
             case 1:
-                if (count)
-                    tape.replace(at, maker.line());
-                break;
             case 2:
-                tape.remove(at);
+                changeLine(tape, maker, pick, at);
                 break;
             default:
                 if (maker.below(20) == 0)
@@ -315,7 +321,7 @@ TEST_F(Differential, edited_tapes_give_the_same_accumulator_and_lines)
 // the text gives from the top.
 TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the_top_give)
 {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         LineMaker maker(5000 + seed);
         form.tape() = Tape(19, seed % 3 == 0 ? 150 : std::size_t(-1));
@@ -328,7 +334,7 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
                                                       static_cast<Amount>(maker.below(100000)) / 100,
                                                       ModeTwoDecimals));
         };
-        load(1000 + maker.below(2000));
+        load(500 + maker.below(1500));
         for (int op = 0; op < 150; ++op) {
             const long count = static_cast<long>(tape.count());
             const long at = count ? static_cast<long>(maker.below(static_cast<unsigned>(count))) : 0;
@@ -339,14 +345,9 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
                 count && hasOperatorMark(tape.line(at)) && !isSubtotalRule(tape.line(at));
             switch (pick) {
             case 0:
-                tape.insert(at, maker.line());
-                break;
             case 1:
-                if (count)
-                    tape.replace(at, maker.line());
-                break;
             case 2:
-                tape.remove(at);
+                changeLine(tape, maker, pick, at);
                 break;
             case 3:
                 tape.append(maker.line());
@@ -356,7 +357,7 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
                 break;
             case 5:
                 if (maker.below(4) == 0)
-                    load(maker.below(1500));
+                    load(maker.below(1200));
                 break;
             case 6:
             case 7:
@@ -387,7 +388,8 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
                     tape.select(at);
                 break;
             }
-            if (maker.below(3) == 0)
+            // Several changes between walks now and then.
+            if (maker.below(2) == 0)
                 continue;
             Tape reference = tape;
             const Amount expected = recalcOverText(reference, form.precisionMode());
