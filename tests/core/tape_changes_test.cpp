@@ -54,7 +54,7 @@ struct Mirror : vornel::TapeObserver {
 // 2000 lines: several blocks of 512.
 Tape longTape()
 {
-    Tape tape(19);
+    Tape tape(vornel::kTapeViewRows);
     for (int i = 0; i < 2000; ++i)
         tape.append("line " + std::to_string(i));
     return tape;
@@ -194,7 +194,7 @@ TEST(TapeChanges, the_lines_are_left_as_they_were_only_when_every_line_stands_as
 // A step that rewrites lines far apart on a long tape keeps their old text, not their blocks.
 TEST(TapeChanges, rewriting_lines_far_apart_keeps_only_their_old_text)
 {
-    Tape tape(19);
+    Tape tape(vornel::kTapeViewRows);
     for (int i = 0; i < 200000; ++i)
         tape.append("a line of the tape " + std::to_string(i));
     tape.recordChanges();

@@ -17,7 +17,7 @@ namespace {
 // A step that keeps the old text of a line of `bytes` bytes, which it removed.
 UndoStep stepKeeping(std::size_t bytes, char fill)
 {
-    Tape tape(19);
+    Tape tape(vornel::kTapeViewRows);
     tape.append(std::string(bytes, fill));
     tape.recordChanges();
     tape.remove(0);
