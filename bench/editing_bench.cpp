@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator_hook.h"
 #include "core/form.h"
 #include "core/line_facts.h"
 #include "fake_platform.h"
@@ -51,7 +52,7 @@ const Tape& bigTape(long lines)
         ++amounts;
         const bool ruleNext = amounts % kBlockEvery == 0;
         const char mark = ruleNext || random() % 3 != 0 ? '+' : '-';
-        t.append(vornel::FormatTapeLine(mark, cents / 100, vornel::ModeTwoDecimals));
+        t.append(vornel::FormatTapeLine(mark, cents / 100, vornel::PrecisionMode::TwoDecimals));
         if (ruleNext && static_cast<long>(t.count()) < lines - 5) {
             t.append(vornel::kSubtotalRule);
             t.append("");
@@ -68,13 +69,15 @@ struct Bench {
     FakePlatform platform;
     Form& form = *platform.form;
 
-    Bench(long lines, int mode)
+    Bench(long lines, vornel::PrecisionMode mode)
     {
         form.tape() = bigTape(lines);
         form.clickPrecision(mode);
         form.RecalcTape();
-        form.TapeClosed = true;
-        form.PendingOp = '+';
+        vornel::CalculatorState closed = form.calculator();
+        closed.TapeClosed = true;
+        closed.PendingOp = vornel::Operator::Plus;
+        vornel::setCalculatorState(form, closed);
     }
     long count() const { return static_cast<long>(form.tape().count()); }
     // An amount line near the middle.
@@ -90,10 +93,10 @@ struct Bench {
 
 // The bench of a size and mode, kept while the benchmarks of that size and mode run one after
 // the other.
-Bench& bench(long lines, int mode)
+Bench& bench(long lines, vornel::PrecisionMode mode)
 {
     static std::unique_ptr<Bench> kept;
-    static std::pair<long, int> key;
+    static std::pair<long, vornel::PrecisionMode> key;
     if (!kept || key != std::pair{lines, mode}) {
         kept.reset();
         kept = std::make_unique<Bench>(lines, mode);
@@ -104,14 +107,15 @@ Bench& bench(long lines, int mode)
 
 // The plain pass over the facts of the lines from `from` on, up to the total rule: the sum of
 // their amounts, in 64-bit cents for the modes that keep whole cents, in 80 bits in "F".
-template <int Mode> void factsPass(benchmark::State& state, bool fromMiddle)
+template <vornel::PrecisionMode Mode> void factsPass(benchmark::State& state, bool fromMiddle)
 {
     using namespace vornel::facts;
     Bench& b = bench(state.range(0), Mode);
     const Tape& t = b.form.tape();
     const std::size_t from = fromMiddle ? static_cast<std::size_t>(b.middle()) : 0;
     const std::size_t first = t.blockOf(from);
-    const std::size_t skip = recordOffset(t.blockFacts(first).records, from - t.blockFacts(first).first);
+    const std::size_t skip =
+        recordOffset(t.blockFacts(first).records, from - t.blockFacts(first).first);
     for (auto _ : state) {
         std::int64_t cents = 0;
         vornel::Amount sum = 0;
@@ -121,7 +125,7 @@ template <int Mode> void factsPass(benchmark::State& state, bool fromMiddle)
             const char* const end = records.data() + records.size();
             while (record < end) {
                 const auto head = static_cast<unsigned char>(*record);
-                if constexpr (Mode == vornel::ModeFloating) {
+                if constexpr (Mode == vornel::PrecisionMode::Floating) {
                     if (kindOf(head) >= Cents32 && kindOf(head) <= Value)
                         sum += recordValue(record);
                 } else if (kindOf(head) == Cents32) {
@@ -138,18 +142,18 @@ template <int Mode> void factsPass(benchmark::State& state, bool fromMiddle)
         benchmark::DoNotOptimize(sum);
     }
 }
-template <int Mode> void baselineFromTop(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void baselineFromTop(benchmark::State& state)
 {
     factsPass<Mode>(state, false);
 }
-template <int Mode> void baselineFromMiddle(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void baselineFromMiddle(benchmark::State& state)
 {
     factsPass<Mode>(state, true);
 }
 
 // Runs `command` each iteration; `prepare` selects the line and queues the dialog's answer while
 // the clock is stopped. A command that made an undo step is undone with the clock stopped.
-template <int Mode, typename Prepare, typename Command>
+template <vornel::PrecisionMode Mode, typename Prepare, typename Command>
 void run(benchmark::State& state, Prepare prepare, Command command)
 {
     Bench& b = bench(state.range(0), Mode);
@@ -167,14 +171,14 @@ void run(benchmark::State& state, Prepare prepare, Command command)
 }
 
 // A recalculation from the top: the walk's points are dropped first.
-template <int Mode> void recalcTape(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void recalcTape(benchmark::State& state)
 {
     run<Mode>(
         state, [](Bench& b) { b.form.tape().walkPoints().points.clear(); },
         [](Form& f) { f.RecalcTape(); });
 }
 
-template <int Mode> void editMiddle(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void editMiddle(benchmark::State& state)
 {
     run<Mode>(
         state,
@@ -185,7 +189,7 @@ template <int Mode> void editMiddle(benchmark::State& state)
         [](Form& f) { f.EditButtonClick(); });
 }
 
-template <int Mode> void insertMiddle(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void insertMiddle(benchmark::State& state)
 {
     run<Mode>(
         state,
@@ -196,14 +200,14 @@ template <int Mode> void insertMiddle(benchmark::State& state)
         [](Form& f) { f.InsertButtonClick(); });
 }
 
-template <int Mode> void deleteAmountLine(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void deleteAmountLine(benchmark::State& state)
 {
     run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.middle()); },
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <int Mode> void deleteSubtotalLine(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void deleteSubtotalLine(benchmark::State& state)
 {
     run<Mode>(
         state,
@@ -216,14 +220,14 @@ template <int Mode> void deleteSubtotalLine(benchmark::State& state)
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <int Mode> void deleteTotalLine(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void deleteTotalLine(benchmark::State& state)
 {
     run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.count() - 2); },
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <int Mode> void rewindFromClosingRule(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void rewindFromClosingRule(benchmark::State& state)
 {
     run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.count() - 1); },
@@ -233,27 +237,27 @@ template <int Mode> void rewindFromClosingRule(benchmark::State& state)
 // Cuts the tape to its first line: nearly every line deleted.
 void rewindToFirstLine(benchmark::State& state)
 {
-    run<vornel::ModeTwoDecimals>(
+    run<vornel::PrecisionMode::TwoDecimals>(
         state, [](Bench& b) { b.form.tape().select(0); }, [](Form& f) { f.RewindButtonClick(); });
 }
 
 void clearTape(benchmark::State& state)
 {
-    run<vornel::ModeTwoDecimals>(
+    run<vornel::PrecisionMode::TwoDecimals>(
         state, [](Bench&) {}, [](Form& f) { f.ClearTapeButtonClick(); });
 }
 
 // An amount that no line shows: every line is examined.
 void searchNotFound(benchmark::State& state)
 {
-    run<vornel::ModeTwoDecimals>(
+    run<vornel::PrecisionMode::TwoDecimals>(
         state, [](Bench& b) { b.platform.showings.push_back(typing("123456789\r")); },
         [](Form& f) { f.Search1Click(); });
 }
 
 void searchAgainNotFound(benchmark::State& state)
 {
-    run<vornel::ModeTwoDecimals>(
+    run<vornel::PrecisionMode::TwoDecimals>(
         state, [](Bench& b) { b.platform.editForm().setText("123456789"); },
         [](Form& f) { f.Searchagain1Click(); });
 }
@@ -266,13 +270,13 @@ void atSizes(benchmark::internal::Benchmark* b)
 
 // Each command in the modes "0", "2" and "F", at the sizes `sizes` gives.
 #define EDITING_BENCHMARK(function, name, sizes)                                                   \
-    BENCHMARK(function<vornel::ModeWhole>)                                                         \
+    BENCHMARK(function<vornel::PrecisionMode::Whole>)                                              \
         ->Name(name "_mode_0")                                                                     \
         ->sizes->Unit(benchmark::kMillisecond);                                                    \
-    BENCHMARK(function<vornel::ModeTwoDecimals>)                                                   \
+    BENCHMARK(function<vornel::PrecisionMode::TwoDecimals>)                                        \
         ->Name(name "_mode_2")                                                                     \
         ->sizes->Unit(benchmark::kMillisecond);                                                    \
-    BENCHMARK(function<vornel::ModeFloating>)                                                      \
+    BENCHMARK(function<vornel::PrecisionMode::Floating>)                                           \
         ->Name(name "_mode_F")                                                                     \
         ->sizes->Unit(benchmark::kMillisecond)
 
@@ -315,8 +319,8 @@ void printRatios(const vornel::bench::RatioReporter& r)
             const bool fromTop = name.rfind("RecalcTape", 0) == 0;
             const std::string base =
                 (fromTop ? "baseline_pass_from_top" : "baseline_pass_from_middle") + mode + size;
-            if (const double b = r.time(base); b > 0 && name.rfind("Delete_total", 0) != 0 &&
-                                               name.rfind("Rewind", 0) != 0)
+            if (const double b = r.time(base);
+                b > 0 && name.rfind("Delete_total", 0) != 0 && name.rfind("Rewind", 0) != 0)
                 std::printf("  %.2f x the pass of %.2f ms", ms / b, b);
         }
         std::printf("\n");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator_hook.h"
 #include "core/form.h"
 #include "fake_platform.h"
 
@@ -40,14 +41,16 @@ void fillTape(Form& form, long lines)
     while (static_cast<long>(t.count()) < lines) {
         const auto cents = static_cast<vornel::Amount>(random() % 1000000);
         ++amounts;
-        t.append(vornel::FormatTapeLine('+', cents / 100, vornel::ModeTwoDecimals));
+        t.append(vornel::FormatTapeLine('+', cents / 100, vornel::PrecisionMode::TwoDecimals));
         if (amounts % 1000 == 0) {
             t.append(vornel::kSubtotalRule);
             t.append("");
         }
     }
     form.RecalcTape();
-    form.PendingOp = '+';
+    vornel::CalculatorState pending = form.calculator();
+    pending.PendingOp = vornel::Operator::Plus;
+    vornel::setCalculatorState(form, pending);
 }
 
 FakePlatform& platform(long lines)
@@ -152,7 +155,7 @@ void measure(benchmark::State& state, const std::string& name, Timed timed)
 void baseline(benchmark::State& state)
 {
     Tape& t = platform(state.range(0)).form->tape();
-    const std::string line = vornel::FormatTapeLine('+', 12.5L, vornel::ModeTwoDecimals);
+    const std::string line = vornel::FormatTapeLine('+', 12.5L, vornel::PrecisionMode::TwoDecimals);
     for (auto _ : state) {
         state.PauseTiming();
         coolCaches();
@@ -176,12 +179,10 @@ void registerAll()
         const std::string n = name;
         sized(benchmark::RegisterBenchmark(
             n.c_str(), [n](benchmark::State& s) { measure(s, n, Timed::Command); }));
-        sized(benchmark::RegisterBenchmark(("Undo_" + n).c_str(), [n](benchmark::State& s) {
-            measure(s, n, Timed::Undo);
-        }));
-        sized(benchmark::RegisterBenchmark(("Redo_" + n).c_str(), [n](benchmark::State& s) {
-            measure(s, n, Timed::Redo);
-        }));
+        sized(benchmark::RegisterBenchmark(
+            ("Undo_" + n).c_str(), [n](benchmark::State& s) { measure(s, n, Timed::Undo); }));
+        sized(benchmark::RegisterBenchmark(
+            ("Redo_" + n).c_str(), [n](benchmark::State& s) { measure(s, n, Timed::Redo); }));
     }
 }
 

@@ -1,8 +1,8 @@
 // Undo and Redo: every user command that changes the tape or the calculator's state is a step,
-// kept as the state just before it with the changes of the tape's lines that the command made. Typing in the entry field is no step (Backspace and "C" are
-// there for it), nor is a command that changed nothing: a cancelled dialog, a refused line, an
-// error before any change. Undo and Redo give the focus to the entry field, as the other
-// commands do.
+// kept as the state just before it with the changes of the tape's lines that the command made.
+// Typing in the entry field is no step (Backspace and "C" are there for it), nor is a command
+// that changed nothing: a cancelled dialog, a refused line, an error before any change. Undo
+// and Redo give the focus to the entry field, as the other commands do.
 #include "core/form.h"
 
 namespace vornel {
@@ -38,10 +38,7 @@ FormState Form::captureState() const
     s.entryText = entry.text();
     s.caret = entry.caret();
     s.selectionLength = entry.selectionLength();
-    s.Accumulator = Accumulator;
-    s.PendingOp = PendingOp;
-    s.EntryTyped = EntryTyped;
-    s.TapeClosed = TapeClosed;
+    s.calculator = m_calculator;
     s.keypadEnabled = m_keypadEnabled;
     s.precision = m_precision;
     return s;
@@ -52,13 +49,10 @@ FormState Form::captureState() const
 void Form::restoreState(const FormState& s)
 {
     m_tape.restore(s.tape);
-    Accumulator = s.Accumulator;
-    PendingOp = s.PendingOp;
-    EntryTyped = s.EntryTyped;
-    TapeClosed = s.TapeClosed;
+    m_calculator = s.calculator;
     if (m_precision != s.precision) {
         m_precision = s.precision;
-        m_platform.window.checkRadioItem(Control::PrecisionGroup, m_precision);
+        m_platform.window.checkRadioItem(Control::PrecisionGroup, precisionItemOf(m_precision));
     }
     EnableKeypad(s.keypadEnabled);
     m_platform.entry.setText(s.entryText);

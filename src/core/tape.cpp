@@ -107,8 +107,9 @@ void Tape::rollBack(const ChangeMark& mark)
     since.m_text = c.m_text.substr(textFrom);
     for (std::size_t k = mark.lines; k < c.m_ends.size(); ++k)
         since.m_ends.push_back(c.m_ends[k] - textFrom);
-    since.m_blocks.assign(std::make_move_iterator(c.m_blocks.begin() + static_cast<long>(mark.blocks)),
-                          std::make_move_iterator(c.m_blocks.end()));
+    since.m_blocks.assign(
+        std::make_move_iterator(c.m_blocks.begin() + static_cast<long>(mark.blocks)),
+        std::make_move_iterator(c.m_blocks.end()));
     c.m_entries.resize(mark.entries);
     c.m_text.resize(textFrom);
     c.m_ends.resize(mark.lines);
@@ -211,8 +212,8 @@ void Tape::removeLines(std::size_t first, std::size_t count)
         remove(static_cast<long>(first));
 }
 
-void Tape::reinsert(std::size_t index, const Changes& changes, std::size_t line,
-                    std::size_t lines, std::vector<BlockRef> blocks)
+void Tape::reinsert(std::size_t index, const Changes& changes, std::size_t line, std::size_t lines,
+                    std::vector<BlockRef> blocks)
 {
     if (index < m_count) {
         for (std::size_t k = 0; k < lines; ++k)

@@ -25,7 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include "core/number/amount.h"
+#include "core/number/operator.h"
 
 namespace vornel {
 
@@ -90,7 +93,7 @@ struct WalkPoint {
     Amount running;
     Amount subtotal; // the value of the subtotal line, when the line is one to step over
     std::int64_t integer;
-    unsigned char op;
+    Operator op;
     bool onInteger;
     bool stepOver; // the line is the subtotal line below a rule
 };
@@ -98,7 +101,7 @@ struct WalkPoint {
 // The walk's points in line order, each standing while no line above it changes, and the
 // precision mode they were walked in.
 struct WalkPoints {
-    int precision = -1;
+    std::optional<PrecisionMode> precision;
     std::vector<WalkPoint> points;
 };
 

@@ -39,7 +39,7 @@ bool isBareZeroText(std::string_view text)
 }
 
 // The recalculation that reads each line's text, rewriting as it goes.
-Amount recalcOverText(Tape& tape, int precision)
+Amount recalcOverText(Tape& tape, PrecisionMode precision)
 {
     Amount running = 0;
     try {
@@ -59,7 +59,7 @@ Amount recalcOverText(Tape& tape, int precision)
                 amountText = "0";
             }
             const Amount x = ParseAmount(PlainAmountText(amountText));
-            running = operationResult(op, running, x, precision);
+            running = operationResult(operatorOfMark(op), running, x, precision);
             op = isBareZeroText(amountText) ? '+' : lineMark(line);
             ++i;
         }
@@ -90,7 +90,7 @@ public:
         if (pick < 65)
             return std::string(below(2) ? 65 : 80 + below(200), "0123456789,. +-"[below(15)]) +
                    mark();
-        return FormatTapeLine(mark(), amount(), static_cast<int>(below(3)));
+        return FormatTapeLine(mark(), amount(), kPrecisionModes[below(3)]);
     }
 
     unsigned below(unsigned n) { return static_cast<unsigned>(m_random() % n); }
@@ -126,7 +126,7 @@ private:
             return sign * cents(100000000000ULL);
         case 5:
             // Near 10^15, where whole cents stop.
-            return sign * (1e15L - cents(1000000));
+            return sign * (static_cast<Amount>(kWholeCentsBound) - cents(1000000));
         case 6:
             return sign * cents(100000000000000000ULL);
         case 7:
@@ -199,16 +199,18 @@ struct Differential : ::testing::Test {
     // Both walks from the same lines in every mode.
     void expectSameWalks(const Tape& tape, const std::string& what)
     {
-        for (int mode : {ModeWhole, ModeTwoDecimals, ModeFloating}) {
-            SCOPED_TRACE(what + ", mode " + std::to_string(mode));
+        for (PrecisionMode mode : kPrecisionModes) {
+            SCOPED_TRACE(what + ", mode " + std::to_string(static_cast<int>(mode)));
             form.clickPrecision(mode);
             Tape reference = tape;
             const Amount expected = recalcOverText(reference, mode);
             form.tape() = tape;
-            form.Accumulator = 12345;
+            CalculatorState before = form.calculator();
+            before.Accumulator = 12345;
+            setCalculatorState(form, before);
             form.RecalcTape();
-            ASSERT_TRUE(sameBits(form.Accumulator, expected))
-                << form.Accumulator << " against " << expected;
+            ASSERT_TRUE(sameBits(form.calculator().Accumulator, expected))
+                << form.calculator().Accumulator << " against " << expected;
             ASSERT_EQ(linesOf(form.tape()), linesOf(reference));
             ASSERT_EQ(form.tape().selected(), reference.selected());
         }
@@ -272,7 +274,8 @@ TEST_F(Differential, long_tapes_of_whole_cents_give_the_same_bits)
         const std::uint64_t limit = seed % 2 ? 100000000 : 30000000000000000ULL;
         for (int i = 0; i < 5000; ++i) {
             const auto cents = static_cast<Amount>(random() % limit);
-            tape.append(FormatTapeLine(random() % 3 ? '+' : '-', cents / 100, ModeTwoDecimals));
+            tape.append(
+                FormatTapeLine(random() % 3 ? '+' : '-', cents / 100, PrecisionMode::TwoDecimals));
             if (random() % 300 == 0) {
                 tape.append(kSubtotalRule);
                 tape.append("");
@@ -329,15 +332,17 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
         const auto load = [&](unsigned lines) {
             tape.clear();
             for (unsigned i = 0; i < lines; ++i)
-                tape.append(seed % 2 ? maker.line()
-                                     : FormatTapeLine(maker.below(3) ? '+' : '-',
-                                                      static_cast<Amount>(maker.below(100000)) / 100,
-                                                      ModeTwoDecimals));
+                tape.append(seed % 2
+                                ? maker.line()
+                                : FormatTapeLine(maker.below(3) ? '+' : '-',
+                                                 static_cast<Amount>(maker.below(100000)) / 100,
+                                                 PrecisionMode::TwoDecimals));
         };
         load(500 + maker.below(1500));
         for (int op = 0; op < 150; ++op) {
             const long count = static_cast<long>(tape.count());
-            const long at = count ? static_cast<long>(maker.below(static_cast<unsigned>(count))) : 0;
+            const long at =
+                count ? static_cast<long>(maker.below(static_cast<unsigned>(count))) : 0;
             // First the lines change by themselves, then only through the commands, whose
             // steps Undo and Redo take back and forth.
             const unsigned pick = op < 75 ? maker.below(7) : 7 + maker.below(6);
@@ -361,7 +366,7 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
                 break;
             case 6:
             case 7:
-                form.clickPrecision(static_cast<int>(maker.below(3)));
+                form.clickPrecision(kPrecisionModes[maker.below(3)]);
                 break;
             case 8:
                 if (amountLine) {
@@ -394,8 +399,9 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
             Tape reference = tape;
             const Amount expected = recalcOverText(reference, form.precisionMode());
             form.RecalcTape();
-            ASSERT_TRUE(sameBits(form.Accumulator, expected))
-                << "after step " << op << ": " << form.Accumulator << " against " << expected;
+            const Amount accumulator = form.calculator().Accumulator;
+            ASSERT_TRUE(sameBits(accumulator, expected))
+                << "after step " << op << ": " << accumulator << " against " << expected;
             ASSERT_EQ(linesOf(tape), linesOf(reference)) << "after step " << op;
             ASSERT_EQ(tape.selected(), reference.selected()) << "after step " << op;
         }

@@ -39,10 +39,7 @@ struct Mirror : vornel::TapeObserver {
         else if (selected >= static_cast<long>(first))
             selected = -1;
     }
-    void lineChanged(std::size_t i) override
-    {
-        lines.at(i) = tape.lineText(static_cast<long>(i));
-    }
+    void lineChanged(std::size_t i) override { lines.at(i) = tape.lineText(static_cast<long>(i)); }
     void selectionChanged(long s) override { selected = s; }
     void topChanged(long t) override { top = t; }
     const Tape& tape;
@@ -112,49 +109,48 @@ TEST_P(TapeChangesEdits, undoing_the_changes_brings_the_lines_back_and_redoing_t
 
 INSTANTIATE_TEST_SUITE_P(
     Tape, TapeChangesEdits,
-    ::testing::Values(EditCase{"append", [](Tape& t) { t.append("new"); }},
-                      EditCase{"insert_in_a_middle_block", [](Tape& t) { t.insert(1000, "new"); }},
-                      EditCase{"insert_that_splits_a_full_block",
-                               [](Tape& t) {
-                                   for (int i = 0; i < 600; ++i)
-                                       t.insert(10, "x" + std::to_string(i));
-                               }},
-                      EditCase{"replace",
-                               [](Tape& t) { t.replace(1500, "other text, longer than before"); }},
-                      EditCase{"replace_the_same_line_twice",
-                               [](Tape& t) {
-                                   t.replace(5, "first");
-                                   t.replace(5, "second");
-                               }},
-                      EditCase{"remove", [](Tape& t) { t.remove(3); }},
-                      EditCase{"remove_a_whole_block",
-                               [](Tape& t) {
-                                   for (int i = 0; i < 512; ++i)
-                                       t.remove(0);
-                               }},
-                      EditCase{"remove_from_the_middle_of_a_block",
-                               [](Tape& t) { t.removeFrom(1234); }},
-                      EditCase{"remove_from_a_block_start", [](Tape& t) { t.removeFrom(1024); }},
-                      EditCase{"clear_and_load",
-                               [](Tape& t) {
-                                   t.clear();
-                                   for (int i = 0; i < 700; ++i)
-                                       t.append("loaded " + std::to_string(i));
-                               }},
-                      EditCase{"mixed",
-                               [](Tape& t) {
-                                   t.insert(600, "a");
-                                   t.replace(601, "b");
-                                   t.remove(10);
-                                   t.removeFrom(1900);
-                                   t.append("c");
-                                   t.replace(1899, "d");
-                               }},
-                      EditCase{"select_and_scroll",
-                               [](Tape& t) {
-                                   t.select(5);
-                                   t.setTop(0);
-                               }}),
+    ::testing::Values(
+        EditCase{"append", [](Tape& t) { t.append("new"); }},
+        EditCase{"insert_in_a_middle_block", [](Tape& t) { t.insert(1000, "new"); }},
+        EditCase{"insert_that_splits_a_full_block",
+                 [](Tape& t) {
+                     for (int i = 0; i < 600; ++i)
+                         t.insert(10, "x" + std::to_string(i));
+                 }},
+        EditCase{"replace", [](Tape& t) { t.replace(1500, "other text, longer than before"); }},
+        EditCase{"replace_the_same_line_twice",
+                 [](Tape& t) {
+                     t.replace(5, "first");
+                     t.replace(5, "second");
+                 }},
+        EditCase{"remove", [](Tape& t) { t.remove(3); }},
+        EditCase{"remove_a_whole_block",
+                 [](Tape& t) {
+                     for (int i = 0; i < 512; ++i)
+                         t.remove(0);
+                 }},
+        EditCase{"remove_from_the_middle_of_a_block", [](Tape& t) { t.removeFrom(1234); }},
+        EditCase{"remove_from_a_block_start", [](Tape& t) { t.removeFrom(1024); }},
+        EditCase{"clear_and_load",
+                 [](Tape& t) {
+                     t.clear();
+                     for (int i = 0; i < 700; ++i)
+                         t.append("loaded " + std::to_string(i));
+                 }},
+        EditCase{"mixed",
+                 [](Tape& t) {
+                     t.insert(600, "a");
+                     t.replace(601, "b");
+                     t.remove(10);
+                     t.removeFrom(1900);
+                     t.append("c");
+                     t.replace(1899, "d");
+                 }},
+        EditCase{"select_and_scroll",
+                 [](Tape& t) {
+                     t.select(5);
+                     t.setTop(0);
+                 }}),
     vornel::testing::RowName());
 
 // Lines rewritten as they were are no change; a line changed and changed back leaves the lines

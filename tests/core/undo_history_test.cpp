@@ -3,6 +3,7 @@
 // and keep the count of bytes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/undo_history.h"
@@ -22,14 +23,14 @@ UndoStep stepKeeping(std::size_t bytes, char fill)
     tape.recordChanges();
     tape.remove(0);
     UndoStep s{FormState{}, tape.takeChanges()};
-    s.state.Accumulator = fill;
+    s.state.calculator.Accumulator = fill;
     return s;
 }
 
 UndoStep stepTo(vornel::Amount accumulator)
 {
     UndoStep s;
-    s.state.Accumulator = accumulator;
+    s.state.calculator.Accumulator = accumulator;
     return s;
 }
 
@@ -44,7 +45,7 @@ TEST(UndoHistory, keeps_the_last_100_steps)
     for (int i = 0; i < 100; ++i)
         back = history.undo();
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->state.Accumulator, 5);
+    EXPECT_EQ(back->state.calculator.Accumulator, 5);
     EXPECT_FALSE(history.undo());
 }
 
@@ -57,8 +58,8 @@ TEST(UndoHistory, the_oldest_steps_go_when_the_kept_lines_pass_the_budget)
     EXPECT_EQ(history.undoDepth(), 2u);
     EXPECT_LE(history.bytesKept(), 100000u);
     EXPECT_GE(history.bytesKept(), 80000u);
-    EXPECT_EQ(history.undo()->state.Accumulator, 'd');
-    EXPECT_EQ(history.undo()->state.Accumulator, 'c');
+    EXPECT_EQ(history.undo()->state.calculator.Accumulator, 'd');
+    EXPECT_EQ(history.undo()->state.calculator.Accumulator, 'c');
     EXPECT_EQ(history.bytesKept(), 0u);
 }
 
@@ -69,7 +70,7 @@ TEST(UndoHistory, a_step_past_the_budget_alone_is_kept)
     history.recordStep(stepKeeping(10, 'a'));
     history.recordStep(stepKeeping(5000, 'b'));
     EXPECT_EQ(history.undoDepth(), 1u);
-    EXPECT_EQ(history.undo()->state.Accumulator, 'b');
+    EXPECT_EQ(history.undo()->state.calculator.Accumulator, 'b');
 }
 
 TEST(UndoHistory, a_new_step_clears_redo_and_redo_keeps_the_count)
@@ -84,7 +85,7 @@ TEST(UndoHistory, a_new_step_clears_redo_and_redo_keeps_the_count)
     EXPECT_TRUE(history.canRedo());
     std::optional<UndoStep> forward = history.redo();
     ASSERT_TRUE(forward);
-    EXPECT_EQ(forward->state.Accumulator, 'b');
+    EXPECT_EQ(forward->state.calculator.Accumulator, 'b');
     history.redone(std::move(*back));
     EXPECT_EQ(history.bytesKept(), kept);
     EXPECT_FALSE(history.canRedo());
@@ -92,6 +93,27 @@ TEST(UndoHistory, a_new_step_clears_redo_and_redo_keeps_the_count)
     history.undone(stepTo(1));
     history.recordStep(stepTo(2));
     EXPECT_FALSE(history.canRedo());
+}
+
+// A step is told by what the state block shows: a zero that became a negative zero is a change,
+// and a NaN that stays a NaN is none, where the amounts' own comparison says the opposite.
+TEST(FormState, compares_the_accumulator_as_the_state_block_shows_it)
+{
+    FormState zero;
+    FormState negativeZero;
+    negativeZero.calculator.Accumulator = -0.0L;
+    EXPECT_TRUE(zero.calculator == negativeZero.calculator);
+    EXPECT_FALSE(zero.sameAs(negativeZero));
+
+    FormState nan;
+    nan.calculator.Accumulator = std::numeric_limits<vornel::Amount>::quiet_NaN();
+    FormState otherNan = nan;
+    EXPECT_FALSE(nan.calculator == otherNan.calculator);
+    EXPECT_TRUE(nan.sameAs(otherNan));
+
+    FormState pending;
+    pending.calculator.PendingOp = vornel::Operator::Plus;
+    EXPECT_FALSE(zero.sameAs(pending));
 }
 
 } // namespace
