@@ -155,6 +155,12 @@ private:
     // The name of a print job and the title of a printed PDF: the tape file's name, once the
     // tape has been saved or loaded.
     QString documentName() const;
+    // The PDF file that printing into a file offers: the tape file's name with ".pdf", in its
+    // folder, once the tape has been saved or loaded; before that "Vornel tape.pdf" in the home
+    // folder.
+    QString pdfFileName() const;
+    // Names the print job after the tape file and gives a printer into a PDF file its file.
+    void nameDocument();
     std::unique_ptr<QPrinter> m_printer;
     bool m_painted = false;
 };

@@ -44,11 +44,18 @@ void Form::LoadButtonClick()
 }
 
 // A file named on the command line is loaded as if it had been chosen in the open dialog, which
-// then offers it the next time.
+// then offers it the next time. No dialog showed its name, so its error box names it:
+// "week.tap: File not found.".
 void Form::loadTapeFile(const std::string& fileName)
 {
     OpenDialog1.fileName = fileName;
-    loadChosenFile();
+    try {
+        loadChosenFile();
+    } catch (const VornelError& e) {
+        if (fileName.empty())
+            throw;
+        throw VornelError(fileName + ": " + e.what());
+    }
     focusEntry();
 }
 
