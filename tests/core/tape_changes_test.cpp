@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/form.h"
 #include "core/tape.h"
+#include "fake_platform.h"
 #include "row_name.h"
 #include "tape_lines.h"
 
@@ -216,6 +218,39 @@ TEST(TapeChanges, rolling_back_to_a_mark_takes_back_only_what_followed_it)
     Tape::Changes changes = tape.takeChanges();
     tape.undo(std::move(changes));
     EXPECT_EQ(linesOf(tape), linesOf(longTape()));
+}
+
+// Undo and Redo of a step on a long tape tell the window's list only of the lines the step
+// changed: a committed amount is one line removed, then one inserted again.
+TEST(TapeChanges, undo_of_a_committed_amount_tells_of_one_line)
+{
+    vornel::testing::FakePlatform p;
+    Tape& tape = p.form->tape();
+    for (int i = 0; i < 5000; ++i)
+        tape.append("                  1.00 +");
+    p.typeAll("12.5+");
+    struct Log : vornel::TapeObserver {
+        void linesInserted(std::size_t first, std::size_t count) override
+        {
+            text += "+" + std::to_string(first) + ":" + std::to_string(count) + " ";
+        }
+        void linesRemoved(std::size_t first, std::size_t count) override
+        {
+            text += "-" + std::to_string(first) + ":" + std::to_string(count) + " ";
+        }
+        void lineChanged(std::size_t i) override { text += "~" + std::to_string(i) + " "; }
+        void selectionChanged(long) override {}
+        void topChanged(long) override {}
+        std::string text;
+    } log;
+    tape.setObserver(&log);
+    p.form->Undo1Click();
+    EXPECT_EQ(log.text, "-5000:1 ");
+    EXPECT_EQ(tape.count(), 5000u);
+    p.form->Redo1Click();
+    EXPECT_EQ(log.text, "-5000:1 +5000:1 ");
+    EXPECT_EQ(tape.line(5000), "                 12.50 +");
+    tape.setObserver(nullptr);
 }
 
 } // namespace
