@@ -43,7 +43,8 @@ MainWindow::MainWindow(vornel::Printers* printers)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
-      m_handlers([this](const QString& message) { showErrorBox(this, message); })
+      m_handlers([this](const QString& message) { showErrorBox(this, message); }),
+      m_printFileFolder(printers ? QDir::currentPath() : QDir::homePath())
 {
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
@@ -406,7 +407,7 @@ QString MainWindow::pdfFileName() const
 {
     const std::string& file = m_form->SaveDialog1.fileName;
     if (file.empty())
-        return QDir::home().filePath(QStringLiteral("Vornel tape.pdf"));
+        return QDir(m_printFileFolder).filePath(QStringLiteral("Vornel tape.pdf"));
     const QFileInfo tape(qtPath(file));
     const bool pdf = tape.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
     return tape.dir().filePath((pdf ? tape.fileName() : tape.completeBaseName()) +
