@@ -148,6 +148,33 @@ void appendGeneralForm(std::string& out, DecimalDigits digits, bool negative, in
     }
 }
 
+// The fixed-point form of digits already rounded at `decimals` decimals: "-" when `negative`,
+// the integer digits ("0" when there are none), with "," between groups of thousands when
+// `grouped`, and the decimals after a point.
+void appendFixedPoint(std::string& out, const DecimalDigits& digits, bool negative, int decimals,
+                      bool grouped)
+{
+    if (negative) {
+        out.push_back('-');
+    }
+    const int e = digits.exponent;
+    if (e <= 0) {
+        out.push_back('0');
+    }
+    for (int i = 0; i < e; ++i) {
+        if (grouped && i > 0 && (e - i) % 3 == 0) {
+            out.push_back(',');
+        }
+        out.push_back(digitAt(digits, i));
+    }
+    if (decimals > 0) {
+        out.push_back('.');
+        for (long long j = 0; j < decimals; ++j) {
+            out.push_back(digitAt(digits, e + j));
+        }
+    }
+}
+
 // The number form with `decimals` decimals and "," between groups of thousands; from 10^18 up the
 // general form with 18 digits.
 void appendNumberForm(std::string& out, DecimalDigits digits, bool negative, int decimals)
@@ -167,25 +194,7 @@ void appendNumberForm(std::string& out, DecimalDigits digits, bool negative, int
         return;
     }
     // The sign stays when the rounding leaves no digit: -0.4 shows as "-0".
-    if (negative) {
-        out.push_back('-');
-    }
-    const int e = digits.exponent;
-    if (e <= 0) {
-        out.push_back('0');
-    }
-    for (int i = 0; i < e; ++i) {
-        if (i > 0 && (e - i) % 3 == 0) {
-            out.push_back(',');
-        }
-        out.push_back(digitAt(digits, i));
-    }
-    if (decimals > 0) {
-        out.push_back('.');
-        for (int j = 0; j < decimals; ++j) {
-            out.push_back(digitAt(digits, e + j));
-        }
-    }
+    appendFixedPoint(out, digits, negative, decimals, true);
 }
 
 } // namespace
@@ -257,22 +266,7 @@ std::string FixedText(Amount value, int width, int decimals)
     if (magnitude < kScientificFrom) {
         // Rounding places beyond the reading's 19 digits change nothing.
         roundHalfUp(digits, digits.exponent + std::min(decimals, DecimalDigits::kCapacity));
-        if (negative) {
-            text.push_back('-');
-        }
-        const int e = digits.exponent;
-        if (e <= 0) {
-            text.push_back('0');
-        }
-        for (int i = 0; i < e; ++i) {
-            text.push_back(digitAt(digits, i));
-        }
-        if (decimals > 0) {
-            text.push_back('.');
-            for (long long j = 0; j < decimals; ++j) {
-                text.push_back(digitAt(digits, e + j));
-            }
-        }
+        appendFixedPoint(text, digits, negative, decimals, false);
         return rightAligned(std::move(text), width);
     }
 
