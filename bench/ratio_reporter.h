@@ -13,6 +13,10 @@
 
 namespace vornel::bench {
 
+// The tape sizes a benchmark of a command runs at, to show how its cost grows: ten thousand to
+// ten million lines, each ten times the one before.
+inline const std::vector<long> kTapeSizes = {10000, 100000, 1000000, 10000000};
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -103,19 +107,28 @@ private:
 };
 
 // The main of a benchmark program: runs the benchmarks that the command line selects, reporting
-// each, then hands the report to printRatios. `prepare` builds the data before the clock runs.
-inline int runWithRatios(int argc, char** argv, const std::function<void()>& prepare,
-                         const std::function<void(const RatioReporter&)>& printRatios)
+// each to a Reporter, then hands the report to `print`. `prepare` builds the data before the clock
+// runs.
+template <typename Reporter>
+int runReporting(int argc, char** argv, const std::function<void()>& prepare,
+                 const std::function<void(const Reporter&)>& print)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     prepare();
-    RatioReporter reporter;
+    Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
+    print(reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+// The same with the report that keeps each benchmark's time for its ratios.
+inline int runWithRatios(int argc, char** argv, const std::function<void()>& prepare,
+                         const std::function<void(const RatioReporter&)>& printRatios)
+{
+    return runReporting<RatioReporter>(argc, argv, prepare, printRatios);
 }
 
 } // namespace vornel::bench
