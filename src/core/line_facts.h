@@ -134,6 +134,12 @@ inline NextOp nextOpOfLine(std::string_view line)
     return isBareZero(amountText(line)) ? Plus : nextOpFor(lineMark(line));
 }
 
+// The most bytes a record takes.
+inline constexpr std::size_t kMaxRecordBytes = 1 + kValueBytes;
+
+// Writes the record of `line` at `out`, which has room for kMaxRecordBytes, and returns its
+// size.
+std::size_t writeRecord(char* out, std::string_view line);
 // Appends the record of `line` to `out`.
 void appendRecord(std::string& out, std::string_view line);
 
