@@ -424,9 +424,14 @@ Amount parsePlainAmount(std::string_view text)
     while (last > first && trimmed(text[last - 1])) {
         --last;
     }
-    if (const std::optional<Amount> value =
-            shortDecimalValue(text.substr(first, last - first), ',')) {
+    const std::string_view inner = text.substr(first, last - first);
+    if (const std::optional<Amount> value = shortDecimalValue(inner, ',')) {
         return *value;
+    }
+    // Without a "," inside, the plain text is the part between the trimmed ends: read in place,
+    // so that a long line is not copied.
+    if (inner.find(',') == std::string_view::npos) {
+        return ParseAmount(inner);
     }
     return ParseAmount(PlainAmountText(text));
 }
