@@ -189,6 +189,11 @@ std::size_t writeRecord(char* out, std::string_view line)
             return 1 + kValueBytes;
         }
     }
+    if (cents >= -kCents24Limit && cents < kCents24Limit) {
+        out[0] = static_cast<char>(op | Cents24);
+        putCents24(out + 1, static_cast<std::int32_t>(cents));
+        return 1 + 3;
+    }
     if (cents >= INT32_MIN && cents <= INT32_MAX) {
         out[0] = static_cast<char>(op | Cents32);
         const auto c = static_cast<std::int32_t>(cents);
