@@ -212,6 +212,28 @@ void Tape::appendBlock(BlockRef block)
     m_count += m_blocks.back()->ends.size();
 }
 
+namespace {
+// Copies a line of up to 32 bytes with moves of a fixed size, where the library's copy would be
+// a call.
+inline void copyLine(char* to, const char* from, std::size_t n)
+{
+    char head[16], tail[16];
+    if (n >= 16 && n <= 32) {
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(head, from, 8);
+        std::memcpy(tail, from + n - 8, 8);
+        std::memcpy(to, head, 8);
+        std::memcpy(to + n - 8, tail, 8);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+} // namespace
+
 // The lines of each block are gathered in buffers that are used again for every block, and the
 // block gets copies of exactly their size: a block grown line by line would hold up to half
 // again as much as its lines need. A block takes at most kBlockLines lines and kGatherBytes of
@@ -219,7 +241,7 @@ void Tape::appendBlock(BlockRef block)
 // of its own is taken over as the block's text.
 void Tape::appendLinesFrom(LineSource& source)
 {
-    constexpr std::size_t kGatherBytes = std::size_t{1} << 18;
+    constexpr std::size_t kGatherBytes = std::size_t{1} << 16;
     const std::size_t first = m_count;
     const std::unique_ptr<char[]> text(new char[kGatherBytes]);
     const std::unique_ptr<char[]> records(new char[kBlockLines * facts::kMaxRecordBytes]);
@@ -263,7 +285,7 @@ void Tape::appendLinesFrom(LineSource& source)
                 if (lines > 0 && (textSize + line.size() > kGatherBytes ||
                                   textSize + line.size() > m_blockTextLimit))
                     flush();
-                std::memcpy(text.get() + textSize, line.data(), line.size());
+                copyLine(text.get() + textSize, line.data(), line.size());
                 textSize += line.size();
                 ends[lines++] = static_cast<std::uint32_t>(textSize);
                 recordsSize += facts::writeRecord(records.get() + recordsSize, line);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/posix_compat.h"
 
 namespace vornel {
@@ -37,6 +41,24 @@ FileError openError(const std::string& path, int errorNumber)
 }
 
 namespace {
+
+// The first CR from `p` on, or null: sixteen bytes at a time where the machine can, since a
+// tape line is shorter than the library's search is worth calling for.
+inline const char* findCr(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(kCr);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == kCr)
+            return p;
+    return nullptr;
+}
 
 // The buffer of a reader: the size asked for, but no larger than the whole file and one byte,
 // so that a small file costs no more than its size.
@@ -240,8 +262,8 @@ std::size_t TapeFileReader::nextLines(std::string_view* lines, std::size_t max)
             continue;
         }
         const char* begin = data + m_pos;
-        if (const void* cr = std::memchr(begin, kCr, m_dataEnd - m_pos)) {
-            const auto end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+        if (const char* cr = findCr(begin, data + m_dataEnd)) {
+            const auto end = static_cast<std::size_t>(cr - data);
             lines[count++] = std::string_view(begin, end - m_pos);
             endLineAt(end);
             continue;

@@ -33,7 +33,7 @@ namespace vornel {
 // long line is held once.
 class TapeFileReader final : public LineSource {
 public:
-    static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+    static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 18;
 
     // Opens the file for reading; throws FileError.
     explicit TapeFileReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
