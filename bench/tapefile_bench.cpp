@@ -9,11 +9,11 @@
 // are printed with how each side's time grows per ten times the lines.
 //
 // Memory: the peak resident memory of a program that loads a tape file of one 2 GB line and
-// one of 80,000,000 short lines, each in a child process of its own (its ru_maxrss), against
+// one of 80,000,000 short lines, each in a new process of its own (its ru_maxrss), against
 // 1.25 times the file and 64 MB.
 //
 // Arguments: --rounds=N for the rounds of every size, --lines=N for one size only, --no-memory
-// to leave the memory out.
+// to leave the memory out. The children run it as --load-alone=PATH --lines=N.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -36,7 +36,7 @@ using namespace vornel;
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kChunk = std::size_t{1} << 18;
 
 // ---- The floor: a tight loader in C. ----
 
@@ -348,21 +348,31 @@ void printTable(const char* what, const char* baseline, double goal,
     }
 }
 
-// The peak resident memory of a child that loads the file through the Load command.
+// Loads the file through the Load command, as the program of a child: true when it gave the
+// lines expected.
+bool loadAlone(const std::string& path, std::size_t expectedLines)
+{
+    testing::FakePlatform p;
+    p.fileAnswers.push_back(path);
+    p.form->LoadButtonClick();
+    return p.form->tape().count() == expectedLines;
+}
+
+// The peak resident memory of a new process that loads the file: this program run again, so
+// that nothing of this process's heap counts.
 void peakOfLoad(const std::string& what, const std::string& path, std::size_t expectedLines)
 {
     const std::size_t size = fileSize(path);
     std::fflush(stdout);
+    const std::string pathArgument = "--load-alone=" + path;
+    const std::string linesArgument = "--lines=" + std::to_string(expectedLines);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        bool ok;
-        {
-            testing::FakePlatform p;
-            p.fileAnswers.push_back(path);
-            p.form->LoadButtonClick();
-            ok = p.form->tape().count() == expectedLines;
-        }
-        ::_exit(ok ? 0 : 1);
+        char* const args[] = {const_cast<char*>("tapefile_bench"),
+                              const_cast<char*>(pathArgument.c_str()),
+                              const_cast<char*>(linesArgument.c_str()), nullptr};
+        ::execv("/proc/self/exe", args);
+        ::_exit(127);
     }
     int status = 0;
     struct rusage usage {};
@@ -383,6 +393,7 @@ int main(int argc, char** argv)
     int rounds = 0;
     std::size_t onlyLines = 0;
     bool memory = true;
+    std::string loadAlonePath;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
@@ -390,7 +401,11 @@ int main(int argc, char** argv)
             onlyLines = static_cast<std::size_t>(std::max(1, std::atoi(argv[i] + 8)));
         else if (std::strcmp(argv[i], "--no-memory") == 0)
             memory = false;
+        else if (std::strncmp(argv[i], "--load-alone=", 13) == 0)
+            loadAlonePath = argv[i] + 13;
     }
+    if (!loadAlonePath.empty())
+        return loadAlone(loadAlonePath, onlyLines) ? 0 : 1;
     char dirTemplate[] = "/tmp/vornel-bench-XXXXXX";
     const std::string dir = ::mkdtemp(dirTemplate);
 
