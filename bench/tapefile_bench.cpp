@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -212,12 +213,25 @@ std::size_t fileSize(const std::string& path)
 
 // ---- Timing. ----
 
-double secondsOf(const std::function<void()>& f)
+// The wall-clock time and the time this thread ran, of one call.
+struct Times {
+    double wall, cpu;
+};
+
+double threadSeconds()
 {
-    auto t0 = std::chrono::steady_clock::now();
+    timespec t;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+Times timesOf(const std::function<void()>& f)
+{
+    const double c0 = threadSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
     f();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(t1 - t0).count();
+    const auto t1 = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double>(t1 - t0).count(), threadSeconds() - c0};
 }
 
 double median(std::vector<double> v)
@@ -228,17 +242,23 @@ double median(std::vector<double> v)
 }
 
 // Each side's time of every round and the ratio of the two within the round, so that a busy
-// moment of the machine falls on both sides of one ratio.
+// moment of the machine falls on both sides of one ratio; by the clock the table goes by, and
+// the ratio by the other clock beside it.
 struct Rounds {
-    std::vector<double> ours, baseline, ratios;
+    std::vector<double> ours, baseline, ratios, otherRatios;
     double ratio() const { return median(ratios); }
     double lowest() const { return *std::min_element(ratios.begin(), ratios.end()); }
     double highest() const { return *std::max_element(ratios.begin(), ratios.end()); }
 };
 
+// The load costs the processor alone (the file is cached): it goes by the time the thread ran,
+// which leaves out the moments that the machine's other work took the processor. The save
+// waits for the disk, which is its cost: it goes by the wall clock.
+enum class Clock { Thread, Wall };
+
 // `rounds` rounds of both sides, each run `reps` times a round; the sides take turns going
 // first. One unmeasured run of each first, so that the file is cached and the heap grown.
-Rounds measure(int rounds, int reps, const std::function<void()>& ours,
+Rounds measure(int rounds, int reps, Clock clock, const std::function<void()>& ours,
                const std::function<void()>& baseline)
 {
     auto many = [reps](const std::function<void()>& f) {
@@ -252,17 +272,19 @@ Rounds measure(int rounds, int reps, const std::function<void()>& ours,
     ours();
     Rounds r;
     for (int round = 0; round < rounds; ++round) {
-        double to, tb;
+        Times to, tb;
         if (round % 2) {
-            to = secondsOf(o);
-            tb = secondsOf(b);
+            to = timesOf(o);
+            tb = timesOf(b);
         } else {
-            tb = secondsOf(b);
-            to = secondsOf(o);
+            tb = timesOf(b);
+            to = timesOf(o);
         }
-        r.ours.push_back(to / reps);
-        r.baseline.push_back(tb / reps);
-        r.ratios.push_back(to / tb);
+        const bool wall = clock == Clock::Wall;
+        r.ours.push_back((wall ? to.wall : to.cpu) / reps);
+        r.baseline.push_back((wall ? tb.wall : tb.cpu) / reps);
+        r.ratios.push_back(wall ? to.wall / tb.wall : to.cpu / tb.cpu);
+        r.otherRatios.push_back(wall ? to.cpu / tb.cpu : to.wall / tb.wall);
     }
     return r;
 }
@@ -287,7 +309,7 @@ SizeResult measureSize(const std::string& dir, std::size_t lines, int rounds)
     testing::FakePlatform p;
     int loads = 0, floors = 0;
     result.load = measure(
-        rounds, reps,
+        rounds, reps, Clock::Thread,
         [&] {
             p.fileAnswers.push_back(loads++ % 2 ? other : path);
             p.form->LoadButtonClick();
@@ -311,7 +333,7 @@ SizeResult measureSize(const std::string& dir, std::size_t lines, int rounds)
     const std::string out = dir + "/saved.tap";
     const std::string plain = dir + "/plain.tap";
     result.save = measure(
-        rounds, 1, [&] { vornel::writeTapeFile(out, saved); },
+        rounds, 1, Clock::Wall, [&] { vornel::writeTapeFile(out, saved); },
         [&] {
             const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
@@ -328,23 +350,25 @@ SizeResult measureSize(const std::string& dir, std::size_t lines, int rounds)
     return result;
 }
 
-void printTable(const char* what, const char* baseline, double goal,
-                const std::vector<SizeResult>& sizes, Rounds SizeResult::*side)
+void printTable(const char* what, const char* baseline, double goal, const char* clock,
+                const char* otherClock, const std::vector<SizeResult>& sizes,
+                Rounds SizeResult::*side)
 {
-    std::printf("\n%s against %s (goal: ratio <= %.1f)\n", what, baseline, goal);
-    std::printf("%12s %11s %11s %7s %13s %18s\n", "lines", "ours ms", "baseline ms", "ratio",
-                "rounds' range", "growth per 10x");
+    std::printf("\n%s against %s, by %s (goal: ratio <= %.1f)\n", what, baseline, clock, goal);
+    std::printf("%12s %11s %11s %7s %13s %8s %22s\n", "lines", "ours ms", "baseline ms", "ratio",
+                "rounds' range", otherClock, "growth per 10x");
     for (std::size_t k = 0; k < sizes.size(); ++k) {
         const Rounds& r = sizes[k].*side;
         const double ours = median(r.ours), base = median(r.baseline);
         char growth[64] = "";
         if (k > 0) {
             const Rounds& before = sizes[k - 1].*side;
-            std::snprintf(growth, sizeof growth, "%.1fx (base %.1fx)", ours / median(before.ours),
-                          base / median(before.baseline));
+            std::snprintf(growth, sizeof growth, "%.1fx (baseline %.1fx)",
+                          ours / median(before.ours), base / median(before.baseline));
         }
-        std::printf("%12zu %11.3f %11.3f %7.2f %6.2f..%-6.2f %18s\n", sizes[k].lines,
-                    ours * 1e3, base * 1e3, r.ratio(), r.lowest(), r.highest(), growth);
+        std::printf("%12zu %11.3f %11.3f %7.2f %6.2f..%-6.2f %8.2f %22s\n", sizes[k].lines,
+                    ours * 1e3, base * 1e3, r.ratio(), r.lowest(), r.highest(),
+                    median(r.otherRatios), growth);
     }
 }
 
@@ -416,8 +440,10 @@ int main(int argc, char** argv)
         sizes.push_back(measureSize(dir, onlyLines, rounds ? rounds : 11));
     for (int k = 0; k < 4 && !onlyLines; ++k)
         sizes.push_back(measureSize(dir, counts[k], rounds ? rounds : defaultRounds[k]));
-    printTable("Load command", "the floor (a tight C loader)", 1.5, sizes, &SizeResult::load);
-    printTable("Save command", "one write and fsync", 2.0, sizes, &SizeResult::save);
+    printTable("Load command", "the floor (a tight C loader)", 1.5, "thread time", "wall",
+               sizes, &SizeResult::load);
+    printTable("Save command", "one write and fsync", 2.0, "wall clock", "thread", sizes,
+               &SizeResult::save);
 
     if (memory) {
         std::printf("\nPeak memory of a load (child processes)\n");
