@@ -342,7 +342,7 @@ SizeResult measureSize(const std::string& dir, std::size_t lines, int rounds)
             ::close(fd);
         });
     std::printf("  (%zu lines: accumulator %.2Lf, floor checksum %lld)\n", lines,
-                p.form->Accumulator, sink);
+                p.form->calculator().Accumulator, sink);
     std::remove(out.c_str());
     std::remove(plain.c_str());
     std::remove(path.c_str());

@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/posix_compat.h"
+#include "core/sys/posix_compat.h"
 
 namespace vornel {
 
@@ -29,16 +29,6 @@ void writeAll(int fd, const char* data, std::size_t size)
 }
 
 } // namespace
-
-FileError openError(const std::string& path, int errorNumber)
-{
-    if (errorNumber == ENOENT) {
-        sys::FileStatus st;
-        if (sys::statFile(sys::folderOf(path), st) != 0 || !S_ISDIR(st.st_mode))
-            return FileError::invalidFilename(errorNumber);
-    }
-    return FileError(errorNumber);
-}
 
 namespace {
 
@@ -79,12 +69,11 @@ TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     sys::FileStatus st;
     if (sys::statFile(path, st) == 0 && !S_ISREG(st.st_mode))
         throw FileError(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    m_fd = sys::openRetrying(path, O_RDONLY | O_NONBLOCK);
-    if (m_fd < 0)
+    m_fd = sys::FileDescriptor(sys::openRetrying(path, O_RDONLY | O_NONBLOCK));
+    if (!m_fd.isOpen())
         throw openError(path, errno);
-    if (sys::fstatFile(m_fd, st) != 0 || !S_ISREG(st.st_mode)) {
-        sys::closeOnce(m_fd);
-        m_fd = -1;
+    if (sys::fstatFile(m_fd.get(), st) != 0 || !S_ISREG(st.st_mode)) {
+        m_fd.closeQuietly();
         throw FileError(EACCES);
     }
     m_capacity = bufferSizeFor(bufferSize, static_cast<std::uint64_t>(st.st_size));
@@ -97,26 +86,15 @@ TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)
 {
 }
 
-TapeFileReader::~TapeFileReader()
-{
-    if (m_fd >= 0)
-        sys::closeOnce(m_fd);
-}
-
 void TapeFileReader::close()
 {
-    if (m_fd < 0)
-        return;
-    int fd = m_fd;
-    m_fd = -1;
-    if (sys::closeOnce(fd) != 0)
-        throw FileError(errno);
+    m_fd.close();
 }
 
 // Up to `size` bytes that follow those read so far; 0 at the end of the file.
 std::size_t TapeFileReader::readSome(char* to, std::size_t size)
 {
-    if (m_fd < 0) {
+    if (!m_fd.isOpen()) {
         const std::size_t n = std::min(size, m_memory.size() - m_memoryPos);
         std::memcpy(to, m_memory.data() + m_memoryPos, n);
         m_memoryPos += n;
@@ -124,7 +102,7 @@ std::size_t TapeFileReader::readSome(char* to, std::size_t size)
     }
     ssize_t n;
     do {
-        n = ::read(m_fd, to, static_cast<unsigned>(std::min(size, sys::kMaxWritePiece)));
+        n = ::read(m_fd.get(), to, static_cast<unsigned>(std::min(size, sys::kMaxWritePiece)));
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         throw FileError(errno);
@@ -135,7 +113,7 @@ std::size_t TapeFileReader::readSome(char* to, std::size_t size)
 // to `size`.
 std::size_t TapeFileReader::readAt(std::uint64_t offset, char* to, std::size_t size)
 {
-    if (m_fd < 0) {
+    if (!m_fd.isOpen()) {
         if (offset >= m_memory.size())
             return 0;
         const auto at = static_cast<std::size_t>(offset);
@@ -144,17 +122,17 @@ std::size_t TapeFileReader::readAt(std::uint64_t offset, char* to, std::size_t s
         return n;
     }
 #ifdef _WIN32
-    const __int64 back = ::_lseeki64(m_fd, 0, SEEK_CUR);
-    if (back < 0 || ::_lseeki64(m_fd, static_cast<__int64>(offset), SEEK_SET) < 0)
+    const __int64 back = ::_lseeki64(m_fd.get(), 0, SEEK_CUR);
+    if (back < 0 || ::_lseeki64(m_fd.get(), static_cast<__int64>(offset), SEEK_SET) < 0)
         throw FileError(errno);
 #endif
     std::size_t got = 0;
     while (got < size) {
         const auto piece = static_cast<unsigned>(std::min(size - got, sys::kMaxWritePiece));
 #ifdef _WIN32
-        const int n = ::read(m_fd, to + got, piece);
+        const int n = ::read(m_fd.get(), to + got, piece);
 #else
-        const ssize_t n = ::pread(m_fd, to + got, piece, static_cast<off_t>(offset + got));
+        const ssize_t n = ::pread(m_fd.get(), to + got, piece, static_cast<off_t>(offset + got));
 #endif
         if (n < 0 && errno == EINTR)
             continue;
@@ -165,7 +143,7 @@ std::size_t TapeFileReader::readAt(std::uint64_t offset, char* to, std::size_t s
         got += static_cast<std::size_t>(n);
     }
 #ifdef _WIN32
-    if (::_lseeki64(m_fd, back, SEEK_SET) < 0)
+    if (::_lseeki64(m_fd.get(), back, SEEK_SET) < 0)
         throw FileError(errno);
 #endif
     return got;
@@ -304,7 +282,7 @@ void readTapeFile(const std::string& path, Tape& tape)
     reader.close();
 }
 
-void writeTapeFile(const std::string& path, const Tape& tape, TemporaryKind temporary)
+void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind temporary)
 {
     std::string target;
     if (sys::resolveLink(path, target) != 0)
@@ -326,7 +304,7 @@ void writeTapeFile(const std::string& path, const Tape& tape, TemporaryKind temp
         throw openError(target, errno);
     }
 
-    TemporaryFile temp(target, temporary);
+    sys::TemporaryFile temp(target, temporary);
     const int fd = temp.fd();
     // The file stays 0600 while it is written; it takes its final mode only when complete.
     mode_t mode;

@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/sys/file_descriptor.h"
+#include "core/sys/temporary_file.h"
 #include "core/tape.h"
-#include "core/temporary_file.h"
 
 namespace vornel {
 
@@ -39,7 +40,6 @@ public:
     explicit TapeFileReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
     // Reads the bytes of a file held in memory.
     TapeFileReader(std::string_view bytes, std::size_t bufferSize);
-    ~TapeFileReader();
     TapeFileReader(const TapeFileReader&) = delete;
     TapeFileReader& operator=(const TapeFileReader&) = delete;
 
@@ -57,7 +57,7 @@ private:
     void endLineAt(std::size_t end);
     void gatherLongLine();
 
-    int m_fd = -1;
+    sys::FileDescriptor m_fd;
     std::string_view m_memory; // the bytes read from memory
     std::size_t m_memoryPos = 0;
     std::unique_ptr<char[]> m_buffer;
@@ -85,10 +85,6 @@ void readTapeFile(const std::string& path, Tape& tape);
 // the last one names is written (and created when missing); anything but a regular file at the
 // name is refused. Throws FileError.
 void writeTapeFile(const std::string& path, const Tape& tape,
-                   TemporaryKind temporary = TemporaryKind::Unnamed);
-
-// The error of a failed open of `path` with `errorNumber`: a missing file is "File not found",
-// but when its folder does not exist either the name itself is invalid.
-FileError openError(const std::string& path, int errorNumber);
+                   sys::TemporaryKind temporary = sys::TemporaryKind::Unnamed);
 
 } // namespace vornel

@@ -12,7 +12,7 @@
 
 #include "core/errors.h"
 #include "core/form.h"
-#include "core/port_device.h"
+#include "core/sys/port_device.h"
 #include "core/print_text.h"
 #include "expect_error.h"
 #include "fake_platform.h"
@@ -210,7 +210,7 @@ protected:
         fake.port = [this](int port) -> std::unique_ptr<PrintOutput> {
             portsOpened.push_back(port);
             if (!portPath.empty())
-                return openPortDevice(portPath);
+                return sys::openPortDevice(portPath);
             return std::make_unique<RecordingOutput>(log, failAtWrite, failAtClose);
         };
     }
@@ -381,15 +381,11 @@ TEST_F(PrintCommand, tape_unchanged_after_success_and_after_each_failure)
 TEST_F(PrintCommand, changes_no_calculator_state)
 {
     fillTape(3);
-    form.Accumulator = 17;
-    form.PendingOp = '+';
-    form.EntryTyped = true;
+    const CalculatorState state{.Accumulator = 17, .PendingOp = Operator::Plus, .EntryTyped = true};
+    setCalculatorState(form, state);
     fake.setText("12");
     form.click(Control::btnPrint);
-    EXPECT_EQ(form.Accumulator, 17);
-    EXPECT_EQ(form.PendingOp, '+');
-    EXPECT_TRUE(form.EntryTyped);
-    EXPECT_FALSE(form.TapeClosed);
+    EXPECT_EQ(form.calculator(), state);
     EXPECT_EQ(fake.text(), "12");
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator_hook.h"
 #include "core/editform.h"
 #include "core/form.h"
 #include "core/platform.h"
@@ -83,7 +84,7 @@ public:
             if (form)
                 form->edtExpressionChange();
         };
-        form = std::make_unique<Form>(platform(), 19);
+        form = std::make_unique<Form>(platform(), kTapeViewRows);
     }
 
     Platform platform() { return Platform{*this, *this, *this, *this, *this}; }
@@ -211,7 +212,7 @@ public:
     int editFormShown = 0;
     // The dialog's text and OpSign as the caller set them before the last showing.
     std::string shownText;
-    char shownOpSign = 0;
+    Operator shownOpSign = Operator::None;
 
 private:
     EditForm m_editForm;

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "core/errors.h"
-#include "core/posix_compat.h"
+#include "core/sys/posix_compat.h"
 #include "script_text.h"
 
 using vornel::Control;
@@ -37,7 +37,7 @@ Session::Session(std::ostream& out)
             m_form->edtExpressionChange();
     };
     vornel::Platform platform{*this, *this, *this, *this, printers(), this};
-    m_form = std::make_unique<vornel::Form>(platform, 19);
+    m_form = std::make_unique<vornel::Form>(platform, vornel::kTapeViewRows);
 }
 
 Session::~Session() = default;
@@ -210,7 +210,7 @@ void Session::clickRadio(Control group, int item)
 {
     setFocus(group);
     if (group == Control::PrecisionGroup)
-        runGuarded([&] { m_form->clickPrecision(item); });
+        runGuarded([&] { m_form->clickPrecision(vornel::precisionModeOfItem(item)); });
     else if (group == Control::PrintSelectGroup)
         m_form->clickPrintSelect(item);
     else
@@ -265,16 +265,13 @@ ShownState Session::shownState() const
     s.caret = m_entry.caret();
     s.selection = m_entry.selectionLength();
     s.focus = m_focus;
-    s.accumulator = m_form->Accumulator;
-    s.pendingOp = m_form->PendingOp;
-    s.entryTyped = m_form->EntryTyped;
-    s.tapeClosed = m_form->TapeClosed;
+    s.calculator = m_form->calculator();
     s.keypad = keypadEnabled() ? "enabled" : "disabled";
-    s.groups[0] = m_form->precisionMode();
+    s.groups[0] = vornel::precisionItemOf(m_form->precisionMode());
     s.groups[1] = m_form->printSelect();
     s.groups[2] = m_form->printColumns();
     s.editformText = m_edit1.text();
-    s.opSign = m_editForm.OpSign;
+    s.opSign = vornel::operatorMark(m_editForm.OpSign);
     return s;
 }
 

@@ -8,8 +8,10 @@
 #include "core/number/rounding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace vornel {
@@ -190,7 +192,7 @@ void appendNumberForm(std::string& out, DecimalDigits digits, bool negative, int
 
 } // namespace
 
-std::string AmountField(Amount value, int mode)
+std::string AmountField(Amount value, PrecisionMode mode)
 {
     std::string text;
     text.reserve(kFieldWidth + 2);
@@ -202,10 +204,10 @@ std::string AmountField(Amount value, int mode)
         const DecimalDigits reading = value == 0 ? DecimalDigits{} : fieldReading(value);
         const bool negative = std::signbit(value);
         switch (mode) {
-        case ModeWhole:
+        case PrecisionMode::Whole:
             appendNumberForm(text, reading, negative, 0);
             break;
-        case ModeTwoDecimals:
+        case PrecisionMode::TwoDecimals:
             appendNumberForm(text, reading, negative, 2);
             break;
         default:
@@ -216,7 +218,7 @@ std::string AmountField(Amount value, int mode)
     return rightAligned(std::move(text), kFieldWidth);
 }
 
-std::string FormatTapeLine(char mark, Amount value, int mode)
+std::string FormatTapeLine(char mark, Amount value, PrecisionMode mode)
 {
     // The field pads on the left only, so it has no trailing blank to remove.
     std::string line = AmountField(value, mode);
@@ -404,11 +406,13 @@ std::string PlainAmountText(std::string_view text)
     return plain;
 }
 
-Amount parsePlainAmount(std::string_view text)
+namespace {
+
+// Removing every "," and then trimming the characters 0 to 32 leaves the text between the first
+// and the last character that is neither, with its inner "," removed: that text, its inner ","
+// still in it.
+std::string_view trimmedPlainText(std::string_view text)
 {
-    // Removing every "," and then trimming the characters 0 to 32 leaves the text between the
-    // first and the last character that is neither, with its inner "," removed; the short way
-    // passes over those.
     auto trimmed = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
     std::size_t first = 0;
     std::size_t last = text.size();
@@ -424,7 +428,87 @@ Amount parsePlainAmount(std::string_view text)
     while (last > first && trimmed(text[last - 1])) {
         --last;
     }
-    const std::string_view inner = text.substr(first, last - first);
+    return text.substr(first, last - first);
+}
+
+// Whether the `n` bytes from `p` are all blanks, looked at eight at a time, the last eight
+// overlapping the others, so that a field of any width takes no byte-by-byte loop.
+inline bool allBlanks(const char* p, std::size_t n)
+{
+    constexpr std::uint64_t kBlanks = 0x2020202020202020;
+    auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (n < 8) {
+        for (; n > 0; --n, ++p)
+            if (*p != ' ')
+                return false;
+        return true;
+    }
+    const char* last = p + n - 8;
+    for (; p < last; p += 8)
+        if (word(p) != kBlanks)
+            return false;
+    return word(last) == kBlanks;
+}
+
+// The cents of an amount as the calculator writes it in mode "2", read from its end eight
+// digits at a time: blanks, an optional "-", one to seven digits, "." and two decimals, and at
+// most one blank after them. False for any other text (read the general way then), and for a
+// zero with "-", which reads as a negative zero. Little-endian machines only.
+bool writtenCents(const char* begin, const char* end, std::int64_t& cents)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        if (end != begin && end[-1] == ' ')
+            --end;
+        // Eight bytes before the point, and the point and two decimals.
+        if (end - begin < 11 || end[-3] != '.')
+            return false;
+        const unsigned d1 = static_cast<unsigned char>(end[-2]) - '0';
+        const unsigned d2 = static_cast<unsigned char>(end[-1]) - '0';
+        if (d1 > 9 || d2 > 9)
+            return false;
+        const char* point = end - 3;
+        std::uint64_t word;
+        std::memcpy(&word, point - 8, sizeof word);
+        // The bytes as digit values; a byte that is no digit gets its high bit in `other`.
+        const std::uint64_t x = word ^ 0x3030303030303030;
+        const std::uint64_t other =
+            (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
+        // The digits run back from the point: the highest bytes.
+        const int digits = other == 0 ? 8 : std::countl_zero(other) / 8;
+        if (digits == 0 || digits == 8)
+            return false;
+        std::uint64_t v = x & (~std::uint64_t{0} << (8 * (8 - digits)));
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000ff000000ff) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x000000ff000000ff) * (1 + (10000ULL << 32)))) >>
+            32;
+        // At least one byte stands before the digits: the eight bytes looked at lie in the text.
+        const char* first = point - digits;
+        const bool negative = first[-1] == '-';
+        if (negative)
+            --first;
+        if (!allBlanks(begin, static_cast<std::size_t>(first - begin)))
+            return false;
+        const auto value = static_cast<std::int64_t>(v * 100 + d1 * 10 + d2);
+        if (negative && value == 0)
+            return false;
+        cents = negative ? -value : value;
+        return true;
+    }
+}
+
+} // namespace
+
+Amount parsePlainAmount(std::string_view text)
+{
+    // The short way passes over the inner separators.
+    const std::string_view inner = trimmedPlainText(text);
     if (const std::optional<Amount> value = shortDecimalValue(inner, ',')) {
         return *value;
     }
@@ -434,6 +518,56 @@ Amount parsePlainAmount(std::string_view text)
         return ParseAmount(inner);
     }
     return ParseAmount(PlainAmountText(text));
+}
+
+std::optional<std::int64_t> plainCents(std::string_view text)
+{
+    if (std::int64_t cents; writtenCents(text.data(), text.data() + text.size(), cents)) {
+        return cents;
+    }
+    const std::string_view plain = trimmedPlainText(text);
+    const char* p = plain.data();
+    const char* end = p + plain.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::int64_t value = 0;
+    int digits = 0;
+    for (; p != end && *p != '.'; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            value = value * 10 + (*p - '0');
+            ++digits;
+            if (value >= kWholeCentsBound) {
+                return std::nullopt;
+            }
+        } else if (*p != ',' || digits == 0) {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    int decimals = 0;
+    if (p != end) {
+        for (++p; p != end; ++p) {
+            if (*p < '0' || *p > '9' || ++decimals > 2) {
+                return std::nullopt;
+            }
+            value = value * 10 + (*p - '0');
+        }
+        if (decimals == 0) {
+            return std::nullopt;
+        }
+    }
+    for (; decimals < 2; ++decimals) {
+        value *= 10;
+    }
+    if (negative && value == 0) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 } // namespace vornel
