@@ -2,6 +2,7 @@
 // amount, which must be the amount the recalculation would parse from the text, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -100,11 +101,28 @@ TEST(LineFactsRecords, random_amount_texts_read_as_the_recalculation_parses_them
     const std::string pieces[] = {" ", "        ", "-", "+", ",", ".", "0", "7", "12", "345",
                                   "99999", "1234567", "x", "\t", "e5", "00", "."};
     const char marks[] = {'+', '-', '*', '/', '=', '<', ' ', '5', 'x'};
+    const std::string odd = " -+,.0x\t";
     for (int round = 0; round < 20000; ++round) {
         std::string line;
-        const int count = 1 + static_cast<int>(rng() % 8);
-        for (int k = 0; k < count; ++k)
-            line += pieces[rng() % std::size(pieces)];
+        if (round % 2) {
+            // An amount in the calculator's own form, sometimes with one byte changed.
+            if (rng() % 3 == 0)
+                line += '-';
+            const int digits = 1 + static_cast<int>(rng() % 9);
+            for (int k = 0; k < digits; ++k)
+                line += static_cast<char>('0' + rng() % 10);
+            line += '.';
+            const int decimals = 1 + static_cast<int>(rng() % 3);
+            for (int k = 0; k < decimals; ++k)
+                line += static_cast<char>('0' + rng() % 10);
+            line.insert(0, 22 - std::min<std::size_t>(22, line.size()), ' ');
+            if (rng() % 4 == 0)
+                line[rng() % line.size()] = odd[rng() % odd.size()];
+        } else {
+            const int count = 1 + static_cast<int>(rng() % 8);
+            for (int k = 0; k < count; ++k)
+                line += pieces[rng() % std::size(pieces)];
+        }
         if (rng() % 2)
             line += ' ';
         line += marks[rng() % std::size(marks)];
