@@ -129,7 +129,6 @@ public:
 private:
     void buildControls();
     void buildMenu();
-    void buildUndoAndClipboardItems(QMenu* edit);
     QPushButton* addButton(vornel::Control c);
     QGroupBox* addRadioGroup(vornel::Control c, const QRect& geometry);
     void connectControls();
