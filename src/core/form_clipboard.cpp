@@ -268,6 +268,7 @@ void Form::PasteAmounts1Click()
         return;
     }
     const FormState before = captureState();
+    const Tape::ChangeMark linesBefore = m_tape.changeMark();
     std::optional<EntryAside> typed;
     if (!m_platform.entry.text().empty()) {
         typed.emplace(m_platform.entry, m_calculator);
@@ -289,6 +290,7 @@ void Form::PasteAmounts1Click()
             ++keyed;
         }
     } catch (...) {
+        m_tape.rollBack(linesBefore);
         restoreState(before);
         throw;
     }
