@@ -76,6 +76,8 @@ TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
         m_fd.closeQuietly();
         throw FileError(EACCES);
     }
+    m_openedSize = static_cast<std::uint64_t>(st.st_size);
+    m_openedModified = sys::modifiedAt(st);
     m_capacity = bufferSizeFor(bufferSize, static_cast<std::uint64_t>(st.st_size));
     m_buffer.reset(new char[m_capacity]);
 }
@@ -86,9 +88,20 @@ TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)
 {
 }
 
+// A file whose size or time of change is not what it was at the open, or that ended before its
+// size at the open, changed while it was read.
 void TapeFileReader::close()
 {
-    m_fd.close();
+    if (m_fd.isOpen()) {
+        sys::FileStatus st;
+        const bool changed = sys::fstatFile(m_fd.get(), st) != 0 ||
+                             static_cast<std::uint64_t>(st.st_size) != m_openedSize ||
+                             sys::modifiedAt(st) != m_openedModified ||
+                             (m_endOfFile && m_bytesRead != m_openedSize);
+        m_fd.close();
+        if (changed)
+            throw FileError::changedWhileRead();
+    }
 }
 
 // Up to `size` bytes that follow those read so far; 0 at the end of the file.
@@ -106,6 +119,7 @@ std::size_t TapeFileReader::readSome(char* to, std::size_t size)
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         throw FileError(errno);
+    m_bytesRead += static_cast<std::uint64_t>(n);
     return static_cast<std::size_t>(n);
 }
 

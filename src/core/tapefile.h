@@ -47,7 +47,8 @@ public:
     bool next(std::string_view& line) { return nextLines(&line, 1) == 1; }
     std::size_t nextLines(std::string_view* lines, std::size_t max) override;
     std::string* gatheredLine() override { return m_gatheredGiven ? &m_gathered : nullptr; }
-    // Closes the file; throws FileError. The destructor closes a file left open, quietly.
+    // Closes the file; throws FileError, also when the file changed while it was read. The
+    // destructor closes a file left open, quietly.
     void close();
 
 private:
@@ -71,6 +72,9 @@ private:
     bool m_skipLf = false;            // the last line ended at a CR at the end of the buffer
     bool m_endOfFile = false;         // nothing more to read
     bool m_endOfData = false;         // a byte 26 seen at m_dataEnd
+    std::uint64_t m_bytesRead = 0;    // from the file, in order
+    std::uint64_t m_openedSize = 0;   // the file's size at the open
+    long long m_openedModified = 0;   // and the time of its last change then
 };
 
 // The lines of a tape file's bytes (for tests and fuzzing; the same splitting as a load).

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sched.h>
 #include <string>
@@ -209,6 +210,50 @@ TEST(TapeFileFormat, random_lines_round_trip)
         std::string path = dir.path("r.tap");
         writeTapeFile(path, tapeOf(lines));
         ASSERT_EQ(readLines(path), lines) << "round " << round;
+    }
+}
+
+// A file that is cut short, grows or is written again while a load reads it is a failed read:
+// the load would otherwise hold part of one version and part of another. The change comes after
+// the reader's first piece, which is smaller than the file.
+TEST(TapeFileErrors, a_file_that_changes_while_it_is_read_is_a_failed_read)
+{
+    TempFolder dir;
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += "                 12.50 +\r\n";
+    const std::string path = dir.path("week.tap");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"cut short", [&] { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }},
+        {"grown", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "1.00 +\r\n"; }},
+        // Written again in place, the same size: only its time of change tells.
+        {"written again",
+         [&] {
+             std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(static_cast<std::streamoff>(bytes.size() - 10));
+             f << "7";
+             f.close();
+             const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path, bytes);
+        TapeFileReader reader(path, 4096);
+        std::string_view line;
+        ASSERT_TRUE(reader.next(line));
+        c.change();
+        const std::string error = errorOf<FileError>([&] {
+            while (reader.next(line)) {
+            }
+            reader.close();
+        });
+        EXPECT_EQ(error, std::string(c.what) == "nothing" ? "" : "File changed while it was read")
+            << c.what;
     }
 }
 
