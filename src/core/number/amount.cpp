@@ -51,6 +51,14 @@ void appendNumber(std::string& out, unsigned value)
 // The most significant digits that shortDecimalValue takes: 19 digits stay below 2^64.
 constexpr int kShortDigits = 19;
 
+// Steps over a sign at `p`, if there is one; true when it is "-".
+bool skipSign(const char*& p, const char* end)
+{
+    if (p == end || (*p != '-' && *p != '+'))
+        return false;
+    return *p++ == '-';
+}
+
 // The value of a short plain decimal text: an optional sign, then digits with at most one point,
 // at least one digit in all and one after a point, and nothing else; a `separator` (0 for none)
 // is passed over wherever it stands after the sign. Nothing for any other text, or for one of
@@ -61,11 +69,7 @@ std::optional<Amount> shortDecimalValue(std::string_view text, char separator)
 {
     const char* p = text.data();
     const char* const end = p + text.size();
-    bool negative = false;
-    if (p != end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const bool negative = skipSign(p, end);
     std::uint64_t integer = 0;
     int significant = 0;
     int decimals = 0;
@@ -325,11 +329,7 @@ Amount ParseAmount(std::string_view text)
             shortDecimalValue(std::string_view(p, static_cast<std::size_t>(end - p)), 0)) {
         return *value;
     }
-    bool negative = false;
-    if (p != end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const bool negative = skipSign(p, end);
     if (p == end) {
         return 0;
     }
@@ -359,11 +359,7 @@ Amount ParseAmount(std::string_view text)
     long long exponent = 0;
     if (p != end && (*p == 'E' || *p == 'e')) {
         ++p;
-        bool exponentNegative = false;
-        if (p != end && (*p == '-' || *p == '+')) {
-            exponentNegative = *p == '-';
-            ++p;
-        }
+        const bool exponentNegative = skipSign(p, end);
         if (p == end || !isDigit(*p)) {
             return failure();
         }
@@ -575,11 +571,7 @@ std::optional<std::int64_t> plainCents(std::string_view text)
     const std::string_view plain = trimmedPlainText(text);
     const char* p = plain.data();
     const char* end = p + plain.size();
-    bool negative = false;
-    if (p != end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const bool negative = skipSign(p, end);
     std::int64_t value = 0;
     int digits = 0;
     for (; p != end && *p != '.'; ++p) {
