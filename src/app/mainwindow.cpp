@@ -27,6 +27,7 @@
 #include "app/aboutform.h"
 #include "app/editformdialog.h"
 #include "app/filteredlineedit.h"
+#include "app/progressdialog.h"
 #include "app/systemnames.h"
 #include "app/tapekeyboard.h"
 #include "app/tapemodel.h"
@@ -47,10 +48,12 @@ MainWindow::MainWindow(vornel::Printers* printers)
 {
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
+    m_progress = std::make_unique<WindowProgress>(this);
     // FormCreate runs here, before any control exists.
-    m_form = std::make_unique<vornel::Form>(
-        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this},
-        vornel::kTapeViewRows);
+    m_form = std::make_unique<vornel::Form>(vornel::Platform{*this, *this, *this, *this,
+                                                             printers ? *printers : *this, this,
+                                                             m_progress.get()},
+                                            vornel::kTapeViewRows);
     buildControls();
     buildMenu();
     connectControls();
@@ -453,14 +456,19 @@ std::unique_ptr<vornel::PrintOutput> MainWindow::startSystemPrinterDocument()
 // print button prints those pages.
 void MainWindow::showPrintPreview()
 {
+    // The printed text is gathered first, with the progress of a print: a preview stopped there
+    // shows nothing.
+    PrintedText text;
+    if (!m_handlers.run([this, &text] { m_form->writeSystemPrint(text); }))
+        return;
     printer().setDocName(documentName());
     QPrintPreviewDialog dialog(&printer(), this);
     dialog.setObjectName(QStringLiteral("PrintPreviewDialog"));
     dialog.setWindowTitle(QStringLiteral("Print preview"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        run([this, target] {
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &text](QPrinter* target) {
+        run([&text, target] {
             const std::unique_ptr<vornel::PrintOutput> output = startTextDocument(*target);
-            m_form->writeSystemPrint(*output);
+            text.writeTo(*output);
             output->close();
         });
     });

@@ -30,6 +30,7 @@ namespace vornel::app {
 class AboutForm;
 class EditFormDialog;
 class FilteredLineEdit;
+class WindowProgress;
 class TapeModel;
 class TapeView;
 
@@ -71,6 +72,8 @@ public:
     void showPrintPreview();
 
     vornel::Form& form() { return *m_form; }
+    // The progress dialog of the long commands.
+    WindowProgress& progress() { return *m_progress; }
     HandlerRunner& handlers() { return m_handlers; }
 
     FilteredLineEdit* entryField() const { return m_entry; }
@@ -139,6 +142,7 @@ private:
     void run(const std::function<void()>& handler) { m_handlers.run(handler); }
 
     HandlerRunner m_handlers;
+    std::unique_ptr<WindowProgress> m_progress;
     std::unique_ptr<vornel::Form> m_form;
     std::unique_ptr<TapeModel> m_tapeModel;
     std::array<QWidget*, vornel::kControlCount> m_controls{};

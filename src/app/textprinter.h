@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/platform.h"
@@ -13,6 +14,30 @@ class QFont;
 class QPrinter;
 
 namespace vornel::app {
+
+// A print's output gathered in memory: the font and the bytes, written to a document later.
+class PrintedText : public vornel::PrintOutput {
+public:
+    void setFont(std::string_view face, int points) override
+    {
+        m_face = face;
+        m_points = points;
+    }
+    void write(std::string_view bytes) override { m_bytes.append(bytes); }
+    void close() override {}
+
+    void writeTo(vornel::PrintOutput& output) const
+    {
+        output.setFont(m_face, m_points);
+        output.write(m_bytes);
+    }
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    std::string m_face;
+    int m_points = 10;
+    std::string m_bytes;
+};
 
 // Starts a document on `printer` (already set up by the print dialog). The printer must outlive
 // the returned output.

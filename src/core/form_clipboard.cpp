@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/form.h"
+#include "core/progress.h"
 
 namespace vornel {
 
@@ -106,7 +107,9 @@ void Form::CopyTape1Click()
 {
     if (m_platform.clipboard) {
         std::string text;
+        ProgressReport report(m_platform.progress, m_tape.count(), kProgressLines);
         for (std::size_t i = 0; i < m_tape.count(); ++i) {
+            report.at(i);
             text += m_tape.line(static_cast<long>(i));
             text += '\n';
         }
@@ -119,7 +122,9 @@ void Form::CopyAmounts1Click()
 {
     if (m_platform.clipboard) {
         std::string text;
+        ProgressReport report(m_platform.progress, m_tape.count(), kProgressLines);
         for (std::size_t i = 0; i < m_tape.count(); ++i) {
+            report.at(i);
             char mark = 0;
             if (std::optional<std::string> amount =
                     lineAmount(m_tape.line(static_cast<long>(i)), mark)) {
@@ -229,14 +234,22 @@ void Form::PasteAmounts1Click()
         return;
     }
     const FormState before = captureState();
-    for (const Keyed& k : amounts) {
-        if (!keyIntoEntry(k.amount)) {
-            restoreState(before);
-            throw PasteError("Line " + std::to_string(k.lineNumber) +
-                             " is not an amount the entry takes: " + shownLine(k.line));
+    try {
+        ProgressReport report(m_platform.progress, amounts.size(), kProgressAmounts);
+        for (std::size_t i = 0; i < amounts.size(); ++i) {
+            report.at(i);
+            const Keyed& k = amounts[i];
+            if (!keyIntoEntry(k.amount)) {
+                restoreState(before);
+                throw PasteError("Line " + std::to_string(k.lineNumber) +
+                                 " is not an amount the entry takes: " + shownLine(k.line));
+            }
+            char plus = '+';
+            edtExpressionKeyPress(plus);
         }
-        char plus = '+';
-        edtExpressionKeyPress(plus);
+    } catch (const CommandCancelled&) {
+        restoreState(before);
+        throw;
     }
     focusEntry();
 }

@@ -3,6 +3,7 @@
 // interface is only as wide as the handlers need.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,6 +141,22 @@ public:
     virtual std::unique_ptr<PrintOutput> openPort(int port) = 0;
 };
 
+// The progress of a long command (a load, a save, a print, a paste or copy of the whole tape):
+// the command tells how much of its work is done, in units of its own (bytes, lines), and learns
+// whether the user has asked it to stop. A command calls advance only every so many units, so
+// that short work never reaches it. A command that is stopped unwinds and leaves everything as
+// it was before it (progress.h).
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Work of `total` units starts; 0 when its size is not known.
+    virtual void start(std::uint64_t total) = 0;
+    // `done` units are done. false: the user has asked for the work to stop.
+    virtual bool advance(std::uint64_t done) = 0;
+    // The work has ended, done or stopped.
+    virtual void finish() = 0;
+};
+
 struct Platform {
     EntryField& entry;
     WindowControls& window;
@@ -148,6 +165,8 @@ struct Platform {
     Printers& printers;
     // No clipboard: the copy commands copy nothing and a paste finds no text.
     Clipboard* clipboard = nullptr;
+    // No progress: long work runs to its end, as a scripted session needs.
+    Progress* progress = nullptr;
 };
 
 } // namespace vornel

@@ -151,14 +151,23 @@ std::vector<std::string> splitTapeFile(std::string_view bytes)
     return lines;
 }
 
-void readTapeFile(const std::string& path, Tape& tape)
+void readTapeFile(const std::string& path, Tape& tape, const TapeFileProgress& progress)
 {
     TapeFileReader reader(path);
-    tape.appendLinesFrom([&](std::string_view& line) { return reader.next(line); });
+    std::uint64_t bytes = 0;
+    tape.appendLinesFrom([&](std::string_view& line) {
+        if (!reader.next(line))
+            return false;
+        bytes += line.size() + 2;
+        if (progress)
+            progress(bytes);
+        return true;
+    });
     reader.close();
 }
 
-void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind temporary)
+void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind temporary,
+                   const TapeFileProgress& progress)
 {
     std::string target;
     if (sys::resolveLink(path, target) != 0)
@@ -213,6 +222,8 @@ void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind
         }
         buffer += kCr;
         buffer += kLf;
+        if (progress)
+            progress(i + 1);
     }
     writeAll(fd, buffer.data(), buffer.size());
     if (sys::fchmod(fd, mode) != 0)

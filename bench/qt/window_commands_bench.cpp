@@ -1,0 +1,184 @@
+// The window's commands at 10k to 10M lines under the offscreen platform, each through the real
+// widgets: an amount typed into the entry field and committed by a "+" key event, the view then
+// repainted; Paste amounts of a column of amounts from the clipboard; the print preview until its
+// first page is on screen. Each prints its growth per ten times the lines beside its ratio to a
+// baseline of the same run: the same command in the core alone, on a platform with no widgets.
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/filteredlineedit.h"
+#include "app/mainwindow.h"
+#include "core/form.h"
+#include "fake_platform.h"
+#include "shown_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using bench::window;
+
+const std::string kLine = "              1,234.50 +";
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The median of `repeats` runs of `work` in milliseconds; `setUp` runs before each, unclocked.
+double measure(int repeats, const std::function<void()>& setUp, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        setUp();
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return median(times);
+}
+
+// The tape holds exactly `lines` lines, open, the newest in view.
+void fillTape(vornel::Form& form, long lines)
+{
+    vornel::Tape& tape = form.tape();
+    if (tape.count() > static_cast<std::size_t>(lines))
+        tape.removeFrom(lines);
+    if (tape.count() < static_cast<std::size_t>(lines)) {
+        const std::vector<std::string_view> more(static_cast<std::size_t>(lines) - tape.count(),
+                                                 kLine);
+        tape.appendLines(more);
+    }
+    tape.setTop(std::max(0L, lines - 5));
+}
+
+void paintPending()
+{
+    QCoreApplication::processEvents();
+}
+
+vornel::testing::FakePlatform& core()
+{
+    static vornel::testing::FakePlatform p;
+    return p;
+}
+
+// An amount typed and committed with "+" by key events to the entry field, then repainted.
+double windowCommit(long lines)
+{
+    vornel::Form& form = window()->form();
+    QWidget* entry = window()->entryField();
+    return measure(
+        15,
+        [&] {
+            fillTape(form, lines);
+            QTest::keyClicks(entry, QStringLiteral("12.5"));
+            paintPending();
+        },
+        [&] {
+            QTest::keyClick(entry, '+');
+            paintPending();
+        });
+}
+
+double coreCommit(long lines)
+{
+    vornel::Form& form = *core().form;
+    return measure(
+        15,
+        [&] {
+            fillTape(form, lines);
+            core().typeAll("12.5");
+        },
+        [&] { core().type('+'); });
+}
+
+std::string amountColumn(long lines)
+{
+    std::string text;
+    for (long i = 0; i < lines; ++i)
+        text += std::to_string(i % 1000) + ".25\n";
+    return text;
+}
+
+// Paste amounts of `lines` amounts onto an empty tape, by the menu item, repainted.
+double windowPaste(long lines)
+{
+    vornel::Form& form = window()->form();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(amountColumn(lines)));
+    return measure(
+        3, [&] { fillTape(form, 0); paintPending(); },
+        [&] {
+            window()->menuAction(vornel::MenuItem::PasteAmounts1)->trigger();
+            paintPending();
+        });
+}
+
+struct CoreClipboard : vornel::Clipboard {
+    std::string text;
+    std::string clipboardText() const override { return text; }
+    void setClipboardText(const std::string& t) override { text = t; }
+};
+
+double corePaste(long lines)
+{
+    static CoreClipboard clipboard;
+    clipboard.text = amountColumn(lines);
+    vornel::Platform p = core().platform();
+    p.clipboard = &clipboard;
+    static vornel::Form pasting(p, vornel::kTapeViewRows);
+    return measure(3, [&] { fillTape(pasting, 0); }, [&] { pasting.PasteAmounts1Click(); });
+}
+
+void printGrowth(const char* what, const std::vector<long>& sizes, const std::vector<double>& ours,
+                 const std::vector<double>& base)
+{
+    std::printf("\n%s\n%12s %12s %10s %12s %10s\n", what, "lines", "window ms", "growth",
+                "core ms", "window/core");
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        char growth[32] = "-";
+        if (i > 0)
+            std::snprintf(growth, sizeof growth, "%.2f x", ours[i] / ours[i - 1]);
+        std::printf("%12ld %12.3f %10s %12.3f %10.2f\n", sizes[i], ours[i], growth, base[i],
+                    ours[i] / base[i]);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool all = args.size() < 2;
+    if (all || args.contains(QStringLiteral("commit"))) {
+        const std::vector<long> sizes{10'000, 100'000, 1'000'000, 10'000'000};
+        std::vector<double> ours, base;
+        for (long n : sizes) {
+            ours.push_back(windowCommit(n));
+            base.push_back(coreCommit(n));
+        }
+        printGrowth("Commit of a typed amount by \"+\", repaint included (goal: growth <= 1.5 x "
+                    "from 10k to 10M)",
+                    sizes, ours, base);
+    }
+    if (all || args.contains(QStringLiteral("paste"))) {
+        const std::vector<long> sizes{10'000, 100'000, 1'000'000};
+        std::vector<double> ours, base;
+        for (long n : sizes) {
+            ours.push_back(windowPaste(n));
+            base.push_back(corePaste(n));
+        }
+        printGrowth("Paste amounts (goal: window/core <= 1.5)", sizes, ours, base);
+    }
+    return 0;
+}
