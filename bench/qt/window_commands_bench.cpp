@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "app/filteredlineedit.h"
 #include "app/mainwindow.h"
+#include "app/printpreview.h"
 #include "core/form.h"
 #include "fake_platform.h"
 #include "shown_window.h"
@@ -137,6 +139,39 @@ double corePaste(long lines)
     return measure(3, [&] { fillTape(pasting, 0); }, [&] { pasting.PasteAmounts1Click(); });
 }
 
+// File > Print preview until its first page is drawn on screen; the preview is then closed.
+// The baseline: the core writing the same print into memory.
+double windowPreview(long lines)
+{
+    vornel::Form& form = window()->form();
+    return measure(
+        3, [&] { fillTape(form, lines); paintPending(); },
+        [&] {
+            QTimer::singleShot(0, [] {
+                auto* preview = qobject_cast<vornel::app::PrintPreview*>(
+                    QApplication::activeModalWidget());
+                if (!preview) {
+                    std::fprintf(stderr, "no preview\n");
+                    return;
+                }
+                // The first page on screen: the view painted once.
+                preview->view()->viewport()->repaint();
+                preview->close();
+            });
+            window()->printPreviewAction()->trigger();
+        });
+}
+
+double corePrint(long lines)
+{
+    vornel::Form& form = *core().form;
+    return measure(3, [&] { fillTape(form, lines); },
+                   [&] {
+                       vornel::app::PrintedText text;
+                       form.writeSystemPrint(text);
+                   });
+}
+
 void printGrowth(const char* what, const std::vector<long>& sizes, const std::vector<double>& ours,
                  const std::vector<double>& base)
 {
@@ -179,6 +214,17 @@ int main(int argc, char** argv)
             base.push_back(corePaste(n));
         }
         printGrowth("Paste amounts (goal: window/core <= 1.5)", sizes, ours, base);
+    }
+    if (all || args.contains(QStringLiteral("preview"))) {
+        const std::vector<long> sizes{10'000, 100'000, 1'000'000};
+        std::vector<double> ours, base;
+        for (long n : sizes) {
+            ours.push_back(windowPreview(n));
+            base.push_back(corePrint(n));
+        }
+        printGrowth("Print preview until the first page is shown (goal: <= 500 ms at 1M lines); "
+                    "baseline: the core writing the print into memory",
+                    sizes, ours, base);
     }
     return 0;
 }

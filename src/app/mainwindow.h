@@ -105,6 +105,8 @@ public:
     void closeMainWindow() override;
     void checkRadioItem(vornel::Control group, int index) override;
     void beep() override;
+    void beginBatch() override;
+    void endBatch() override;
 
     // Clipboard: the system's clipboard, as QClipboard gives it.
     std::string clipboardText() const override;
@@ -161,6 +163,13 @@ private:
     QString documentName() const;
     std::unique_ptr<QPrinter> m_printer;
     bool m_painted = false;
+    // The entry field's text, caret and selection while a batch holds the field's redraws.
+    struct HeldEntry {
+        QString text;
+        int caret = 0;
+        int selectionLength = 0;
+    };
+    std::optional<HeldEntry> m_heldEntry;
 };
 
 } // namespace vornel::app

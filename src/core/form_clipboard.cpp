@@ -234,6 +234,11 @@ void Form::PasteAmounts1Click()
         return;
     }
     const FormState before = captureState();
+    struct Batch {
+        WindowControls& window;
+        explicit Batch(WindowControls& w) : window(w) { window.beginBatch(); }
+        ~Batch() { window.endBatch(); }
+    } batch(m_platform.window);
     try {
         ProgressReport report(m_platform.progress, amounts.size(), kProgressAmounts);
         for (std::size_t i = 0; i < amounts.size(); ++i) {

@@ -70,6 +70,11 @@ public:
     }
     // The platform's warning sound, for a paste that the entry field refuses.
     virtual void beep() {}
+    // A command that makes many changes in a row (Paste amounts) begins and ends them: until
+    // the end the platform may hold the redraws of the entry field and the tape's view, so that
+    // the lines reach the view as one notice. The entry field reads back as set meanwhile.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 // The system's clipboard, shared with other programs: plain text in, plain text out.
