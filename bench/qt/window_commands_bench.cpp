@@ -4,6 +4,7 @@
 // first page is on screen. Each prints its growth per ten times the lines beside its ratio to a
 // baseline of the same run: the same command in the core alone, on a platform with no widgets.
 #include <QApplication>
+#include <QPushButton>
 #include <QClipboard>
 #include <QTest>
 #include <QTimer>
@@ -72,34 +73,69 @@ vornel::testing::FakePlatform& core()
     return p;
 }
 
-// An amount typed and committed with "+" by key events to the entry field, then repainted.
-double windowCommit(long lines)
+// The commands measured at every size: each types an amount first (unclocked), then runs by a
+// key event to the entry field or a click, the view repainted; the core runs the same.
+struct Command {
+    const char* name;
+    std::function<void()> inWindow;
+    std::function<void()> inCore;
+};
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> list{
+        {"amount committed by \"+\"", [] { QTest::keyClick(window()->entryField(), '+'); },
+         [] { core().type('+'); }},
+        {"subtotal (Enter)",
+         [] { QTest::keyClick(window()->entryField(), Qt::Key_Return); },
+         [] { core().type('\r'); }},
+        {"total (\"=\")", [] { QTest::keyClick(window()->entryField(), '='); },
+         [] { core().type('='); }},
+        {"\"C\" (the button)",
+         [] {
+             QTest::mouseClick(window()->button(vornel::Control::btnClear), Qt::LeftButton);
+         },
+         [] { core().form->click(vornel::Control::btnClear); }},
+    };
+    return list;
+}
+
+// A total closes the tape: the Undo before the next run opens it again.
+void reopen(vornel::Form& form)
+{
+    if (form.calculator().TapeClosed)
+        form.Undo1Click();
+}
+
+double windowCommand(const Command& command, long lines)
 {
     vornel::Form& form = window()->form();
     QWidget* entry = window()->entryField();
     return measure(
         15,
         [&] {
+            reopen(form);
             fillTape(form, lines);
             QTest::keyClicks(entry, QStringLiteral("12.5"));
             paintPending();
         },
         [&] {
-            QTest::keyClick(entry, '+');
+            command.inWindow();
             paintPending();
         });
 }
 
-double coreCommit(long lines)
+double coreCommand(const Command& command, long lines)
 {
     vornel::Form& form = *core().form;
     return measure(
         15,
         [&] {
+            reopen(form);
             fillTape(form, lines);
             core().typeAll("12.5");
         },
-        [&] { core().type('+'); });
+        command.inCore);
 }
 
 std::string amountColumn(long lines)
@@ -197,14 +233,18 @@ int main(int argc, char** argv)
     const bool all = args.size() < 2;
     if (all || args.contains(QStringLiteral("commit"))) {
         const std::vector<long> sizes{10'000, 100'000, 1'000'000, 10'000'000};
-        std::vector<double> ours, base;
-        for (long n : sizes) {
-            ours.push_back(windowCommit(n));
-            base.push_back(coreCommit(n));
+        for (const Command& command : commands()) {
+            std::vector<double> ours, base;
+            for (long n : sizes) {
+                ours.push_back(windowCommand(command, n));
+                base.push_back(coreCommand(command, n));
+            }
+            const std::string title = std::string("In the window: ") + command.name +
+                                      ", repaint included (goal: 10M within 1.5 x of 10k)";
+            printGrowth(title.c_str(), sizes, ours, base);
+            std::printf("10M / 10k: window %.2f x, core %.2f x\n", ours.back() / ours.front(),
+                        base.back() / base.front());
         }
-        printGrowth("Commit of a typed amount by \"+\", repaint included (goal: growth <= 1.5 x "
-                    "from 10k to 10M)",
-                    sizes, ours, base);
     }
     if (all || args.contains(QStringLiteral("paste"))) {
         const std::vector<long> sizes{10'000, 100'000, 1'000'000};

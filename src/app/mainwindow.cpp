@@ -174,21 +174,21 @@ void MainWindow::connectControls()
 
 std::string MainWindow::text() const
 {
-    return (m_heldEntry ? m_heldEntry->text : m_entry->text()).toStdString();
+    return m_heldEntry ? m_heldEntry->text : m_entry->text().toStdString();
 }
 
 // Setting the text the field holds already changes nothing and raises no change. While a batch
 // holds the field, the change runs the change handler as the field's own signal would.
 void MainWindow::setText(const std::string& text)
 {
-    const QString t = QString::fromStdString(text);
     if (m_heldEntry) {
-        if (t == m_heldEntry->text)
+        if (text == m_heldEntry->text)
             return;
-        *m_heldEntry = {t, static_cast<int>(t.size()), 0};
+        *m_heldEntry = {text, static_cast<int>(text.size()), 0};
         run([this] { m_form->edtExpressionChange(); });
         return;
     }
+    const QString t = QString::fromStdString(text);
     if (t == m_entry->text())
         return;
     m_entry->setText(t);
@@ -239,9 +239,11 @@ bool MainWindow::typeCharacter(char c)
 {
     if (m_heldEntry) {
         HeldEntry& e = *m_heldEntry;
-        if (e.text.size() - e.selectionLength + 1 > vornel::kTypedCharacterLimit)
+        if (e.text.size() - static_cast<std::size_t>(e.selectionLength) + 1 >
+            static_cast<std::size_t>(vornel::kTypedCharacterLimit))
             return false;
-        e.text.replace(e.caret, e.selectionLength, QChar::fromLatin1(c));
+        e.text.replace(static_cast<std::size_t>(e.caret),
+                       static_cast<std::size_t>(e.selectionLength), 1, c);
         e.caret += 1;
         e.selectionLength = 0;
         run([this] { m_form->edtExpressionChange(); });
@@ -259,7 +261,7 @@ void MainWindow::beginBatch()
 {
     if (m_heldEntry)
         return;
-    m_heldEntry = HeldEntry{m_entry->text(), caret(), selectionLength()};
+    m_heldEntry = HeldEntry{m_entry->text().toStdString(), caret(), selectionLength()};
     m_tapeModel->holdNotices();
 }
 
@@ -268,9 +270,10 @@ void MainWindow::endBatch()
     if (!m_heldEntry)
         return;
     const HeldEntry held = *std::exchange(m_heldEntry, std::nullopt);
-    if (held.text != m_entry->text()) {
+    const QString text = QString::fromStdString(held.text);
+    if (text != m_entry->text()) {
         const QSignalBlocker blocker(m_entry);
-        m_entry->setText(held.text);
+        m_entry->setText(text);
     }
     setSelection(held.caret, held.selectionLength);
     m_tapeModel->releaseNotices();

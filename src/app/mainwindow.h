@@ -165,7 +165,7 @@ private:
     bool m_painted = false;
     // The entry field's text, caret and selection while a batch holds the field's redraws.
     struct HeldEntry {
-        QString text;
+        std::string text;
         int caret = 0;
         int selectionLength = 0;
     };

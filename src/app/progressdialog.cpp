@@ -31,7 +31,7 @@ void WindowProgress::start(std::uint64_t total)
 bool WindowProgress::advance(std::uint64_t done)
 {
     if (!m_dialog) {
-        if (m_running.elapsed() < m_minimumDuration)
+        if (m_minimumDuration == kNever || m_running.elapsed() < m_minimumDuration)
             return true;
         m_dialog = new QProgressDialog(m_window);
         m_dialog->setObjectName(QStringLiteral("ProgressDialog"));

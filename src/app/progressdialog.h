@@ -24,7 +24,9 @@ public:
     explicit WindowProgress(QWidget* window);
     ~WindowProgress() override;
 
-    // How long work runs before the dialog shows; tests set 0, so that every long command shows it.
+    // How long work runs before the dialog shows; tests set 0, so that every long command shows
+    // it, and a scripted session kNever.
+    static constexpr int kNever = -1;
     void setMinimumDuration(int milliseconds) { m_minimumDuration = milliseconds; }
     // The dialog of the work that runs, while it is shown.
     QProgressDialog* dialog() const { return m_dialog; }

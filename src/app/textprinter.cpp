@@ -13,6 +13,7 @@
 //   of the page; it goes to a new page rather than be cut off.
 #include "app/textprinter.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -138,6 +139,18 @@ public:
             return;
         if (!m_painter.end())
             throw vornel::FileError(EIO);
+    }
+
+    // The job is cancelled before it is sent; a PDF file being written is removed, rather
+    // than left with the pages so far.
+    void abandon() override
+    {
+        if (!m_painter.isActive())
+            return;
+        m_printer.abort();
+        m_painter.end();
+        if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+            QFile::remove(m_printer.outputFileName());
     }
 
 private:

@@ -24,6 +24,12 @@ void Form::btnPrintClick()
                                                   : m_platform.printers.openPort(m_printSelect);
         try {
             writePrint(*output, columns, !systemPrinter);
+        } catch (const CommandCancelled&) {
+            try {
+                output->abandon();
+            } catch (...) {
+            }
+            throw;
         } catch (...) {
             try {
                 output->close();
@@ -46,7 +52,7 @@ void Form::writePrint(PrintOutput& output, int columns, bool epsonSetup) const
 {
     output.setFont(kTapeFontFace, 10);
     const std::size_t rows = printRowCount(m_tape.count(), columns);
-    ProgressReport report(m_platform.progress, rows, kProgressLines);
+    ProgressReport report(m_platform.progress, rows, kProgressPrintedRows);
     std::uint64_t ended = 0;
     writePrintedTape(m_tape, columns, epsonSetup, [&](std::string_view piece) {
         output.write(piece);

@@ -135,6 +135,9 @@ public:
     virtual void setFont(std::string_view face, int points) = 0;
     virtual void write(std::string_view bytes) = 0;
     virtual void close() = 0;
+    // The user stopped the print: what can still be taken back is (a job not yet sent). By
+    // default the output is closed with what it has.
+    virtual void abandon() { close(); }
 };
 
 // The printer devices: the system printer chosen in the print dialog, and the two ports.

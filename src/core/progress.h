@@ -15,6 +15,8 @@ namespace vornel {
 inline constexpr std::uint64_t kProgressLines = 16384;
 inline constexpr std::uint64_t kProgressAmounts = 2048;
 inline constexpr std::uint64_t kProgressBytes = 1 << 19;
+// A printer takes far longer for a row than a file for a line.
+inline constexpr std::uint64_t kProgressPrintedRows = 256;
 
 // Thrown when the user stops a long command; no error, so no std::exception.
 struct CommandCancelled {};

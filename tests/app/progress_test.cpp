@@ -6,6 +6,9 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QButtonGroup>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -52,6 +55,12 @@ protected:
         onModal([this](QWidget* modal) {
             if (qobject_cast<QProgressDialog*>(modal))
                 return;
+            if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(QString::fromStdString(chosenFile));
+                print->done(QDialog::Accepted);
+                return;
+            }
             if (auto* files = qobject_cast<QFileDialog*>(modal)) {
                 auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 ASSERT_NE(name, nullptr);
@@ -193,6 +202,21 @@ TEST_F(Progress, a_cancelled_save_leaves_the_old_file_and_no_other)
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Progress, a_cancelled_print_sends_no_pages_and_says_nothing)
+{
+    const std::vector<std::string_view> lines(kLongLines, kAmountLine);
+    window->form().tape().appendLines(lines);
+    chosenFile = folder.path("tape.pdf");
+    QTest::mouseClick(window->radioGroup(vornel::Control::PrintSelectGroup)->button(0),
+                      Qt::LeftButton);
+    click(vornel::Control::btnPrint);
+    EXPECT_EQ(dialogsShown, 1);
+    // No "Tape printed!" box, no error, and no document with the pages so far.
+    EXPECT_TRUE(otherModals.isEmpty()) << otherModals.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(std::filesystem::exists(chosenFile));
 }
 
 TEST_F(Progress, a_cancelled_print_preview_shows_no_preview)
