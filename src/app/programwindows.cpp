@@ -13,15 +13,18 @@ namespace vornel::app {
 ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile, QStyle* style)
 {
     QApplication::setApplicationName(QStringLiteral("Vornel"));
-    // What names no face of its own (the menus, the file and message boxes) takes the menu bar's
-    // face rather than the desktop's: the entry field lays its first text out in this font before
-    // it takes its own, and a face of its own here would be loaded for that alone.
-    QApplication::setFont(sansFont(13, false));
     // The style chosen with -style or QT_STYLE_OVERRIDE, or else the platform's, under the
     // program's own.
     if (!style)
         style = new ProgramStyle(QStyleFactory::create(QApplication::style()->name()));
     QApplication::setStyle(style);
+    // What names no face of its own (the menus, the file and message boxes) takes the interface
+    // face: off Windows the menu bar's face rather than the desktop's, as the entry field lays
+    // its first text out in this font before it takes its own, and a face of its own here would
+    // be loaded for that alone. It is set after the style, which gives the menus, message boxes
+    // and item views the platform theme's faces again (under Wine a missing Tahoma); setting the
+    // application's font takes those away.
+    QApplication::setFont(interfaceFont());
     m_frmCalculator = std::make_unique<MainWindow>();
     m_frmCalculator->show();
     if (startFile)

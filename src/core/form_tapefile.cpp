@@ -50,11 +50,18 @@ void Form::LoadButtonClick()
 }
 
 // A file named on the command line is loaded as if it had been chosen in the open dialog, which
-// then offers it the next time.
+// then offers it the next time. No dialog showed its name, so its error box names it:
+// "week.tap: File not found.".
 void Form::loadTapeFile(const std::string& fileName)
 {
     OpenDialog1.fileName = fileName;
-    loadChosenFile();
+    try {
+        loadChosenFile();
+    } catch (const VornelError& e) {
+        if (fileName.empty())
+            throw;
+        throw VornelError(fileName + ": " + e.what());
+    }
     focusEntry();
 }
 
@@ -68,6 +75,7 @@ void Form::loadChosenFile()
                                    ? static_cast<std::uint64_t>(status.st_size)
                                    : 0;
     const FormState before = captureState();
+    const Tape::ChangeMark linesBefore = m_tape.changeMark();
     const std::string saveName = SaveDialog1.fileName;
     m_tape.clear();
     m_calculator.TapeClosed = false;
@@ -77,6 +85,7 @@ void Form::loadChosenFile()
         ProgressReport report(m_platform.progress, size, kProgressBytes);
         readTapeFile(OpenDialog1.fileName, m_tape, [&](std::uint64_t bytes) { report.at(bytes); });
     } catch (const CommandCancelled&) {
+        m_tape.rollBack(linesBefore);
         restoreState(before);
         SaveDialog1.fileName = saveName;
         throw;

@@ -178,6 +178,31 @@ TEST_F(TapeFileCommands, a_missing_file_is_file_not_found)
     EXPECT_EQ(p.form->tape().count(), 0u);
 }
 
+// A file named on the command line: its error names it as it was given, where Load's error box
+// says only what the dialog's file did.
+TEST_F(TapeFileCommands, the_command_lines_file_is_named_in_its_error)
+{
+    fs::create_directory(path("folder.tap"));
+    writeFile("empty.tap", "");
+    const struct {
+        std::string given;
+        std::string error;
+    } cases[] = {
+        {path("missing.tap"), path("missing.tap") + ": File not found"},
+        {path("folder.tap"), path("folder.tap") + ": File access denied"},
+        {path("empty.tap"), path("empty.tap") + ": List index out of bounds"},
+        {path("no/such/folder.tap"), path("no/such/folder.tap") + ": Invalid filename"},
+        // Nothing to name.
+        {"", "File not found"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { p.form->loadTapeFile(c.given); }), c.error) << c.given;
+        EXPECT_EQ(p.form->OpenDialog1.fileName, c.given);
+    }
+    p.fileAnswers.push_back(path("missing.tap"));
+    EXPECT_EQ(errorOf([&] { p.form->LoadButtonClick(); }), "File not found");
+}
+
 TEST_F(TapeFileCommands, cancelled_dialogs_change_nothing_but_the_focus)
 {
     p.form->tape().append("                 12.50 +");
@@ -231,3 +256,25 @@ TEST_F(TapeFileCommands, subtotal_after_a_loaded_empty_last_line)
 }
 
 } // namespace
+
+// Loading the file that stands on the tape as it was loaded changes nothing: no undo step. A
+// file of other lines is a step, and Undo brings the lines loaded before back.
+TEST_F(TapeFileCommands, loading_the_same_lines_again_is_no_step)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1500; ++i)
+        lines.push_back("                 " + std::to_string(10 + i % 80) + ".00 +");
+    writeFile("long.tap", fileLines(lines));
+    lines[1400] = "                 77.00 -";
+    writeFile("other.tap", fileLines(lines));
+    ASSERT_EQ(load("long.tap"), "");
+    const std::vector<std::string> loaded = p.lines();
+    const std::size_t depth = p.form->history().undoDepth();
+    ASSERT_EQ(load("long.tap"), "");
+    EXPECT_EQ(p.form->history().undoDepth(), depth);
+    ASSERT_EQ(load("other.tap"), "");
+    EXPECT_EQ(p.form->history().undoDepth(), depth + 1);
+    EXPECT_EQ(p.lines()[1400], "                 77.00 -");
+    p.form->Undo1Click();
+    EXPECT_EQ(p.lines(), loaded);
+}
