@@ -220,6 +220,20 @@ void printGrowth(const char* what, const std::vector<long>& sizes, const std::ve
         std::printf("%12ld %12.3f %10s %12.3f %10.2f\n", sizes[i], ours[i], growth, base[i],
                     ours[i] / base[i]);
     }
+    std::printf("%ld lines against %ld: window %.2f x, core %.2f x\n", sizes.back(),
+                sizes.front(), ours.back() / ours.front(), base.back() / base.front());
+}
+
+// The window's and the core's times of a command at each size, printed with their growth.
+void runSizes(const char* what, const std::vector<long>& sizes,
+              const std::function<double(long)>& inWindow, const std::function<double(long)>& inCore)
+{
+    std::vector<double> ours, base;
+    for (long n : sizes) {
+        ours.push_back(inWindow(n));
+        base.push_back(inCore(n));
+    }
+    printGrowth(what, sizes, ours, base);
 }
 
 } // namespace
@@ -234,37 +248,20 @@ int main(int argc, char** argv)
     if (all || args.contains(QStringLiteral("commit"))) {
         const std::vector<long> sizes{10'000, 100'000, 1'000'000, 10'000'000};
         for (const Command& command : commands()) {
-            std::vector<double> ours, base;
-            for (long n : sizes) {
-                ours.push_back(windowCommand(command, n));
-                base.push_back(coreCommand(command, n));
-            }
             const std::string title = std::string("In the window: ") + command.name +
                                       ", repaint included (goal: 10M within 1.5 x of 10k)";
-            printGrowth(title.c_str(), sizes, ours, base);
-            std::printf("10M / 10k: window %.2f x, core %.2f x\n", ours.back() / ours.front(),
-                        base.back() / base.front());
+            runSizes(
+                title.c_str(), sizes, [&](long n) { return windowCommand(command, n); },
+                [&](long n) { return coreCommand(command, n); });
         }
     }
-    if (all || args.contains(QStringLiteral("paste"))) {
-        const std::vector<long> sizes{10'000, 100'000, 1'000'000};
-        std::vector<double> ours, base;
-        for (long n : sizes) {
-            ours.push_back(windowPaste(n));
-            base.push_back(corePaste(n));
-        }
-        printGrowth("Paste amounts (goal: window/core <= 1.5)", sizes, ours, base);
-    }
-    if (all || args.contains(QStringLiteral("preview"))) {
-        const std::vector<long> sizes{10'000, 100'000, 1'000'000};
-        std::vector<double> ours, base;
-        for (long n : sizes) {
-            ours.push_back(windowPreview(n));
-            base.push_back(corePrint(n));
-        }
-        printGrowth("Print preview until the first page is shown (goal: <= 500 ms at 1M lines); "
-                    "baseline: the core writing the print into memory",
-                    sizes, ours, base);
-    }
+    const std::vector<long> upToMillion{10'000, 100'000, 1'000'000};
+    if (all || args.contains(QStringLiteral("paste")))
+        runSizes("Paste amounts (goal: window/core <= 1.5, 1M lines <= 3 s)", upToMillion,
+                 windowPaste, corePaste);
+    if (all || args.contains(QStringLiteral("preview")))
+        runSizes("Print preview until the first page is shown (goal: <= 500 ms at 1M lines); "
+                 "baseline: the core writing the print into memory",
+                 upToMillion, windowPreview, corePrint);
     return 0;
 }

@@ -36,6 +36,7 @@
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 #include "app/textprinter.h"
+#include "core/progress.h"
 #include "core/sys/port_device.h"
 
 namespace vornel::app {
@@ -550,10 +551,22 @@ void MainWindow::showPrintPreview()
     if (!m_handlers.run([this, &text] { m_form->writeSystemPrint(text); }))
         return;
     nameDocument();
+    // Its Print button prints those pages, with the progress of a print.
     PrintPreview dialog(text, printer(), [this, &text] {
         run([this, &text] {
             const std::unique_ptr<vornel::PrintOutput> output = startTextDocument(printer());
-            text.writeTo(*output);
+            try {
+                vornel::ProgressReport report(m_progress.get(), text.writes(),
+                                              vornel::kProgressPrintedRows);
+                output->setFont(text.face(), text.points());
+                for (std::size_t i = 0; i < text.writes(); ++i) {
+                    report.at(i);
+                    output->write(text.writeAt(i));
+                }
+            } catch (const vornel::CommandCancelled&) {
+                output->abandon();
+                throw;
+            }
             output->close();
         });
     }, this);

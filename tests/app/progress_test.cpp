@@ -176,6 +176,32 @@ TEST_F(Progress, a_short_paste_of_amounts_shows_no_dialog)
     EXPECT_EQ(tapeLines().size(), 3u);
 }
 
+// The keyed lines reach the view as one notice, and the entry field is set once, at the end.
+TEST_F(Progress, a_paste_of_amounts_reaches_the_view_as_one_notice)
+{
+    type(QStringLiteral("5+"));
+    std::string column;
+    for (int i = 1; i <= 500; ++i)
+        column += std::to_string(i) + "\n";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(column));
+    int inserted = 0, entryChanges = 0;
+    QObject::connect(window->tapeView()->model(), &QAbstractItemModel::rowsInserted, entry,
+                     [&] { ++inserted; });
+    QObject::connect(entry, &QLineEdit::textChanged, entry, [&] { ++entryChanges; });
+    window->menuAction(vornel::MenuItem::PasteAmounts1)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inserted, 1);
+    EXPECT_LE(entryChanges, 1);
+    ASSERT_EQ(tapeLines().size(), 501u);
+    EXPECT_EQ(tapeLines().back(), "500.00 +");
+    EXPECT_EQ(window->tapeView()->model()->rowCount(), 501);
+    // The view follows the newest line, as after an amount keyed by hand.
+    EXPECT_EQ(window->tapeView()->topRow(), window->form().tape().top());
+    EXPECT_GE(window->tapeView()->rowRect(500).top(), 0);
+    EXPECT_TRUE(entryText().isEmpty()) << entryText().toStdString();
+    EXPECT_EQ(dialogsShown, 0);
+}
+
 TEST_F(Progress, a_cancelled_copy_of_the_tape_leaves_the_clipboard_as_it_was)
 {
     const std::vector<std::string_view> lines(kLongLines, kAmountLine);
