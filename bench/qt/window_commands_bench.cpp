@@ -4,6 +4,7 @@
 // first page is on screen. Each prints its growth per ten times the lines beside its ratio to a
 // baseline of the same run: the same command in the core alone, on a platform with no widgets.
 #include <QApplication>
+#include <QPrinter>
 #include <QPushButton>
 #include <QClipboard>
 #include <QTest>
@@ -198,6 +199,25 @@ double windowPreview(long lines)
         });
 }
 
+// Every page of the preview found, as the preview does between the events, on a PDF printer of
+// the default paper.
+void allPreviewPages(long lines)
+{
+    vornel::Form& form = *core().form;
+    fillTape(form, lines);
+    vornel::app::PrintedText text;
+    form.writeSystemPrint(text);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const auto start = Clock::now();
+    vornel::app::PreviewPages pages(text, printer);
+    while (pages.findMore(1000)) {
+    }
+    std::printf("every page of the preview found on %ld lines: %d pages in %.0f ms\n", lines,
+                pages.count(),
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+}
+
 double corePrint(long lines)
 {
     vornel::Form& form = *core().form;
@@ -263,5 +283,7 @@ int main(int argc, char** argv)
         runSizes("Print preview until the first page is shown (goal: <= 500 ms at 1M lines); "
                  "baseline: the core writing the print into memory",
                  upToMillion, windowPreview, corePrint);
+    if (all || args.contains(QStringLiteral("preview")))
+        allPreviewPages(upToMillion.back());
     return 0;
 }

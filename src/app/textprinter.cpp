@@ -35,6 +35,20 @@ void TextLayout::setMetrics(const QFontMetrics& metrics)
 {
     m_metrics = metrics;
     m_fontHeight = metrics.height();
+    m_widths.clear();
+}
+
+// The pieces of a print repeat (the column marks, the rules, many amounts): their widths are
+// kept, a few thousand at most.
+int TextLayout::width(const QString& text)
+{
+    if (const auto it = m_widths.constFind(text); it != m_widths.constEnd())
+        return *it;
+    if (m_widths.size() >= kKeptWidths)
+        m_widths.clear();
+    const int w = m_metrics.horizontalAdvance(text);
+    m_widths.insert(text, w);
+    return w;
 }
 
 std::size_t TextLayout::write(std::string_view bytes, std::size_t from, TextPages& pages)
@@ -60,7 +74,17 @@ std::size_t TextLayout::drawPiece(std::string_view bytes, std::size_t begin, std
                                   TextPages& pages)
 {
     const QString text = QString::fromLatin1(bytes.data() + begin, static_cast<qsizetype>(end - begin));
-    const auto advance = [&](QStringView part) { return m_metrics.horizontalAdvance(part.toString()); };
+    // The prefix that fits is the one measured last, most often the whole piece: its width is
+    // taken from that measure rather than measured again.
+    QString measured;
+    int measuredWidth = 0;
+    const auto advance = [&](QStringView part) {
+        if (part != measured) {
+            measured = part.toString();
+            measuredWidth = width(measured);
+        }
+        return measuredWidth;
+    };
     qsizetype done = 0;
     while (done < text.size()) {
         const QStringView rest = QStringView(text).mid(done);
@@ -75,7 +99,7 @@ std::size_t TextLayout::drawPiece(std::string_view bytes, std::size_t begin, std
                 return begin + static_cast<std::size_t>(done);
             const QString part = rest.left(n).toString();
             pages.drawText(state.x, state.y + m_metrics.ascent(), part);
-            state.x += m_metrics.horizontalAdvance(part);
+            state.x += advance(part);
             state.lineHasText = true;
         }
         done += n;

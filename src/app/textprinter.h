@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <cstddef>
@@ -98,7 +99,10 @@ private:
                           TextPages& pages);
     bool endLine(TextPages& pages);
     bool newPage(TextPages& pages);
+    int width(const QString& text);
 
+    static constexpr qsizetype kKeptWidths = 4096;
+    QHash<QString, int> m_widths;
     int m_width;
     int m_height;
     QFontMetrics m_metrics{QFont()};
