@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,13 @@
 namespace vornel {
 
 // Splits the bytes of a tape file into lines, read from a file or from bytes in memory, one
-// buffer at a time. A line that runs past the buffer is gathered whole.
-class TapeFileReader {
+// buffer at a time. A line that runs past the end of the buffer is moved to its start before
+// the buffer is filled again; a line longer than the whole buffer is first measured and then
+// read a second time into a string of exactly its size, which the tape takes over, so that a
+// long line is held once.
+class TapeFileReader final : public LineSource {
 public:
-    static constexpr std::size_t kDefaultBufferSize = 1 << 16;
+    static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 18;
 
     // Opens the file for reading; throws FileError.
     explicit TapeFileReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
@@ -41,23 +45,33 @@ public:
     TapeFileReader& operator=(const TapeFileReader&) = delete;
 
     // The next line, valid until the next call; false at the end of the data. Throws FileError.
-    bool next(std::string_view& line);
+    bool next(std::string_view& line) { return nextLines(&line, 1) == 1; }
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override;
+    std::string* gatheredLine() override { return m_gatheredGiven ? &m_gathered : nullptr; }
     // Closes the file; throws FileError. The destructor closes a file left open, quietly.
     void close();
 
 private:
+    std::size_t readSome(char* to, std::size_t size);
+    std::size_t readAt(std::uint64_t offset, char* to, std::size_t size);
     bool refill();
+    void endLineAt(std::size_t end);
+    void gatherLongLine();
 
     sys::FileDescriptor m_fd;
-    std::string_view m_memory;
-    std::vector<char> m_buffer;
-    std::size_t m_pos = 0;       // next unread byte in m_buffer
-    std::size_t m_size = 0;      // bytes held in m_buffer
-    std::string m_carry;         // the start of a line that ran past the buffer
-    std::size_t m_bytesLeft = 0; // bytes of the file not read yet, when its size is known
-    bool m_sizeKnown = false;
-    bool m_skipLf = false; // the last line ended at a CR at the end of a buffer
-    bool m_ended = false;  // end of the file or a byte 26 seen
+    std::string_view m_memory; // the bytes read from memory
+    std::size_t m_memoryPos = 0;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::uint64_t m_bufferOffset = 0; // the offset in the file of m_buffer[0]
+    std::size_t m_pos = 0;            // next unread byte in m_buffer
+    std::size_t m_size = 0;           // bytes held in m_buffer
+    std::size_t m_dataEnd = 0;        // m_size, or where a byte 26 stands in m_buffer
+    std::string m_gathered;           // a line longer than the buffer
+    bool m_gatheredGiven = false;     // the last batch was m_gathered
+    bool m_skipLf = false;            // the last line ended at a CR at the end of the buffer
+    bool m_endOfFile = false;         // nothing more to read
+    bool m_endOfData = false;         // a byte 26 seen at m_dataEnd
 };
 
 // The lines of a tape file's bytes (for tests and fuzzing; the same splitting as a load).

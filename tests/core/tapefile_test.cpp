@@ -134,6 +134,12 @@ TEST_P(TapeFileBytes, bytes_give_the_lines_the_format_says_for_every_buffer_size
         while (r.next(line))
             got.emplace_back(line);
         EXPECT_EQ(got, c.lines);
+        // The same lines in batches into a tape, which takes over the lines longer than the
+        // buffer; blocks of at most 4 bytes of text put a block's end between any two lines.
+        TapeFileReader batches(std::string_view(c.bytes), size);
+        Tape tape(19, 4);
+        tape.appendLinesFrom(batches);
+        EXPECT_EQ(linesOf(tape), c.lines);
     }
     std::string path = dir.path("case.tap");
     writeBytes(path, c.bytes);
@@ -142,6 +148,19 @@ TEST_P(TapeFileBytes, bytes_give_the_lines_the_format_says_for_every_buffer_size
 
 INSTANTIATE_TEST_SUITE_P(TapeFileFormat, TapeFileBytes, ::testing::ValuesIn(splitCases()),
                          vornel::testing::RowName());
+
+// A line longer than the reader's buffer is read into a string of its own size, which becomes
+// the tape's text: the tape holds it once, with no room to spare.
+TEST(TapeFileFormat, a_line_longer_than_the_buffer_is_held_once)
+{
+    const std::string longLine(100000, 'w');
+    const std::string bytes = "12.50 +\r\n" + longLine + "\r\n7 -";
+    TapeFileReader reader(std::string_view(bytes), 4096);
+    Tape tape;
+    tape.appendLinesFrom(reader);
+    EXPECT_EQ(linesOf(tape), (std::vector<std::string>{"12.50 +", longLine, "7 -"}));
+    EXPECT_LE(tape.memoryUsed(), longLine.size() + 1024);
+}
 
 TEST(TapeFileFormat, lines_are_written_with_cr_lf_and_read_back_the_same)
 {
