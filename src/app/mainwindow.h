@@ -30,6 +30,7 @@ namespace vornel::app {
 class AboutForm;
 class EditFormDialog;
 class FilteredLineEdit;
+class WindowProgress;
 class TapeModel;
 class TapeView;
 
@@ -71,6 +72,8 @@ public:
     void showPrintPreview();
 
     vornel::Form& form() { return *m_form; }
+    // The progress dialog of the long commands.
+    WindowProgress& progress() { return *m_progress; }
     HandlerRunner& handlers() { return m_handlers; }
 
     FilteredLineEdit* entryField() const { return m_entry; }
@@ -102,6 +105,8 @@ public:
     void closeMainWindow() override;
     void checkRadioItem(vornel::Control group, int index) override;
     void beep() override;
+    void beginBatch() override;
+    void endBatch() override;
 
     // Clipboard: the system's clipboard, as QClipboard gives it.
     std::string clipboardText() const override;
@@ -138,6 +143,7 @@ private:
     void run(const std::function<void()>& handler) { m_handlers.run(handler); }
 
     HandlerRunner m_handlers;
+    std::unique_ptr<WindowProgress> m_progress;
     std::unique_ptr<vornel::Form> m_form;
     std::unique_ptr<TapeModel> m_tapeModel;
     std::array<QWidget*, vornel::kControlCount> m_controls{};
@@ -166,6 +172,13 @@ private:
     // that file to try it and parallel sessions must not share it.
     QString m_printFileFolder;
     bool m_painted = false;
+    // The entry field's text, caret and selection while a batch holds the field's redraws.
+    struct HeldEntry {
+        std::string text;
+        int caret = 0;
+        int selectionLength = 0;
+    };
+    std::optional<HeldEntry> m_heldEntry;
 };
 
 } // namespace vornel::app

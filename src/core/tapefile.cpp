@@ -289,14 +289,48 @@ std::vector<std::string> splitTapeFile(std::string_view bytes)
     return lines;
 }
 
-void readTapeFile(const std::string& path, Tape& tape)
+namespace {
+
+// The reader's lines, with the bytes read so far (the line ends counted as CR LF) told after
+// each batch.
+class ReportingSource final : public LineSource {
+public:
+    ReportingSource(TapeFileReader& reader, const TapeFileProgress& progress)
+        : m_reader(reader), m_progress(progress)
+    {
+    }
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override
+    {
+        const std::size_t n = m_reader.nextLines(lines, max);
+        for (std::size_t i = 0; i < n; ++i)
+            m_bytes += lines[i].size() + 2;
+        m_progress(m_bytes);
+        return n;
+    }
+    std::string* gatheredLine() override { return m_reader.gatheredLine(); }
+
+private:
+    TapeFileReader& m_reader;
+    const TapeFileProgress& m_progress;
+    std::uint64_t m_bytes = 0;
+};
+
+} // namespace
+
+void readTapeFile(const std::string& path, Tape& tape, const TapeFileProgress& progress)
 {
     TapeFileReader reader(path);
-    tape.appendLinesFrom(reader);
+    if (!progress) {
+        tape.appendLinesFrom(reader);
+    } else {
+        ReportingSource source(reader, progress);
+        tape.appendLinesFrom(source);
+    }
     reader.close();
 }
 
-void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind temporary)
+void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind temporary,
+                   const TapeFileProgress& progress)
 {
     std::string target;
     if (sys::resolveLink(path, target) != 0)
@@ -351,6 +385,8 @@ void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind
         }
         buffer += kCr;
         buffer += kLf;
+        if (progress)
+            progress(i + 1);
     }
     writeAll(fd, buffer.data(), buffer.size());
     if (sys::fchmod(fd, mode) != 0)

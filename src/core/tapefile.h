@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,15 +81,20 @@ private:
 // The lines of a tape file's bytes (for tests and fuzzing; the same splitting as a load).
 std::vector<std::string> splitTapeFile(std::string_view bytes);
 
+// Told after each line how many bytes of the file have been read (the line ends counted as
+// CR LF) or how many lines written; it may throw to stop the work.
+using TapeFileProgress = std::function<void(std::uint64_t done)>;
+
 // Appends the lines of the file to the tape, with one notice to its observer. On a failure the
 // lines read before it stay appended; throws FileError.
-void readTapeFile(const std::string& path, Tape& tape);
+void readTapeFile(const std::string& path, Tape& tape, const TapeFileProgress& progress = {});
 
 // Writes every line of the tape, each followed by CR LF, as the file `path`, replacing it
 // whole or not at all; a replaced file keeps its permissions. Through symbolic links, the file
 // the last one names is written (and created when missing); anything but a regular file at the
 // name is refused. Throws FileError.
 void writeTapeFile(const std::string& path, const Tape& tape,
-                   sys::TemporaryKind temporary = sys::TemporaryKind::Unnamed);
+                   sys::TemporaryKind temporary = sys::TemporaryKind::Unnamed,
+                   const TapeFileProgress& progress = {});
 
 } // namespace vornel
