@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace vornel::bench {
+#include "tape_sizes.h"
 
-// The tape sizes a benchmark of a command runs at, to show how its cost grows: ten thousand to
-// ten million lines, each ten times the one before.
-inline const std::vector<long> kTapeSizes = {10000, 100000, 1000000, 10000000};
+namespace vornel::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
