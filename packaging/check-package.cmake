@@ -58,7 +58,11 @@ foreach(line IN LISTS lines)
     math(EXPR kb "(${size} + 500) / 1000")
     math(EXPR low "${about} * 3 / 4")
     math(EXPR high "${about} * 5 / 4")
-    if(kb LESS low OR kb GREATER high)
+    # A program built with the sanitizers is several times the one that ships: its package
+    # is checked in everything but its size.
+    if(SANITIZED)
+      message(STATUS "check-package: the sanitizers' build: ${kb} KB, not held to the README's ${about} KB")
+    elseif(kb LESS low OR kb GREATER high)
       message(FATAL_ERROR "check-package: the package is ${kb} KB, not about ${about} KB")
     endif()
     message(STATUS "check-package: ${package}: ${size} bytes (README: about ${about} KB)")
