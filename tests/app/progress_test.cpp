@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QButtonGroup>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -232,6 +233,12 @@ TEST_F(Progress, a_cancelled_save_leaves_the_old_file_and_no_other)
 
 TEST_F(Progress, a_cancelled_print_sends_no_pages_and_says_nothing)
 {
+#ifdef Q_OS_WIN
+    // There the print dialog is the system's own, and with no printer the print is refused
+    // before any page (the no-printer test covers that).
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "no printer is installed: Windows refuses the print before its progress";
+#endif
     const std::vector<std::string_view> lines(kLongLines, kAmountLine);
     window->form().tape().appendLines(lines);
     chosenFile = folder.path("tape.pdf");
