@@ -1,0 +1,282 @@
+#include "core/sys/journal_files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "core/posix_compat.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vornel::sys {
+
+namespace {
+
+[[noreturn]] void fail(int error)
+{
+    throw std::system_error(error, std::generic_category());
+}
+
+bool endsWith(const std::string& s, const std::string& suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+#ifndef _WIN32
+
+std::string defaultJournalFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/vornel";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state/vornel";
+    return {};
+}
+
+namespace {
+
+// Makes each missing folder of `path`, 0700, from the top down.
+void makeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            fail(errno);
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+// The memory of a session file: chunks of 1 MiB mapped one by one as the writer lays them out,
+// their room reserved on the disk first, so that a full disk is an error of the writer's thread
+// and never a fault in the window's.
+class MappedFile : public journal::Medium {
+public:
+    explicit MappedFile(int fd) : m_fd(fd) {}
+    ~MappedFile() override
+    {
+        unmap();
+        if (m_fd >= 0)
+            closeOnce(m_fd);
+    }
+
+    char* map(std::size_t offset, std::size_t length) override
+    {
+        const int reserved = ::posix_fallocate(m_fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+        if (reserved != 0)
+            fail(reserved);
+        void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
+                              static_cast<off_t>(offset));
+        if (memory == MAP_FAILED)
+            fail(errno);
+        m_maps.push_back({static_cast<char*>(memory), offset, length});
+        return static_cast<char*>(memory);
+    }
+
+    void sync(std::size_t from, std::size_t to) override
+    {
+        for (const Map& m : m_maps) {
+            if (m.offset >= to || m.offset + m.length <= from)
+                continue;
+            const std::size_t begin = std::max(from, m.offset) - m.offset;
+            const std::size_t pageBegin = begin - begin % kPage;
+            const std::size_t end = std::min(to, m.offset + m.length) - m.offset;
+            if (::msync(m.memory + pageBegin, end - pageBegin, MS_SYNC) != 0)
+                fail(errno);
+        }
+        if (::fdatasync(m_fd) != 0)
+            fail(errno);
+    }
+
+    void finish(std::size_t length) override
+    {
+        unmap();
+        if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0 || ::fdatasync(m_fd) != 0)
+            fail(errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (closeOnce(fd) != 0)
+            fail(errno);
+    }
+
+    std::size_t chunkSize() const override { return std::size_t{1} << 20; }
+
+private:
+    static constexpr std::size_t kPage = 4096;
+    struct Map {
+        char* memory;
+        std::size_t offset;
+        std::size_t length;
+    };
+    void unmap()
+    {
+        for (const Map& m : m_maps)
+            ::munmap(m.memory, m.length);
+        m_maps.clear();
+    }
+
+    int m_fd;
+    std::vector<Map> m_maps;
+};
+
+} // namespace
+
+JournalFolder::JournalFolder(const std::string& path) : m_path(path)
+{
+    if (path.empty() || path[0] != '/')
+        fail(ENOENT);
+    makeFolders(path);
+    m_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_fd < 0)
+        fail(errno == ELOOP ? ENOTDIR : errno);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        closeOnce(m_fd);
+        fail(ENOTDIR);
+    }
+    if (st.st_uid != ::geteuid()) {
+        closeOnce(m_fd);
+        fail(EACCES);
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(m_fd, 0700) != 0) {
+        const int e = errno;
+        closeOnce(m_fd);
+        fail(e);
+    }
+}
+
+JournalFolder::~JournalFolder()
+{
+    if (m_fd >= 0)
+        closeOnce(m_fd);
+}
+
+std::vector<std::string> JournalFolder::names(const std::string& suffix) const
+{
+    std::vector<std::string> found;
+    const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return found;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        closeOnce(fd);
+        return found;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && endsWith(name, suffix))
+            found.push_back(name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+int JournalFolder::createLocked(const std::string& name)
+{
+    const int fd =
+        ::openat(m_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        closeOnce(fd);
+        ::unlinkat(m_fd, name.c_str(), 0);
+        fail(e);
+    }
+    return fd;
+}
+
+std::optional<FolderFile> JournalFolder::read(const std::string& name) const
+{
+    // Not waiting for a writer, should a FIFO stand at the name.
+    const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        closeOnce(fd);
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    FolderFile file;
+    file.inUse = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    file.bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < file.bytes.size()) {
+        const ssize_t n = ::read(fd, file.bytes.data() + got, file.bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    file.bytes.resize(got);
+    closeOnce(fd);
+    return file;
+}
+
+std::string JournalFolder::setAside(const std::string& name)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = name + ".damaged-" + std::to_string(n);
+        // No rename over a file that is there already: the earlier one is kept too.
+        if (::linkat(m_fd, name.c_str(), m_fd, aside.c_str(), 0) == 0) {
+            ::unlinkat(m_fd, name.c_str(), 0);
+            return aside;
+        }
+        if (errno != EEXIST)
+            fail(errno);
+    }
+    fail(EEXIST);
+}
+
+void JournalFolder::remove(const std::string& name)
+{
+    if (::unlinkat(m_fd, name.c_str(), 0) != 0 && errno != ENOENT)
+        fail(errno);
+}
+
+void JournalFolder::replace(const std::string& name, const std::string& bytes)
+{
+    const std::string temporary = name + ".new";
+    ::unlinkat(m_fd, temporary.c_str(), 0);
+    const int fd = ::openat(m_fd, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errno);
+    if (writeAll(fd, bytes.data(), bytes.size()) != 0 || ::fsync(fd) != 0) {
+        const int e = errno;
+        closeOnce(fd);
+        ::unlinkat(m_fd, temporary.c_str(), 0);
+        fail(e);
+    }
+    if (closeOnce(fd) != 0 || ::renameat(m_fd, temporary.c_str(), m_fd, name.c_str()) != 0) {
+        const int e = errno;
+        ::unlinkat(m_fd, temporary.c_str(), 0);
+        fail(e);
+    }
+    ::fsync(m_fd);
+}
+
+std::unique_ptr<journal::Medium> JournalFolder::medium(int fd) const
+{
+    return std::make_unique<MappedFile>(fd);
+}
+
+#endif
+
+} // namespace vornel::sys
