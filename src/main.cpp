@@ -11,7 +11,7 @@
 #include "app/commandline.h"
 #include "app/programwindows.h"
 #include "app/systemnames.h"
-#include "core/signals.h"
+#include "core/sys/signals.h"
 
 namespace {
 // A window needs a display; without one, say so in one line rather than let Qt abort. A

@@ -4,8 +4,6 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "core/errors.h"
-
 namespace vornel::app {
 
 void showErrorBox(QWidget* parent, const QString& message)
@@ -15,17 +13,15 @@ void showErrorBox(QWidget* parent, const QString& message)
     box.exec();
 }
 
-// Any exception is shown, not only the program's own errors: one that escaped into Qt's event
-// loop would end the program and lose the tape. One that is no std::exception carries no text
-// to show, and the box says only that the command failed.
+// Any exception is shown, not only the program's own errors (each a std::exception): one that
+// escaped into Qt's event loop would end the program and lose the tape. One that is no
+// std::exception carries no text to show, and the box says only that the command failed.
 bool HandlerRunner::run(const std::function<void()>& handler) const
 {
     QString message;
     try {
         handler();
         return true;
-    } catch (const vornel::VornelError& e) {
-        message = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {

@@ -32,7 +32,7 @@
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 #include "app/textprinter.h"
-#include "core/port_device.h"
+#include "core/sys/port_device.h"
 
 namespace vornel::app {
 
@@ -49,7 +49,8 @@ MainWindow::MainWindow(vornel::Printers* printers)
     setWindowTitle(QStringLiteral("Vornel"));
     // FormCreate runs here, before any control exists.
     m_form = std::make_unique<vornel::Form>(
-        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this}, 19);
+        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this},
+        vornel::kTapeViewRows);
     buildControls();
     buildMenu();
     connectControls();
@@ -467,7 +468,7 @@ void MainWindow::showPrintPreview()
 
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)
 {
-    return vornel::openPortDevice(portDeviceName(port), vornel::PortOpening::Device);
+    return vornel::sys::openPortDevice(portDeviceName(port), vornel::sys::PortOpening::Device);
 }
 
 } // namespace vornel::app

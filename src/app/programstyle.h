@@ -5,6 +5,9 @@
 //   PNG, without asking the plugins, and drawn as Fusion draws it;
 // - the icons of the overflow buttons of menu bars and tool bars, which Qt asks for when it
 //   makes the bar, are read when first drawn. The window's menu bar never overflows.
+// The copy of Fusion's frame was checked against Qt 6.4.2's QFusionStyle (PE_FrameGroupBox), the
+// Qt of Debian 12 and of the Windows build, which scripts/build-qt-mingw builds from the same
+// sources; check it again against a newer Qt.
 #pragma once
 
 #include <QPixmap>

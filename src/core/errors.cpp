@@ -1,7 +1,10 @@
-// Texts of the file and port errors, from the system's error number.
+// Texts of the file and port errors, from the system's error number, and the error of a failed
+// open, which looks at the folder.
 #include "core/errors.h"
 
 #include <cerrno>
+
+#include "core/sys/posix_compat.h"
 
 namespace vornel {
 
@@ -32,5 +35,15 @@ FileError::FileError(int errorNumber) : VornelError(fileErrorText(errorNumber)),
 FileError::FileError(int errorNumber, const std::string& text) : VornelError(text), m_errno(errorNumber) {}
 
 FileError FileError::invalidFilename(int errorNumber) { return FileError(errorNumber, "Invalid filename"); }
+
+FileError openError(const std::string& path, int errorNumber)
+{
+    if (errorNumber == ENOENT) {
+        sys::FileStatus st;
+        if (sys::statFile(sys::folderOf(path), st) != 0 || !S_ISDIR(st.st_mode))
+            return FileError::invalidFilename(errorNumber);
+    }
+    return FileError(errorNumber);
+}
 
 } // namespace vornel

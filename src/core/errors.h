@@ -30,6 +30,10 @@ private:
     int m_errno;
 };
 
+// The error of a failed open of `path` with `errorNumber`: a missing file is "File not found",
+// but when its folder does not exist either the name itself is invalid.
+FileError openError(const std::string& path, int errorNumber);
+
 // Edit > Paste amounts found a line that cannot be keyed; the message names the line.
 class PasteError : public VornelError {
 public:

@@ -11,6 +11,17 @@
 
 namespace vornel {
 
+namespace {
+// The top line the view is asked for once a line is added, or the tape closed: five lines back
+// from the end. The tape holds its top to the last full view, so in a view of more than five
+// rows the newest line then stands in the bottom row once the tape is longer than the view.
+constexpr long kTopLinesFromEnd = 5;
+long topBehindNewest(const Tape& tape)
+{
+    return static_cast<long>(tape.count()) - kTopLinesFromEnd;
+}
+} // namespace
+
 Amount Form::ApplyOperation(char op, Amount left, Amount right) const
 {
     return operationResult(op, left, right, m_precision);
@@ -71,7 +82,7 @@ void Form::ItogButtonClick()
         TapeClosed = true;
         EnableKeypad(false);
     }
-    m_tape.setTop(static_cast<long>(m_tape.count()) - 5);
+    m_tape.setTop(topBehindNewest(m_tape));
     focusEntry();
 }
 
@@ -96,14 +107,12 @@ void Form::EnableKeypad(bool enabled)
         m_platform.window.setEnabled(c, enabled);
 }
 
-// The view is asked to show line count - 5 at the top, so that in a view of more than five rows
-// the newest line stands in the bottom row once the tape is longer than the view.
 void Form::AddTapeLine(char mark, Amount amount)
 {
     if (mark == 0)
         mark = ' ';
     m_tape.append(FormatTapeLine(mark, amount, m_precision));
-    m_tape.setTop(static_cast<long>(m_tape.count()) - 5);
+    m_tape.setTop(topBehindNewest(m_tape));
 }
 
 } // namespace vornel

@@ -23,6 +23,10 @@
 
 namespace vornel {
 
+// The whole rows of the tape view in the window: its list box of 369 pixels holds 19 rows of 19
+// pixels. A view of another height tells the tape its rows (setViewRows).
+inline constexpr int kTapeViewRows = 19;
+
 // "------------------------": a subtotal rule is exactly 24 dashes; a 25th makes it an amount line.
 inline constexpr std::string_view kSubtotalRule = "------------------------";
 // "************************": a total rule is exactly 24 stars.
@@ -109,7 +113,7 @@ public:
         long m_top = 0;
     };
 
-    explicit Tape(int viewRows = 19);
+    explicit Tape(int viewRows = kTapeViewRows);
     // A smaller limit of a block's text than the 32-bit offsets allow, for the tests of the
     // blocks' boundaries.
     Tape(int viewRows, std::size_t blockTextLimit);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/posix_compat.h"
+#include "core/sys/posix_compat.h"
 
 namespace vornel {
 
@@ -25,16 +25,6 @@ void writeAll(int fd, const char* data, std::size_t size)
 
 } // namespace
 
-FileError openError(const std::string& path, int errorNumber)
-{
-    if (errorNumber == ENOENT) {
-        sys::FileStatus st;
-        if (sys::statFile(sys::folderOf(path), st) != 0 || !S_ISDIR(st.st_mode))
-            return FileError::invalidFilename(errorNumber);
-    }
-    return FileError(errorNumber);
-}
-
 TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     : m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
@@ -45,12 +35,11 @@ TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
     sys::FileStatus st;
     if (sys::statFile(path, st) == 0 && !S_ISREG(st.st_mode))
         throw FileError(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    m_fd = sys::openRetrying(path, O_RDONLY | O_NONBLOCK);
-    if (m_fd < 0)
+    m_fd = sys::FileDescriptor(sys::openRetrying(path, O_RDONLY | O_NONBLOCK));
+    if (!m_fd.isOpen())
         throw openError(path, errno);
-    if (sys::fstatFile(m_fd, st) != 0 || !S_ISREG(st.st_mode)) {
-        sys::closeOnce(m_fd);
-        m_fd = -1;
+    if (sys::fstatFile(m_fd.get(), st) != 0 || !S_ISREG(st.st_mode)) {
+        m_fd.closeQuietly();
         throw FileError(EACCES);
     }
     m_bytesLeft = static_cast<std::size_t>(st.st_size);
@@ -63,20 +52,9 @@ TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)
 {
 }
 
-TapeFileReader::~TapeFileReader()
-{
-    if (m_fd >= 0)
-        sys::closeOnce(m_fd);
-}
-
 void TapeFileReader::close()
 {
-    if (m_fd < 0)
-        return;
-    int fd = m_fd;
-    m_fd = -1;
-    if (sys::closeOnce(fd) != 0)
-        throw FileError(errno);
+    m_fd.close();
 }
 
 // Fills the buffer anew; false at the end of the file.
@@ -84,7 +62,7 @@ bool TapeFileReader::refill()
 {
     m_pos = 0;
     m_size = 0;
-    if (m_fd < 0) {
+    if (!m_fd.isOpen()) {
         std::size_t n = std::min(m_buffer.size(), m_memory.size());
         std::memcpy(m_buffer.data(), m_memory.data(), n);
         m_memory.remove_prefix(n);
@@ -92,7 +70,7 @@ bool TapeFileReader::refill()
     } else {
         ssize_t n;
         do {
-            n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+            n = ::read(m_fd.get(), m_buffer.data(), m_buffer.size());
         } while (n < 0 && errno == EINTR);
         if (n < 0)
             throw FileError(errno);
@@ -180,7 +158,7 @@ void readTapeFile(const std::string& path, Tape& tape)
     reader.close();
 }
 
-void writeTapeFile(const std::string& path, const Tape& tape, TemporaryKind temporary)
+void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind temporary)
 {
     std::string target;
     if (sys::resolveLink(path, target) != 0)
@@ -202,7 +180,7 @@ void writeTapeFile(const std::string& path, const Tape& tape, TemporaryKind temp
         throw openError(target, errno);
     }
 
-    TemporaryFile temp(target, temporary);
+    sys::TemporaryFile temp(target, temporary);
     const int fd = temp.fd();
     // The file stays 0600 while it is written; it takes its final mode only when complete.
     mode_t mode;

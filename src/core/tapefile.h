@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/sys/file_descriptor.h"
+#include "core/sys/temporary_file.h"
 #include "core/tape.h"
-#include "core/temporary_file.h"
 
 namespace vornel {
 
@@ -34,7 +35,6 @@ public:
     explicit TapeFileReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
     // Reads the bytes of a file held in memory.
     TapeFileReader(std::string_view bytes, std::size_t bufferSize);
-    ~TapeFileReader();
     TapeFileReader(const TapeFileReader&) = delete;
     TapeFileReader& operator=(const TapeFileReader&) = delete;
 
@@ -46,7 +46,7 @@ public:
 private:
     bool refill();
 
-    int m_fd = -1;
+    sys::FileDescriptor m_fd;
     std::string_view m_memory;
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;       // next unread byte in m_buffer
@@ -70,10 +70,6 @@ void readTapeFile(const std::string& path, Tape& tape);
 // the last one names is written (and created when missing); anything but a regular file at the
 // name is refused. Throws FileError.
 void writeTapeFile(const std::string& path, const Tape& tape,
-                   TemporaryKind temporary = TemporaryKind::Unnamed);
-
-// The error of a failed open of `path` with `errorNumber`: a missing file is "File not found",
-// but when its folder does not exist either the name itself is invalid.
-FileError openError(const std::string& path, int errorNumber);
+                   sys::TemporaryKind temporary = sys::TemporaryKind::Unnamed);
 
 } // namespace vornel

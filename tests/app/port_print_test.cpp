@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "../system/port_reader.h"
-#include "core/port_device.h"
+#include "core/sys/port_device.h"
 #include "windowfixture.h"
 
 using vornel::Control;
@@ -21,7 +21,7 @@ public:
     std::string lpt1;
     std::unique_ptr<vornel::PrintOutput> openPort(int) override
     {
-        return vornel::openPortDevice(lpt1);
+        return vornel::sys::openPortDevice(lpt1);
     }
 };
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/signals.h"
+#include "core/sys/signals.h"
 #include "core/tape.h"
 #include "windows_test_host.h"
 

@@ -49,8 +49,7 @@ TEST(JournalFiles, the_folder_and_the_ones_above_it_are_made_for_the_user_alone)
     sys::JournalFolder folder(path);
     EXPECT_EQ(modeOf(top.path("state")), 0700u);
     EXPECT_EQ(modeOf(path), 0700u);
-    const int fd = folder.createLocked("one.journal");
-    ::close(fd);
+    folder.createLocked("one.journal");
     EXPECT_EQ(modeOf(path + "/one.journal"), 0600u);
 }
 
@@ -102,7 +101,7 @@ TEST(JournalFiles, a_file_held_by_a_running_window_is_told_in_use)
 {
     TempFolder top;
     sys::JournalFolder folder(top.path("vornel"));
-    const int fd = folder.createLocked("running.journal");
+    sys::FileDescriptor running = folder.createLocked("running.journal");
     top.write("vornel/ended.journal", "x");
     // Another process, as another window is.
     const std::string result = vornel::testing::inChild([&] {
@@ -111,7 +110,7 @@ TEST(JournalFiles, a_file_held_by_a_running_window_is_told_in_use)
                (other.read("ended.journal")->inUse ? "running" : "ended");
     });
     EXPECT_EQ(result, "running ended");
-    ::close(fd);
+    running.close();
     EXPECT_THROW(folder.createLocked("running.journal"), std::system_error);
 }
 

@@ -103,7 +103,7 @@ bool holdsFileIn(pid_t pid, const std::string& folder)
 }
 
 // Forks a child that saves `tape` as `path` and then waits to be killed.
-pid_t saveInChild(const std::string& path, const Tape& tape, TemporaryKind kind)
+pid_t saveInChild(const std::string& path, const Tape& tape, sys::TemporaryKind kind)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -129,14 +129,14 @@ bool waitUntilHeld(pid_t pid, const std::string& folder, Clock::time_point deadl
     return false;
 }
 
-class TapeFileKilledSave : public ::testing::TestWithParam<vornel::testing::TemporaryKindRow> {};
+class TapeFileKilledSaveSlow : public ::testing::TestWithParam<vornel::testing::TemporaryKindRow> {};
 
 } // namespace
 
-TEST_P(TapeFileKilledSave,
+TEST_P(TapeFileKilledSaveSlow,
        while_its_temporary_file_exists_leaves_a_whole_file_and_no_temporary_file)
 {
-    const TemporaryKind kind = GetParam().kind;
+    const sys::TemporaryKind kind = GetParam().kind;
     DiskFolder dir;
     if (dir.path().empty())
         GTEST_SKIP() << "no folder on a disk";
@@ -227,7 +227,7 @@ TEST_P(TapeFileKilledSave,
                 std::chrono::duration<double, std::milli>(held).count());
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(staleKeptBySave, 0);
-    if (kind == TemporaryKind::Unnamed) {
+    if (kind == sys::TemporaryKind::Unnamed) {
         EXPECT_EQ(partialLeft, 0) << "an unnamed file got a name before it was complete";
     }
     // At most the last kill's file, which no save has met yet.
@@ -240,6 +240,6 @@ TEST_P(TapeFileKilledSave,
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"big.tap"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TapeFileKilledSave,
+INSTANTIATE_TEST_SUITE_P(Kinds, TapeFileKilledSaveSlow,
                          ::testing::ValuesIn(vornel::testing::kTemporaryKinds),
                          vornel::testing::RowName());

@@ -12,7 +12,7 @@
 
 #include "core/errors.h"
 #include "core/form.h"
-#include "core/port_device.h"
+#include "core/sys/port_device.h"
 #include "core/print_text.h"
 #include "expect_error.h"
 #include "fake_platform.h"
@@ -210,7 +210,7 @@ protected:
         fake.port = [this](int port) -> std::unique_ptr<PrintOutput> {
             portsOpened.push_back(port);
             if (!portPath.empty())
-                return openPortDevice(portPath);
+                return sys::openPortDevice(portPath);
             return std::make_unique<RecordingOutput>(log, failAtWrite, failAtClose);
         };
     }

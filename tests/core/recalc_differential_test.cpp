@@ -208,7 +208,7 @@ TEST_F(Differential, random_tapes_give_the_same_accumulator_and_lines_as_the_wal
         LineMaker maker(seed);
         // Small blocks of text in some tapes, so that rules and their lines fall on the edges
         // of blocks.
-        Tape tape(19, seed % 3 == 0 ? 120 : std::size_t(-1));
+        Tape tape(kTapeViewRows, seed % 3 == 0 ? 120 : std::size_t(-1));
         const unsigned lines = maker.below(seed % 5 == 0 ? 3000 : 200);
         for (unsigned i = 0; i < lines; ++i)
             tape.append(maker.line());
@@ -278,7 +278,7 @@ TEST_F(Differential, edited_tapes_give_the_same_accumulator_and_lines)
 {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         LineMaker maker(1000 + seed);
-        Tape tape(19, seed % 2 ? 200 : std::size_t(-1));
+        Tape tape(kTapeViewRows, seed % 2 ? 200 : std::size_t(-1));
         for (unsigned i = 0; i < 1500; ++i)
             tape.append(maker.line());
         for (int edit = 0; edit < 400; ++edit) {

@@ -19,7 +19,7 @@
 
 #include "core/tape.h"
 #include "core/tapefile.h"
-#include "core/temporary_file.h"
+#include "core/sys/temporary_file.h"
 #include "expect_error.h"
 #include "row_name.h"
 #include "temporary_kinds.h"
@@ -160,7 +160,7 @@ struct StaleRow {
     const char* what;
     const char* name;   // made beside "x.tap" before its save
     bool locked;        // held locked, as by a save of another instance that is running
-    TemporaryKind kind; // of the save
+    sys::TemporaryKind kind; // of the save
     bool removed;
     friend void PrintTo(const StaleRow& row, std::ostream* os) { *os << row.what; }
 };
@@ -190,28 +190,28 @@ TEST_P(StaleTemporaryFiles, the_next_save_removes_only_what_killed_saves_of_that
 INSTANTIATE_TEST_SUITE_P(
     Rows, StaleTemporaryFiles,
     ::testing::Values(StaleRow{"left_by_a_killed_save", ".x.tap.vornel-Ab3dE5gH", false,
-                               TemporaryKind::Named, true},
+                               sys::TemporaryKind::Named, true},
                       StaleRow{"left_by_a_killed_save_and_met_by_an_unnamed_save",
-                               ".x.tap.vornel-Ab3dE5gH", false, TemporaryKind::Unnamed, true},
+                               ".x.tap.vornel-Ab3dE5gH", false, sys::TemporaryKind::Unnamed, true},
                       StaleRow{"held_by_a_running_save", ".x.tap.vornel-Ab3dE5gH", true,
-                               TemporaryKind::Named, false},
+                               sys::TemporaryKind::Named, false},
                       StaleRow{"of_another_tape_file", ".y.tap.vornel-Ab3dE5gH", false,
-                               TemporaryKind::Named, false},
+                               sys::TemporaryKind::Named, false},
                       StaleRow{"a_name_that_is_too_short", ".x.tap.vornel-Ab3d", false,
-                               TemporaryKind::Named, false},
+                               sys::TemporaryKind::Named, false},
                       StaleRow{"a_name_without_the_leading_dot", "x.tap.vornel-Ab3dE5gH", false,
-                               TemporaryKind::Named, false},
+                               sys::TemporaryKind::Named, false},
                       StaleRow{"a_name_with_other_characters", ".x.tap.vornel-Ab3dE5g.", false,
-                               TemporaryKind::Named, false}),
+                               sys::TemporaryKind::Named, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(StaleTemporaryFiles, the_temporary_names_of_a_file)
 {
-    EXPECT_TRUE(isTemporaryOf(".a.tap.vornel-00000000", "a.tap"));
-    EXPECT_FALSE(isTemporaryOf(".a.tap.vornel-0000000", "a.tap"));
-    EXPECT_FALSE(isTemporaryOf(".a.tap.vornel-000000000", "a.tap"));
-    EXPECT_FALSE(isTemporaryOf(".b.tap.vornel-00000000", "a.tap"));
-    EXPECT_FALSE(isTemporaryOf("a.tap", "a.tap"));
+    EXPECT_TRUE(sys::isTemporaryOf(".a.tap.vornel-00000000", "a.tap"));
+    EXPECT_FALSE(sys::isTemporaryOf(".a.tap.vornel-0000000", "a.tap"));
+    EXPECT_FALSE(sys::isTemporaryOf(".a.tap.vornel-000000000", "a.tap"));
+    EXPECT_FALSE(sys::isTemporaryOf(".b.tap.vornel-00000000", "a.tap"));
+    EXPECT_FALSE(sys::isTemporaryOf("a.tap", "a.tap"));
 }
 
 namespace {
@@ -281,7 +281,7 @@ TEST_P(TemporaryFileWatched, no_other_user_can_open_the_temporary_file)
     std::sscanf(buf, "%ld %ld", &seen, &opened);
     RecordProperty("temporary_files_seen", static_cast<int>(seen));
     EXPECT_EQ(opened, 0) << "seen " << seen;
-    if (GetParam().kind == TemporaryKind::Named) {
+    if (GetParam().kind == sys::TemporaryKind::Named) {
         EXPECT_GT(seen, 0) << "the watcher saw none of the named temporary files";
     }
     struct stat st;

@@ -9,6 +9,7 @@
 
 #include "core/tape.h"
 
+using vornel::kTapeViewRows;
 using vornel::Tape;
 
 namespace {
@@ -25,7 +26,7 @@ constexpr std::size_t kSmallLimit = 16;
 
 TEST(TapeBlocks, appended_lines_longer_than_a_block_stay_whole)
 {
-    Tape tape(19, kSmallLimit);
+    Tape tape(kTapeViewRows, kSmallLimit);
     std::vector<std::string> model;
     const std::vector<std::string> lines = {
         "abc", std::string(20, 'L'), "def", "ghi", std::string(40, 'M'), std::string(17, 'N'), "",
@@ -39,7 +40,7 @@ TEST(TapeBlocks, appended_lines_longer_than_a_block_stay_whole)
 
 TEST(TapeBlocks, long_lines_inserted_and_replaced_in_the_middle_stay_whole)
 {
-    Tape tape(19, kSmallLimit);
+    Tape tape(kTapeViewRows, kSmallLimit);
     std::vector<std::string> model;
     for (int i = 0; i < 5; ++i) {
         tape.append("l" + std::to_string(i));
@@ -69,7 +70,7 @@ TEST(TapeBlocks, long_lines_inserted_and_replaced_in_the_middle_stay_whole)
 // Random edits of short and long lines against a list of strings.
 TEST(TapeBlocks, random_edits_across_the_block_limit_match_a_plain_list)
 {
-    Tape tape(19, kSmallLimit);
+    Tape tape(kTapeViewRows, kSmallLimit);
     std::vector<std::string> model;
     std::mt19937 rng(12);
     auto text = [&] {
@@ -104,7 +105,7 @@ TEST(TapeBlocks, random_edits_across_the_block_limit_match_a_plain_list)
 }
 
 // Labelled slow: the tape holds a little over 4 GiB of text.
-TEST(TapeBlocks, lines_past_4_gib_of_text_stay_whole)
+TEST(TapeBlocksSlow, lines_past_4_gib_of_text_stay_whole)
 {
     const std::string half((std::size_t{1} << 31) + 1, 'h');
     Tape tape;

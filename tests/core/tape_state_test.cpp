@@ -12,6 +12,7 @@
 #include "row_name.h"
 #include "tape_lines.h"
 
+using vornel::kTapeViewRows;
 using vornel::Tape;
 using vornel::testing::linesOf;
 
@@ -39,7 +40,7 @@ struct Recorder : vornel::TapeObserver {
 // 2000 lines: several blocks of 512.
 Tape longTape()
 {
-    Tape tape(19);
+    Tape tape(kTapeViewRows);
     for (int i = 0; i < 2000; ++i)
         tape.append("line " + std::to_string(i));
     return tape;
@@ -82,7 +83,7 @@ TEST_P(TapeStateEdits, the_kept_state_keeps_its_lines_and_comes_back_whole)
     tape.replace(0, "changed");
     tape.append("more");
     EXPECT_EQ(tape.line(0), "changed");
-    Tape other(19);
+    Tape other(kTapeViewRows);
     other.restore(kept);
     EXPECT_EQ(linesOf(other), before);
 }
@@ -141,7 +142,7 @@ TEST(TapeState, an_observer_without_reset_hears_removal_and_insertion)
         void topChanged(long t) override { log += " t" + std::to_string(t); }
         std::string log;
     } lines;
-    Tape tape(19);
+    Tape tape(kTapeViewRows);
     tape.append("a");
     const Tape::State kept = tape.state();
     tape.append("b");

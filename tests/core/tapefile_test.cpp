@@ -422,7 +422,7 @@ TEST(TapeFileOddFiles, byte_26_at_every_position_of_a_small_file)
     }
 }
 
-TEST(TapeFileOddFiles, a_million_empty_lines)
+TEST(TapeFileOddFilesSlow, a_million_empty_lines)
 {
     TempFolder dir;
     std::string path = dir.path("empty-lines.tap");
@@ -444,7 +444,7 @@ TEST(TapeFileOddFiles, a_million_empty_lines)
     RecordProperty("peak_growth_kb", static_cast<int>(grownKb));
 }
 
-TEST(TapeFileOddFiles, a_100_mb_single_line_is_held_whole)
+TEST(TapeFileOddFilesSlow, a_100_mb_single_line_is_held_whole)
 {
     TempFolder dir;
     std::string path = dir.path("long.tap");

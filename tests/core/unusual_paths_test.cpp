@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/port_device.h"
+#include "core/sys/port_device.h"
 #include "core/tape.h"
 #include "core/tapefile.h"
 #include "expect_error.h"
@@ -112,7 +112,7 @@ namespace {
 struct PortRow {
     const char* what;
     std::function<void(const TempFolder&)> make; // what stands at "lpt1" before the print
-    PortOpening opening;
+    sys::PortOpening opening;
     std::size_t bytes;  // written after the open
     std::string result; // the error, or "" when the print went through
     std::string after;  // what stands at "lpt1" afterwards: "missing", "fifo", or its bytes
@@ -130,16 +130,16 @@ void fifo(const TempFolder& d)
 std::vector<PortRow> portRows()
 {
     return {
-        {"a missing device is not made", nothing, PortOpening::Device, 5, "File not found",
+        {"a missing device is not made", nothing, sys::PortOpening::Device, 5, "File not found",
          "missing"},
-        {"a FIFO that no one reads", fifo, PortOpening::Device, 5, "I/O error 6", "fifo"},
-        {"a FIFO that no one reads as the replay's port file", fifo, PortOpening::CreatedFile, 5,
+        {"a FIFO that no one reads", fifo, sys::PortOpening::Device, 5, "I/O error 6", "fifo"},
+        {"a FIFO that no one reads as the replay's port file", fifo, sys::PortOpening::CreatedFile, 5,
          "I/O error 6", "fifo"},
-        {"the replay's port file is created anew", nothing, PortOpening::CreatedFile, 5, "",
+        {"the replay's port file is created anew", nothing, sys::PortOpening::CreatedFile, 5, "",
          "xxxxx"},
         {"an old port file is emptied",
          [](const TempFolder& d) { std::ofstream(d.path("lpt1")) << "old old"; },
-         PortOpening::Device, 3, "", "xxx"},
+         sys::PortOpening::Device, 3, "", "xxx"},
     };
 }
 
@@ -154,7 +154,7 @@ TEST_P(PortOpenings, open_without_blocking_or_creating_a_device)
     std::string r = inChild(
         [&] {
             return errorOf([&] {
-                auto out = openPortDevice(path, row.opening);
+                auto out = sys::openPortDevice(path, row.opening);
                 out->write(std::string(row.bytes, 'x'));
                 out->close();
             });
@@ -184,7 +184,7 @@ TEST(PortStall, a_port_that_takes_nothing_fails_after_the_stall_limit)
         [&] {
             return errorOf([&] {
                 auto out =
-                    openPortDevice(path, PortOpening::Device, std::chrono::milliseconds(300));
+                    sys::openPortDevice(path, sys::PortOpening::Device, std::chrono::milliseconds(300));
                 for (int i = 0; i < 1000; ++i)
                     out->write(std::string(1000, 'x'));
                 out->close();
@@ -207,7 +207,7 @@ TEST(PortStall, a_slow_reader_gets_the_whole_print)
     pid_t pid = ::fork();
     if (pid == 0) {
         std::string e = errorOf([&] {
-            auto out = openPortDevice(path, PortOpening::Device, std::chrono::milliseconds(500));
+            auto out = sys::openPortDevice(path, sys::PortOpening::Device, std::chrono::milliseconds(500));
             out->write(std::string(100000, 'x'));
             out->close();
         });

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/posix_compat.h"
+#include "core/sys/posix_compat.h"
 
 namespace {
 

@@ -83,7 +83,7 @@ public:
             if (form)
                 form->edtExpressionChange();
         };
-        form = std::make_unique<Form>(platform(), 19);
+        form = std::make_unique<Form>(platform(), kTapeViewRows);
     }
 
     Platform platform() { return Platform{*this, *this, *this, *this, *this}; }

@@ -4,19 +4,19 @@
 
 #include <ostream>
 
-#include "core/temporary_file.h"
+#include "core/sys/temporary_file.h"
 
 namespace vornel::testing {
 
 struct TemporaryKindRow {
     const char* what;
-    TemporaryKind kind;
+    sys::TemporaryKind kind;
     friend void PrintTo(const TemporaryKindRow& row, std::ostream* os) { *os << row.what; }
 };
 
 inline constexpr TemporaryKindRow kTemporaryKinds[] = {
-    {"unnamed", TemporaryKind::Unnamed},
-    {"named", TemporaryKind::Named},
+    {"unnamed", sys::TemporaryKind::Unnamed},
+    {"named", sys::TemporaryKind::Named},
 };
 
 } // namespace vornel::testing

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "core/signals.h"
+#include "core/sys/signals.h"
 #include "session.h"
 #ifdef VORNEL_REPLAY_WINDOW
 #include "window_run.h"

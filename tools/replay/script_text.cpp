@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/posix_compat.h"
+#include "core/sys/posix_compat.h"
 
 namespace replay {
 

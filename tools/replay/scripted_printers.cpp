@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/errors.h"
-#include "core/port_device.h"
+#include "core/sys/port_device.h"
 
 namespace replay {
 
@@ -61,7 +61,7 @@ std::unique_ptr<vornel::PrintOutput> ScriptedPrinters::openPort(int port)
     auto it = m_ports.find(port);
     if (it == m_ports.end())
         throw vornel::FileError(ENOENT);
-    return vornel::openPortDevice(it->second, vornel::PortOpening::CreatedFile);
+    return vornel::sys::openPortDevice(it->second, vornel::sys::PortOpening::CreatedFile);
 }
 
 } // namespace replay

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "core/errors.h"
-#include "core/posix_compat.h"
+#include "core/sys/posix_compat.h"
 #include "script_text.h"
 
 using vornel::Control;
@@ -37,7 +37,7 @@ Session::Session(std::ostream& out)
             m_form->edtExpressionChange();
     };
     vornel::Platform platform{*this, *this, *this, *this, printers(), this};
-    m_form = std::make_unique<vornel::Form>(platform, 19);
+    m_form = std::make_unique<vornel::Form>(platform, vornel::kTapeViewRows);
 }
 
 Session::~Session() = default;

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/posix_compat.h"
+#include "core/sys/file_descriptor.h"
+#include "core/sys/posix_compat.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -68,20 +69,16 @@ void makeFolders(const std::string& path)
 // and never a fault in the window's.
 class MappedFile : public journal::Medium {
 public:
-    explicit MappedFile(int fd) : m_fd(fd) {}
-    ~MappedFile() override
-    {
-        unmap();
-        if (m_fd >= 0)
-            closeOnce(m_fd);
-    }
+    explicit MappedFile(FileDescriptor fd) : m_fd(std::move(fd)) {}
+    ~MappedFile() override { unmap(); }
 
     char* map(std::size_t offset, std::size_t length) override
     {
-        const int reserved = ::posix_fallocate(m_fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+        const int reserved =
+            ::posix_fallocate(m_fd.get(), static_cast<off_t>(offset), static_cast<off_t>(length));
         if (reserved != 0)
             fail(reserved);
-        void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
+        void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.get(),
                               static_cast<off_t>(offset));
         if (memory == MAP_FAILED)
             fail(errno);
@@ -100,19 +97,16 @@ public:
             if (::msync(m.memory + pageBegin, end - pageBegin, MS_SYNC) != 0)
                 fail(errno);
         }
-        if (::fdatasync(m_fd) != 0)
+        if (::fdatasync(m_fd.get()) != 0)
             fail(errno);
     }
 
     void finish(std::size_t length) override
     {
         unmap();
-        if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0 || ::fdatasync(m_fd) != 0)
+        if (::ftruncate(m_fd.get(), static_cast<off_t>(length)) != 0 || ::fdatasync(m_fd.get()) != 0)
             fail(errno);
-        const int fd = m_fd;
-        m_fd = -1;
-        if (closeOnce(fd) != 0)
-            fail(errno);
+        m_fd.close();
     }
 
     std::size_t chunkSize() const override { return std::size_t{1} << 20; }
@@ -131,7 +125,7 @@ private:
         m_maps.clear();
     }
 
-    int m_fd;
+    FileDescriptor m_fd;
     std::vector<Map> m_maps;
 };
 
@@ -142,42 +136,32 @@ JournalFolder::JournalFolder(const std::string& path) : m_path(path)
     if (path.empty() || path[0] != '/')
         fail(ENOENT);
     makeFolders(path);
-    m_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_fd < 0)
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen())
         fail(errno == ELOOP ? ENOTDIR : errno);
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        closeOnce(m_fd);
+    if (::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode))
         fail(ENOTDIR);
-    }
-    if (st.st_uid != ::geteuid()) {
-        closeOnce(m_fd);
+    if (st.st_uid != ::geteuid())
         fail(EACCES);
-    }
-    if ((st.st_mode & 077) != 0 && ::fchmod(m_fd, 0700) != 0) {
-        const int e = errno;
-        closeOnce(m_fd);
-        fail(e);
-    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0)
+        fail(errno);
+    m_folder = std::move(folder);
 }
 
-JournalFolder::~JournalFolder()
-{
-    if (m_fd >= 0)
-        closeOnce(m_fd);
-}
+JournalFolder::~JournalFolder() = default;
 
 std::vector<std::string> JournalFolder::names(const std::string& suffix) const
 {
     std::vector<std::string> found;
-    const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor fd(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
         return found;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        closeOnce(fd);
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir)
         return found;
-    }
+    // The stream has the descriptor now, and closes it.
+    (void)fd.release();
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != ".." && endsWith(name, suffix))
@@ -187,16 +171,15 @@ std::vector<std::string> JournalFolder::names(const std::string& suffix) const
     return found;
 }
 
-int JournalFolder::createLocked(const std::string& name)
+FileDescriptor JournalFolder::createLocked(const std::string& name)
 {
-    const int fd =
-        ::openat(m_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor fd(::openat(m_folder.get(), name.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
         fail(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
-        closeOnce(fd);
-        ::unlinkat(m_fd, name.c_str(), 0);
+        ::unlinkat(m_folder.get(), name.c_str(), 0);
         fail(e);
     }
     return fd;
@@ -205,21 +188,21 @@ int JournalFolder::createLocked(const std::string& name)
 std::optional<FolderFile> JournalFolder::read(const std::string& name) const
 {
     // Not waiting for a writer, should a FIFO stand at the name.
-    const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor fd(
+        ::openat(m_folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        closeOnce(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         errno = EINVAL;
         return std::nullopt;
     }
     FolderFile file;
-    file.inUse = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    file.inUse = ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     file.bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < file.bytes.size()) {
-        const ssize_t n = ::read(fd, file.bytes.data() + got, file.bytes.size() - got);
+        const ssize_t n = ::read(fd.get(), file.bytes.data() + got, file.bytes.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -227,7 +210,6 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
         got += static_cast<std::size_t>(n);
     }
     file.bytes.resize(got);
-    closeOnce(fd);
     return file;
 }
 
@@ -236,8 +218,8 @@ std::string JournalFolder::setAside(const std::string& name)
     for (int n = 1; n < 1000; ++n) {
         const std::string aside = name + ".damaged-" + std::to_string(n);
         // No rename over a file that is there already: the earlier one is kept too.
-        if (::linkat(m_fd, name.c_str(), m_fd, aside.c_str(), 0) == 0) {
-            ::unlinkat(m_fd, name.c_str(), 0);
+        if (::linkat(m_folder.get(), name.c_str(), m_folder.get(), aside.c_str(), 0) == 0) {
+            ::unlinkat(m_folder.get(), name.c_str(), 0);
             return aside;
         }
         if (errno != EEXIST)
@@ -248,35 +230,34 @@ std::string JournalFolder::setAside(const std::string& name)
 
 void JournalFolder::remove(const std::string& name)
 {
-    if (::unlinkat(m_fd, name.c_str(), 0) != 0 && errno != ENOENT)
+    if (::unlinkat(m_folder.get(), name.c_str(), 0) != 0 && errno != ENOENT)
         fail(errno);
 }
 
 void JournalFolder::replace(const std::string& name, const std::string& bytes)
 {
+    const int folder = m_folder.get();
     const std::string temporary = name + ".new";
-    ::unlinkat(m_fd, temporary.c_str(), 0);
-    const int fd = ::openat(m_fd, temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    ::unlinkat(folder, temporary.c_str(), 0);
+    FileDescriptor fd(::openat(folder, temporary.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
         fail(errno);
-    if (writeAll(fd, bytes.data(), bytes.size()) != 0 || ::fsync(fd) != 0) {
-        const int e = errno;
-        closeOnce(fd);
-        ::unlinkat(m_fd, temporary.c_str(), 0);
+    const bool written = writeAll(fd.get(), bytes.data(), bytes.size()) == 0 && ::fsync(fd.get()) == 0;
+    const int writeError = errno;
+    // On the disk already: a close that fails now loses nothing.
+    fd.closeQuietly();
+    if (!written || ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        const int e = written ? errno : writeError;
+        ::unlinkat(folder, temporary.c_str(), 0);
         fail(e);
     }
-    if (closeOnce(fd) != 0 || ::renameat(m_fd, temporary.c_str(), m_fd, name.c_str()) != 0) {
-        const int e = errno;
-        ::unlinkat(m_fd, temporary.c_str(), 0);
-        fail(e);
-    }
-    ::fsync(m_fd);
+    ::fsync(folder);
 }
 
-std::unique_ptr<journal::Medium> JournalFolder::medium(int fd) const
+std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
 {
-    return std::make_unique<MappedFile>(fd);
+    return std::make_unique<MappedFile>(std::move(fd));
 }
 
 #else // _WIN32
@@ -325,13 +306,11 @@ bool lockFile(HANDLE h, DWORD flags)
 
 class MappedFile : public journal::Medium {
 public:
-    explicit MappedFile(int fd) : m_fd(fd), m_file(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) {}
-    ~MappedFile() override
+    explicit MappedFile(FileDescriptor fd)
+        : m_fd(std::move(fd)), m_file(reinterpret_cast<HANDLE>(::_get_osfhandle(m_fd.get())))
     {
-        unmap();
-        if (m_fd >= 0)
-            ::_close(m_fd);
     }
+    ~MappedFile() override { unmap(); }
 
     char* map(std::size_t offset, std::size_t length) override
     {
@@ -376,10 +355,7 @@ public:
         if (!::SetFilePointerEx(m_file, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(m_file) ||
             !::FlushFileBuffers(m_file))
             failWindows();
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::_close(fd) != 0)
-            fail(errno);
+        m_fd.close();
     }
 
     // Views start at multiples of the allocation granularity, 64 KiB.
@@ -401,7 +377,7 @@ private:
         m_maps.clear();
     }
 
-    int m_fd;
+    FileDescriptor m_fd;
     HANDLE m_file;
     std::vector<Map> m_maps;
 };
@@ -457,7 +433,7 @@ std::vector<std::string> JournalFolder::names(const std::string& suffix) const
     return found;
 }
 
-int JournalFolder::createLocked(const std::string& name)
+FileDescriptor JournalFolder::createLocked(const std::string& name)
 {
     HANDLE h = ::CreateFileW(wide(m_path + "\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -470,8 +446,8 @@ int JournalFolder::createLocked(const std::string& name)
         ::SetLastError(e);
         failWindows();
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
-    if (fd < 0) {
+    FileDescriptor fd(::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY));
+    if (!fd.isOpen()) {
         ::CloseHandle(h);
         fail(EMFILE);
     }
@@ -558,9 +534,9 @@ void JournalFolder::replace(const std::string& name, const std::string& bytes)
     }
 }
 
-std::unique_ptr<journal::Medium> JournalFolder::medium(int fd) const
+std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
 {
-    return std::make_unique<MappedFile>(fd);
+    return std::make_unique<MappedFile>(std::move(fd));
 }
 
 #endif

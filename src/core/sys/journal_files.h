@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/journal/journal_writer.h"
+#include "core/sys/file_descriptor.h"
 
 namespace vornel::sys {
 
@@ -46,7 +47,7 @@ public:
 
     // A new file `name`, 0600, which must not exist, locked for this window. Throws
     // std::system_error.
-    int createLocked(const std::string& name);
+    FileDescriptor createLocked(const std::string& name);
 
     // The file `name` when it is a regular file, read whole, and whether another window holds
     // it; none when it is missing, no regular file, or cannot be read (errno is left set).
@@ -61,13 +62,13 @@ public:
     // 0600, flushed to disk and then renamed over it. Throws std::system_error.
     void replace(const std::string& name, const std::string& bytes);
 
-    // The session file `name` reached through memory, for a journal::Writer; the file's
-    // descriptor `fd` (from createLocked) is the medium's from then on.
-    std::unique_ptr<journal::Medium> medium(int fd) const;
+    // A session file reached through memory, for a journal::Writer; its descriptor (from
+    // createLocked) is the medium's from then on.
+    std::unique_ptr<journal::Medium> medium(FileDescriptor fd) const;
 
 private:
     std::string m_path;
-    int m_fd = -1; // the folder, on POSIX
+    FileDescriptor m_folder; // on POSIX, where the names are looked up
 };
 
 } // namespace vornel::sys

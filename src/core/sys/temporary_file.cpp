@@ -1,20 +1,19 @@
 // The save's temporary file through the system's calls: O_TMPFILE and linkat on Linux, a named
 // file created 0600 elsewhere, and the lock that tells a running save's file from a stale one.
-#include "core/temporary_file.h"
+#include "core/sys/temporary_file.h"
 
 #include <filesystem>
 #include <random>
 
 #include "core/errors.h"
-#include "core/posix_compat.h"
-#include "core/tapefile.h"
+#include "core/sys/posix_compat.h"
 
 #ifndef _WIN32
 #include <sys/file.h>
 #include <unistd.h>
 #endif
 
-namespace vornel {
+namespace vornel::sys {
 
 namespace {
 
@@ -29,7 +28,7 @@ std::string temporaryPath(const std::string& folder, const std::string& name)
     // Seeded for each name: a process forked after an earlier save must not repeat its names.
     std::random_device seed;
     std::mt19937_64 rng((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
-                        static_cast<std::uint64_t>(sys::getpid()));
+                        static_cast<std::uint64_t>(getpid()));
     std::string t = folder == "/" ? "/" : folder + "/";
     t += '.';
     t += name.substr(0, kNameKept);
@@ -68,8 +67,8 @@ bool isTemporaryOf(const std::string& entry, const std::string& targetName)
 
 int removeStaleTemporaries(const std::string& target)
 {
-    const std::string folder = sys::folderOf(target);
-    const std::string name = sys::nameOf(target);
+    const std::string folder = folderOf(target);
+    const std::string name = nameOf(target);
     int removed = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
@@ -81,15 +80,14 @@ int removeStaleTemporaries(const std::string& target)
 #ifndef _WIN32
         // Only a file of this user that no save holds locked; the name must still be that file
         // when it goes.
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.isOpen())
             continue;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path) &&
+        if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && stillNamed(fd.get(), path) &&
             ::unlink(path.c_str()) == 0)
             ++removed;
-        sys::closeOnce(fd);
 #else
         // A file that a running save has open cannot be removed on Windows.
         if (::_unlink(path.c_str()) == 0)
@@ -100,16 +98,16 @@ int removeStaleTemporaries(const std::string& target)
 }
 
 TemporaryFile::TemporaryFile(const std::string& target, TemporaryKind kind)
-    : m_target(target), m_folder(sys::folderOf(target))
+    : m_target(target), m_folder(folderOf(target))
 {
     removeStaleTemporaries(target);
 #if defined(__linux__) && defined(O_TMPFILE)
     // The unnamed file is named through /proc/self/fd when it is complete (linkat with
     // AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH); without /proc it is a named one.
     if (kind == TemporaryKind::Unnamed && ::access("/proc/self/fd", X_OK) == 0) {
-        m_fd = sys::openRetrying(m_folder, O_TMPFILE | O_WRONLY, 0600);
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_EX);
+        m_fd = FileDescriptor(openRetrying(m_folder, O_TMPFILE | O_WRONLY, 0600));
+        if (m_fd.isOpen()) {
+            ::flock(m_fd.get(), LOCK_EX);
             m_unnamed = true;
             return;
         }
@@ -126,9 +124,9 @@ TemporaryFile::TemporaryFile(const std::string& target, TemporaryKind kind)
 void TemporaryFile::createNamed()
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = temporaryPath(m_folder, sys::nameOf(m_target));
-        int fd = sys::openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0) {
+        const std::string path = temporaryPath(m_folder, nameOf(m_target));
+        FileDescriptor fd(openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0600));
+        if (!fd.isOpen()) {
             if (errno == EEXIST)
                 continue;
             throw openError(m_target, errno);
@@ -136,13 +134,11 @@ void TemporaryFile::createNamed()
 #ifndef _WIN32
         // A cleanup holds the lock only for a moment; a file it removed before the lock was
         // taken is given up for a new one.
-        ::flock(fd, LOCK_EX);
-        if (!stillNamed(fd, path)) {
-            sys::closeOnce(fd);
+        ::flock(fd.get(), LOCK_EX);
+        if (!stillNamed(fd.get(), path))
             continue;
-        }
 #endif
-        m_fd = fd;
+        m_fd = std::move(fd);
         m_name = path;
         return;
     }
@@ -151,25 +147,18 @@ void TemporaryFile::createNamed()
 
 TemporaryFile::~TemporaryFile()
 {
-    close();
+    m_fd.closeQuietly();
     if (!m_name.empty())
-        sys::removeFile(m_name);
-}
-
-void TemporaryFile::close()
-{
-    if (m_fd >= 0)
-        sys::closeOnce(m_fd);
-    m_fd = -1;
+        removeFile(m_name);
 }
 
 void TemporaryFile::replaceTarget()
 {
 #if defined(__linux__) && defined(O_TMPFILE)
     if (m_unnamed) {
-        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
         for (int attempt = 0; attempt < 100 && m_name.empty(); ++attempt) {
-            const std::string path = temporaryPath(m_folder, sys::nameOf(m_target));
+            const std::string path = temporaryPath(m_folder, nameOf(m_target));
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 m_name = path;
             else if (errno != EEXIST)
@@ -181,17 +170,14 @@ void TemporaryFile::replaceTarget()
 #endif
 #ifdef _WIN32
     // Windows renames no file that is open.
-    const int fd = m_fd;
-    m_fd = -1;
-    if (sys::closeOnce(fd) != 0)
-        throw FileError(errno);
+    m_fd.close();
 #endif
-    if (sys::replaceFile(m_name, m_target) != 0)
+    if (replaceFile(m_name, m_target) != 0)
         throw FileError(errno);
     m_name.clear();
     // The lock is given up only now. The bytes are on disk (flushed before), so a failing close
     // changes nothing of the saved file.
-    close();
+    m_fd.closeQuietly();
 }
 
-} // namespace vornel
+} // namespace vornel::sys

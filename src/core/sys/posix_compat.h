@@ -29,10 +29,6 @@ inline constexpr std::size_t kMaxWritePiece = std::size_t{1} << 30;
 // ever.
 int writeAll(int fd, const char* data, std::size_t size, WriteCall write = systemWrite);
 
-// Closes a descriptor once: an interrupted close is not tried again, since the descriptor is
-// freed in any case (Linux) and may already belong to another open; 0, or -1 with errno set.
-int closeOnce(int fd);
-
 // Opens a file in binary mode, not inherited by child processes, again after a signal; the
 // descriptor, or -1 with errno set.
 int openRetrying(const std::string& path, int flags, int mode = 0);

@@ -1,5 +1,5 @@
 // The start-up's signal settings.
-#include "core/signals.h"
+#include "core/sys/signals.h"
 
 #ifndef _WIN32
 #include <csignal>

@@ -12,7 +12,7 @@
 
 #include "core/platform.h"
 
-namespace vornel {
+namespace vornel::sys {
 
 enum class PortOpening {
     // A device that must exist: a missing one is "File not found", never a new file.
@@ -29,4 +29,4 @@ std::unique_ptr<PrintOutput> openPortDevice(const std::string& path,
                                             PortOpening opening = PortOpening::Device,
                                             std::chrono::milliseconds stallLimit = kPortStallLimit);
 
-} // namespace vornel
+} // namespace vornel::sys

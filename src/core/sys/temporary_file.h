@@ -17,7 +17,9 @@
 #include <string>
 #include <sys/types.h>
 
-namespace vornel {
+#include "core/sys/file_descriptor.h"
+
+namespace vornel::sys {
 
 enum class TemporaryKind {
     Unnamed, // O_TMPFILE where the system and the file system have it, else Named
@@ -34,7 +36,7 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
     bool unnamed() const { return m_unnamed; }
 
     // Gives the complete file (written and flushed) the target's name, replacing the target.
@@ -43,12 +45,11 @@ public:
 
 private:
     void createNamed();
-    void close();
 
     std::string m_target;
     std::string m_folder;
     std::string m_name; // the temporary name, once the file has one
-    int m_fd = -1;
+    FileDescriptor m_fd;
     bool m_unnamed = false;
 };
 
@@ -59,4 +60,4 @@ bool isTemporaryOf(const std::string& entry, const std::string& targetName);
 // holds open; returns how many it removed.
 int removeStaleTemporaries(const std::string& target);
 
-} // namespace vornel
+} // namespace vornel::sys

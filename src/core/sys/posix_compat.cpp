@@ -1,9 +1,11 @@
-// The portable file calls that need more than one call: the whole write, the single close and
-// the open; on Windows the UTF-8 paths turned into UTF-16 for the system, elsewhere the symbolic
-// links and the folder flush of a save.
-#include "core/posix_compat.h"
+// The portable file calls that need more than one call: the whole write and the open; on Windows
+// the UTF-8 paths turned into UTF-16 for the system, elsewhere the symbolic links and the folder
+// flush of a save.
+#include "core/sys/posix_compat.h"
 
 #include <algorithm>
+
+#include "core/sys/file_descriptor.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -106,13 +108,6 @@ int writeAll(int fd, const char* data, std::size_t size, WriteCall write)
     return 0;
 }
 
-int closeOnce(int fd)
-{
-    if (::close(fd) == 0 || errno == EINTR)
-        return 0;
-    return -1;
-}
-
 int openRetrying(const std::string& path, int flags, int mode)
 {
 #ifdef _WIN32
@@ -163,12 +158,12 @@ int resolveLink(const std::string& path, std::string& target)
 // A file system that cannot flush a folder says so with EINVAL (or EROFS); the rename stands.
 int syncFolder(const std::string& folder)
 {
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.isOpen())
         return 0;
-    int rc = ::fsync(dir);
+    int rc = ::fsync(dir.get());
     int e = errno;
-    ::close(dir);
+    dir.closeQuietly();
     if (rc != 0 && e != EINVAL && e != EROFS) {
         errno = e;
         return -1;

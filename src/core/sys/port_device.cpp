@@ -1,25 +1,25 @@
 // Port devices through the POSIX calls, whose errno names the error box's text.
-#include "core/port_device.h"
+#include "core/sys/port_device.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/errors.h"
-#include "core/posix_compat.h"
+#include "core/sys/file_descriptor.h"
+#include "core/sys/posix_compat.h"
 
 #ifndef _WIN32
 #include <poll.h>
 #endif
 
-namespace vornel {
+namespace vornel::sys {
 
 namespace {
 class PortOutput : public PrintOutput {
 public:
-    PortOutput(int fd, std::chrono::milliseconds stallLimit) : m_fd(fd), m_stallLimit(stallLimit) {}
-    ~PortOutput() override
+    PortOutput(FileDescriptor fd, std::chrono::milliseconds stallLimit)
+        : m_fd(std::move(fd)), m_stallLimit(stallLimit)
     {
-        if (m_fd >= 0)
-            sys::closeOnce(m_fd);
     }
     void setFont(std::string_view, int) override {}
     // The port is open without blocking: when it takes nothing, wait until it can take more,
@@ -29,7 +29,7 @@ public:
         auto stalledSince = std::chrono::steady_clock::now();
         while (!bytes.empty()) {
             const long long n =
-                sys::systemWrite(m_fd, bytes.data(), std::min(bytes.size(), sys::kMaxWritePiece));
+                systemWrite(m_fd.get(), bytes.data(), std::min(bytes.size(), kMaxWritePiece));
             if (n > 0) {
                 bytes.remove_prefix(static_cast<std::size_t>(n));
                 stalledSince = std::chrono::steady_clock::now();
@@ -48,15 +48,7 @@ public:
                 std::chrono::duration_cast<std::chrono::milliseconds>(m_stallLimit - waited));
         }
     }
-    void close() override
-    {
-        if (m_fd < 0)
-            return;
-        int fd = m_fd;
-        m_fd = -1;
-        if (sys::closeOnce(fd) != 0)
-            throw FileError(errno);
-    }
+    void close() override { m_fd.close(); }
 
 private:
     // Waits until the port reports room, at most a tenth of a second at a time. A device that
@@ -65,7 +57,7 @@ private:
     void waitWritable(std::chrono::milliseconds left)
     {
 #ifndef _WIN32
-        pollfd p{m_fd, POLLOUT, 0};
+        pollfd p{m_fd.get(), POLLOUT, 0};
         const int slice = static_cast<int>(std::min<long long>(left.count() + 1, 100));
         if (::poll(&p, 1, slice) != 0)
             ::poll(nullptr, 0, 2);
@@ -74,7 +66,7 @@ private:
 #endif
     }
 
-    int m_fd;
+    FileDescriptor m_fd;
     std::chrono::milliseconds m_stallLimit;
 };
 } // namespace
@@ -87,10 +79,10 @@ std::unique_ptr<PrintOutput> openPortDevice(const std::string& path, PortOpening
     int flags = O_WRONLY | O_TRUNC | O_NONBLOCK;
     if (opening == PortOpening::CreatedFile)
         flags |= O_CREAT;
-    int fd = sys::openRetrying(path, flags, 0666);
-    if (fd < 0)
+    FileDescriptor fd(openRetrying(path, flags, 0666));
+    if (!fd.isOpen())
         throw FileError(errno);
-    return std::make_unique<PortOutput>(fd, stallLimit);
+    return std::make_unique<PortOutput>(std::move(fd), stallLimit);
 }
 
-} // namespace vornel
+} // namespace vornel::sys
