@@ -55,7 +55,8 @@ const std::vector<std::string>& tapeTexts()
         result.reserve(kCount);
         const auto& amounts = tapeAmounts();
         for (int i = 0; i < kCount; ++i) {
-            const int mode = i % 3 == 0 ? vornel::ModeFloating : vornel::ModeTwoDecimals;
+            const vornel::PrecisionMode mode =
+                i % 3 == 0 ? vornel::PrecisionMode::Floating : vornel::PrecisionMode::TwoDecimals;
             result.push_back(vornel::PlainAmountText(vornel::AmountField(amounts[i], mode)));
         }
         return result;
@@ -150,7 +151,7 @@ void strtoldBaseline(benchmark::State& state)
 void formatTapeLine(benchmark::State& state)
 {
     const auto& amounts = tapeAmounts();
-    const int mode = static_cast<int>(state.range(0));
+    const auto mode = static_cast<vornel::PrecisionMode>(state.range(0));
     for (auto _ : state) {
         std::size_t length = 0;
         for (const vornel::Amount value : amounts) {
@@ -182,8 +183,8 @@ BENCHMARK(parseAmount)->Name("ParseAmount")->Unit(benchmark::kMillisecond);
 BENCHMARK(strtoldBaseline)->Name("strtold")->Unit(benchmark::kMillisecond);
 BENCHMARK(formatTapeLine)
     ->Name("FormatTapeLine")
-    ->Arg(vornel::ModeTwoDecimals)
-    ->Arg(vornel::ModeFloating)
+    ->Arg(static_cast<int>(vornel::PrecisionMode::TwoDecimals))
+    ->Arg(static_cast<int>(vornel::PrecisionMode::Floating))
     ->Unit(benchmark::kMillisecond);
 constexpr char kFixedFormat[] = "%22.2Lf";
 constexpr char kGeneralFormat[] = "%22.15Lg";

@@ -41,7 +41,7 @@ const Tape& bigTape()
             ++amounts;
             const bool ruleNext = amounts % kBlockEvery == 0;
             const char mark = ruleNext || random() % 3 != 0 ? '+' : '-';
-            t.append(vornel::FormatTapeLine(mark, cents / 100, vornel::ModeTwoDecimals));
+            t.append(vornel::FormatTapeLine(mark, cents / 100, vornel::PrecisionMode::TwoDecimals));
             if (ruleNext && static_cast<long>(t.count()) < kLines - 5) {
                 t.append(vornel::kSubtotalRule);
                 t.append("");
@@ -65,8 +65,10 @@ struct Bench {
     void reset()
     {
         form.tape() = bigTape();
-        form.TapeClosed = true;
-        form.PendingOp = '+';
+        vornel::CalculatorState closed = form.calculator();
+        closed.TapeClosed = true;
+        closed.PendingOp = vornel::Operator::Plus;
+        vornel::setCalculatorState(form, closed);
     }
     long count() const { return static_cast<long>(form.tape().count()); }
     // An amount line near the middle.
@@ -83,7 +85,7 @@ struct Bench {
 // The operator in effect and the amount of each step of the big tape's walk, up to its total
 // rule: a subtotal rule is the amount 0 and its line is stepped over.
 struct Step {
-    char op;
+    vornel::Operator op;
     vornel::Amount x;
 };
 const std::vector<Step>& bigTapeSteps()
@@ -91,20 +93,20 @@ const std::vector<Step>& bigTapeSteps()
     static const std::vector<Step> steps = [] {
         const Tape& t = bigTape();
         std::vector<Step> out;
-        char op = '+';
+        vornel::Operator op = vornel::Operator::Plus;
         for (long i = 0; i < static_cast<long>(t.count()); ++i) {
             std::string_view line = t.line(i);
             if (vornel::isTotalRule(line))
                 break;
             if (vornel::isSubtotalRule(line)) {
                 out.push_back({op, 0});
-                op = '+';
+                op = vornel::Operator::Plus;
                 ++i;
                 continue;
             }
             out.push_back({op, vornel::ParseAmount(
                                    vornel::PlainAmountText(line.substr(0, line.size() - 1)))});
-            op = line.back();
+            op = vornel::operatorOfMark(line.back());
         }
         return out;
     }();
@@ -112,7 +114,7 @@ const std::vector<Step>& bigTapeSteps()
 }
 
 // The arithmetic of RecalcTape's walk in the mode, with nothing to read or write.
-template <int Mode> void baseline(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void baseline(benchmark::State& state)
 {
     const std::vector<Step>& steps = bigTapeSteps();
     for (auto _ : state) {
@@ -125,7 +127,8 @@ template <int Mode> void baseline(benchmark::State& state)
 
 // Runs `command` on a fresh tape each iteration; `prepare` selects the line and queues the
 // dialog's answer while the clock is stopped, in the precision mode `Mode`.
-template <int Mode = vornel::ModeTwoDecimals, typename Prepare, typename Command>
+template <vornel::PrecisionMode Mode = vornel::PrecisionMode::TwoDecimals, typename Prepare,
+          typename Command>
 void run(benchmark::State& state, Prepare prepare, Command command)
 {
     Bench b;
@@ -139,13 +142,13 @@ void run(benchmark::State& state, Prepare prepare, Command command)
     }
 }
 
-template <int Mode> void recalcTape(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void recalcTape(benchmark::State& state)
 {
     run<Mode>(
         state, [](Bench&) {}, [](Form& f) { f.RecalcTape(); });
 }
 
-template <int Mode> void editMiddle(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void editMiddle(benchmark::State& state)
 {
     run<Mode>(
         state,
@@ -156,7 +159,7 @@ template <int Mode> void editMiddle(benchmark::State& state)
         [](Form& f) { f.EditButtonClick(); });
 }
 
-template <int Mode> void insertMiddle(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void insertMiddle(benchmark::State& state)
 {
     run<Mode>(
         state,
@@ -167,14 +170,14 @@ template <int Mode> void insertMiddle(benchmark::State& state)
         [](Form& f) { f.InsertButtonClick(); });
 }
 
-template <int Mode> void deleteAmountLine(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void deleteAmountLine(benchmark::State& state)
 {
     run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.middle()); },
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <int Mode> void deleteSubtotalLine(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void deleteSubtotalLine(benchmark::State& state)
 {
     run<Mode>(
         state,
@@ -187,14 +190,14 @@ template <int Mode> void deleteSubtotalLine(benchmark::State& state)
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <int Mode> void deleteTotalLine(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void deleteTotalLine(benchmark::State& state)
 {
     run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.count() - 2); },
         [](Form& f) { f.DelButtonClick(); });
 }
 
-template <int Mode> void rewindFromClosingRule(benchmark::State& state)
+template <vornel::PrecisionMode Mode> void rewindFromClosingRule(benchmark::State& state)
 {
     run<Mode>(
         state, [](Bench& b) { b.form.tape().select(b.count() - 1); },
@@ -231,11 +234,15 @@ void searchAgainNotFound(benchmark::State& state)
 
 // Each editing command in the modes "0", "2" and "F".
 #define EDITING_BENCHMARK(function, name)                                                          \
-    BENCHMARK(function<vornel::ModeWhole>)->Name(name "_mode_0")->Unit(benchmark::kMillisecond);   \
-    BENCHMARK(function<vornel::ModeTwoDecimals>)                                                   \
+    BENCHMARK(function<vornel::PrecisionMode::Whole>)                                              \
+        ->Name(name "_mode_0")                                                                     \
+        ->Unit(benchmark::kMillisecond);                                                           \
+    BENCHMARK(function<vornel::PrecisionMode::TwoDecimals>)                                        \
         ->Name(name "_mode_2")                                                                     \
         ->Unit(benchmark::kMillisecond);                                                           \
-    BENCHMARK(function<vornel::ModeFloating>)->Name(name "_mode_F")->Unit(benchmark::kMillisecond)
+    BENCHMARK(function<vornel::PrecisionMode::Floating>)                                           \
+        ->Name(name "_mode_F")                                                                     \
+        ->Unit(benchmark::kMillisecond)
 
 EDITING_BENCHMARK(baseline, "baseline_walk");
 EDITING_BENCHMARK(recalcTape, "RecalcTape");

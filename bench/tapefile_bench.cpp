@@ -154,7 +154,7 @@ int main(int argc, char** argv)
                 median(saves.ours), median(saves.baseline), median(saves.ratios),
                 *std::min_element(saves.ratios.begin(), saves.ratios.end()),
                 *std::max_element(saves.ratios.begin(), saves.ratios.end()));
-    std::printf("(accumulator %.2Lf, checksum %.2Lf)\n", p.form->Accumulator, sink);
+    std::printf("(accumulator %.2Lf, checksum %.2Lf)\n", p.form->calculator().Accumulator, sink);
     std::string rm = "rm -rf " + dir;
     return std::system(rm.c_str()) == 0 ? 0 : 1;
 }

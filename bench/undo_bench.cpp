@@ -31,14 +31,16 @@ void fillTape(Form& form)
     while (static_cast<long>(t.count()) < kLines) {
         const auto cents = static_cast<vornel::Amount>(random() % 1000000);
         ++amounts;
-        t.append(vornel::FormatTapeLine('+', cents / 100, vornel::ModeTwoDecimals));
+        t.append(vornel::FormatTapeLine('+', cents / 100, vornel::PrecisionMode::TwoDecimals));
         if (amounts % 1000 == 0) {
             t.append(vornel::kSubtotalRule);
             t.append("");
         }
     }
     form.RecalcTape();
-    form.PendingOp = '+';
+    vornel::CalculatorState pending = form.calculator();
+    pending.PendingOp = vornel::Operator::Plus;
+    vornel::setCalculatorState(form, pending);
 }
 
 FakePlatform& platform()

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Amount viaPlainText = ParseAmount(PlainAmountText(text));
     check(plain == viaPlainText && std::signbit(plain) == std::signbit(viaPlainText));
 
-    for (int mode = 0; mode < 3; ++mode) {
+    for (const PrecisionMode mode : kPrecisionModes) {
         std::string field = AmountField(v, mode);
         check(field.size() >= 22);
         check(onlyOf(field, " 0123456789,.-EINFA"));
@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(line.size() >= 24 && line.back() == '+');
         if (std::isfinite(v)) {
             Amount shown = ParseAmount(PlainAmountText(field));
-            if (mode == 2) {
+            if (mode == PrecisionMode::Floating) {
                 // The general form reads back as the value it shows, rounded to 15 digits.
-                check(AmountField(shown, 2) == field);
+                check(AmountField(shown, PrecisionMode::Floating) == field);
             } else {
                 // The number form may round a value across a half; what it shows is then stable.
                 std::string again = AmountField(shown, mode);

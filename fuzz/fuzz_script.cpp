@@ -36,14 +36,14 @@ const char kKeys[] = "0123456789.+-*/=E,a";
 
 void checkState(const replay::Session& s)
 {
-    const vornel::Form& f = s.form();
-    const vornel::Tape& t = f.tape();
+    const vornel::CalculatorState& c = s.form().calculator();
+    const vornel::Tape& t = s.form().tape();
     check(t.selected() >= -1 && t.selected() < static_cast<long>(t.count()));
     long maxTop = std::max(0L, static_cast<long>(t.count()) - t.viewRows());
     check(t.top() >= 0 && t.top() <= maxTop);
     check(s.entryCaret() + s.entrySelection() <= s.entryText().size());
-    check(s.keypadEnabled() == !f.TapeClosed);
-    check(f.PendingOp == 0 || vornel::isOperatorChar(f.PendingOp));
+    check(s.keypadEnabled() == !c.TapeClosed);
+    check(c.PendingOp <= vornel::Operator::None);
 }
 
 // The text between the bars of a dumped item, its escapes undone; a raw byte that should have
@@ -90,8 +90,8 @@ bool sameAmount(const std::string& text, long double v)
 // A dumped state block agrees with the state it was printed from.
 void checkDump(const std::string& out, const replay::Session& s)
 {
-    const vornel::Form& f = s.form();
-    const vornel::Tape& t = f.tape();
+    const vornel::CalculatorState& c = s.form().calculator();
+    const vornel::Tape& t = s.form().tape();
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);)
@@ -114,12 +114,12 @@ void checkDump(const std::string& out, const replay::Session& s)
           "caret " + std::to_string(s.entryCaret()) + " " + std::to_string(s.entrySelection()));
     check(rest[4].compare(0, 6, "focus ") == 0 && rest[4].size() > 6);
     check(rest[5].compare(0, 12, "accumulator ") == 0 &&
-          sameAmount(rest[5].substr(12), f.Accumulator));
-    check(rest[6] ==
-          std::string("pendingop ") + (f.PendingOp ? std::string(1, f.PendingOp) : "none"));
-    check(rest[7] == std::string("entrytyped ") + (f.EntryTyped ? "true" : "false"));
-    check(rest[8] == std::string("tapeclosed ") + (f.TapeClosed ? "true" : "false"));
-    check(rest[9] == std::string("keypad ") + (f.TapeClosed ? "disabled" : "enabled"));
+          sameAmount(rest[5].substr(12), c.Accumulator));
+    const char pending = vornel::operatorMark(c.PendingOp);
+    check(rest[6] == std::string("pendingop ") + (pending ? std::string(1, pending) : "none"));
+    check(rest[7] == std::string("entrytyped ") + (c.EntryTyped ? "true" : "false"));
+    check(rest[8] == std::string("tapeclosed ") + (c.TapeClosed ? "true" : "false"));
+    check(rest[9] == std::string("keypad ") + (c.TapeClosed ? "disabled" : "enabled"));
     check(rest[10].compare(0, 7, "groups ") == 0);
     check(rest[11].compare(0, 9, "editform ") == 0);
     std::size_t opAt = rest[11].rfind(' ');

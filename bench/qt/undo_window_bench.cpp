@@ -28,7 +28,7 @@ void prepare()
     form.tape().appendLines(lines);
     form.tape().setTop(kLines);
     window()->setText("12.5");
-    form.EnterOperator('+');
+    form.EnterOperator(vornel::Operator::Plus);
     QCoreApplication::processEvents();
 }
 

@@ -54,6 +54,14 @@ AboutForm::AboutForm(QWidget* parent)
                                         "Что только не сделаешь,\n"
                                         "лишь бы не чистить \n"
                                         "машинки!"));
+    // A screen reader names the memo and reads its whole text when it takes the focus, not the
+    // line the cursor is on; the description follows what the user types into it.
+    m_memo->setAccessibleName(QStringLiteral("About Vornel"));
+    const auto describe = [this] {
+        m_memo->setAccessibleDescription(m_memo->toPlainText().simplified());
+    };
+    describe();
+    connect(m_memo, &QPlainTextEdit::textChanged, this, describe);
 
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("CloseButton"));

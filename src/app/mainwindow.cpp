@@ -145,8 +145,9 @@ void MainWindow::connectControls()
         });
     }
 
-    connect(radioGroup(Control::PrecisionGroup), &QButtonGroup::idClicked, this,
-            [this](int id) { run([this, id] { m_form->clickPrecision(id); }); });
+    connect(radioGroup(Control::PrecisionGroup), &QButtonGroup::idClicked, this, [this](int id) {
+        run([this, id] { m_form->clickPrecision(vornel::precisionModeOfItem(id)); });
+    });
     connect(radioGroup(Control::PrintSelectGroup), &QButtonGroup::idClicked, this,
             [this](int id) { run([this, id] { m_form->clickPrintSelect(id); }); });
     connect(radioGroup(Control::PrintColGroup), &QButtonGroup::idClicked, this,

@@ -11,6 +11,7 @@
 #include "app/filteredlineedit.h"
 #include "app/fonts.h"
 #include "app/mainwindow.h"
+#include "app/menuitemaccessible.h"
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 
@@ -98,6 +99,21 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// What a screen reader says for a radio item whose caption reads badly ("F", "1 colomn"); the
+// captions stay as they are. Empty where the caption reads well.
+QString spokenRadioItem(Control group, int item)
+{
+    static constexpr const char* kPrecision[] = {"whole numbers", "two decimals", "floating"};
+    static constexpr const char* kColumns[] = {"1 column", "3 columns", "4 columns"};
+    const std::span<const char* const> spoken = group == Control::PrecisionGroup ? kPrecision
+                                                : group == Control::PrintColGroup
+                                                    ? kColumns
+                                                    : std::span<const char* const>();
+    if (item < 0 || static_cast<std::size_t>(item) >= spoken.size())
+        return {};
+    return QString::fromLatin1(spoken[static_cast<std::size_t>(item)]);
+}
+
 } // namespace
 
 QPushButton* MainWindow::addButton(Control c)
@@ -122,6 +138,8 @@ QGroupBox* MainWindow::addRadioGroup(Control c, const QRect& geometry)
     for (std::size_t i = 0; i < items.size(); ++i) {
         const int id = static_cast<int>(i);
         auto* radio = new QRadioButton(fromUtf8(items[i]), box);
+        if (const QString spoken = spokenRadioItem(c, id); !spoken.isEmpty())
+            radio->setAccessibleName(spoken);
         radio->setGeometry(6, first + id * step, geometry.width() - 10, step);
         group->addButton(radio, id);
     }
@@ -244,6 +262,8 @@ void MainWindow::buildMenu()
     edit->addSeparator()->setObjectName(QStringLiteral("N4"));
     add(edit, MenuItem::Rewind1, QStringLiteral("Rewind"));
     add(edit, MenuItem::CleearTape1, QStringLiteral("CleearTape"));
+    setSpokenMenuItemName(m_menuActions[static_cast<int>(MenuItem::CleearTape1)],
+                          QStringLiteral("Clear tape"));
     buildUndoAndClipboardItems(edit);
 
     QAction* about = bar->addAction(QStringLiteral("About"));

@@ -79,7 +79,7 @@ private:
 TapeView::TapeView(vornel::Tape& tape, TapeModel* model, QWidget* parent)
     : QAbstractItemView(parent), m_tape(tape), m_model(model)
 {
-    installTapeViewAccessibility();
+    installTapeViewAccessibility(this);
     setVerticalScrollBar(new TapeScrollBar(this));
     setModel(model);
     setSelectionMode(QAbstractItemView::SingleSelection);

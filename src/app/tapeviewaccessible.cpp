@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHash>
 #include <QPointer>
 #include <QWindow>
@@ -16,9 +17,18 @@ namespace vornel::app {
 
 namespace {
 
-class TapeRowAccessible : public QAccessibleInterface {
+// A row is a list item, and also the one cell of its row in the table the list offers for its
+// selection (below).
+class TapeRowAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
     TapeRowAccessible(TapeView* view, int row) : m_view(view), m_row(row) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
+    }
 
     bool isValid() const override { return m_view && m_row < m_view->tapeModel()->rowCount(); }
     QObject* object() const override { return nullptr; }
@@ -58,7 +68,7 @@ public:
         }
         s.selectable = true;
         s.focusable = true;
-        const bool selected = m_view->selectedRow() == m_row;
+        const bool selected = isSelected();
         s.selected = selected;
         s.focused = selected && m_view->hasFocus();
         const long top = m_view->topRow();
@@ -67,12 +77,24 @@ public:
         return s;
     }
 
+    bool isSelected() const override { return isValid() && m_view->selectedRow() == m_row; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowIndex() const override { return m_row; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
 private:
     QPointer<TapeView> m_view;
     int m_row;
 };
 
-class TapeViewAccessible : public QAccessibleWidget {
+// The list. Qt's bridge to AT-SPI (as of Qt 6.4) has no selection interface for a list; it
+// offers a table's, whose selected rows are the selection a screen reader reads. The tape is a
+// table of one column, each row one line.
+class TapeViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit TapeViewAccessible(TapeView* view) : QAccessibleWidget(view, QAccessible::List)
     {
@@ -85,6 +107,13 @@ public:
     ~TapeViewAccessible() override { forgetRows(); }
 
     TapeView* view() const { return static_cast<TapeView*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
 
     int childCount() const override { return view()->tapeModel()->rowCount(); }
     QAccessibleInterface* child(int index) const override
@@ -121,6 +150,49 @@ public:
         return nullptr;
     }
 
+    // The table: one column, a row for each line, the selected line the one selected row.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        return column == 0 ? child(row) : nullptr;
+    }
+    int selectedCellCount() const override { return selectedRowCount(); }
+    QList<QAccessibleInterface*> selectedCells() const override
+    {
+        QList<QAccessibleInterface*> cells;
+        for (const int row : selectedRows())
+            cells << child(row);
+        return cells;
+    }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return view()->selectedRow() >= 0 ? 1 : 0; }
+    int columnCount() const override { return 1; }
+    int rowCount() const override { return childCount(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override
+    {
+        const long selected = view()->selectedRow();
+        return selected >= 0 ? QList<int>{static_cast<int>(selected)} : QList<int>{};
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override { return row >= 0 && view()->selectedRow() == row; }
+    // Selecting a row chooses its line, as a click does; the tape keeps one line selected, so
+    // nothing unselects one.
+    bool selectRow(int row) override
+    {
+        if (row < 0 || row >= childCount())
+            return false;
+        Q_EMIT view()->lineChosen(row);
+        return true;
+    }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override { forgetRows(); }
+
 private:
     void forgetRows()
     {
@@ -142,13 +214,32 @@ QAccessibleInterface* tapeViewFactory(const QString& className, QObject* object)
 
 } // namespace
 
-void installTapeViewAccessibility()
+// The line that has the focus in the view, as a screen reader is told it: the selected line,
+// while the view has the focus.
+void tellFocusedLine(TapeView* view)
+{
+    const long row = view->selectedRow();
+    if (!QAccessible::isActive() || !view->hasFocus() || row < 0)
+        return;
+    QAccessibleEvent focus(view, QAccessible::Focus);
+    focus.setChild(static_cast<int>(row));
+    QAccessible::updateAccessibility(&focus);
+}
+
+void installTapeViewAccessibility(TapeView* view)
 {
     static const bool installed = [] {
         QAccessible::installFactory(tapeViewFactory);
         return true;
     }();
     (void)installed;
+    // Qt tells the view's own focus once the focus has moved, after this signal: the line is
+    // told after that, from the event loop, so that it comes as the focus within the list.
+    QObject::connect(qApp, &QApplication::focusChanged, view, [view](QWidget*, QWidget* now) {
+        if (now == view)
+            QMetaObject::invokeMethod(
+                view, [view] { tellFocusedLine(view); }, Qt::QueuedConnection);
+    });
 }
 
 void tapeViewSelectionChanged(TapeView* view, long row)
@@ -162,6 +253,8 @@ void tapeViewSelectionChanged(TapeView* view, long row)
         selection.setChild(static_cast<int>(row));
         QAccessible::updateAccessibility(&selection);
     }
+    // The focus moves with the selection while the view has it.
+    tellFocusedLine(view);
 }
 
 void tapeViewRowsChanged(TapeView* view)

@@ -58,7 +58,7 @@ constexpr std::array<ControlInfo, kControlCount> kControls = {{
     {Control::DelButton, "DelButton", "&Delete", "Delete tape line", true},
     {Control::ResultListBox, "ResultListBox", "", "Tape", false},
     {Control::PrecisionGroup, "PrecisionGroup", "Prec", "Precision", false, kPrecisionItems,
-     ModeTwoDecimals},
+     precisionItemOf(PrecisionMode::TwoDecimals)},
     {Control::PrintSelectGroup, "PrintSelectGroup", "Print To:", "Print to", false,
      kPrintSelectItems, 1},
     {Control::PrintColGroup, "PrintColGroup", "Columns", "Print columns", false, kPrintColItems, 1},

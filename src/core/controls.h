@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/number/amount.h"
+
 namespace vornel {
 
 enum class Control {
@@ -78,6 +80,17 @@ std::string_view controlAccessibleName(Control c);
 std::span<const std::string_view> radioItems(Control group);
 // The index of the item a radio group selects at start ("2", "Dos LPT1 Epson", "3 column").
 int radioStartItem(Control group);
+// The precision mode that item `index` of PrecisionGroup chooses ("0", "2", "F" are the items 0,
+// 1 and 2), and the item of a mode: where the window's radio items and the scripts' numbers meet
+// the mode.
+constexpr PrecisionMode precisionModeOfItem(int index)
+{
+    return static_cast<PrecisionMode>(index);
+}
+constexpr int precisionItemOf(PrecisionMode mode)
+{
+    return static_cast<int>(mode);
+}
 
 // Menu items of the main menu that run a command.
 enum class MenuItem {

@@ -23,7 +23,7 @@ void EditForm::Edit1KeyPress(char& key)
     case '*':
     case '/':
         key = 0;
-        OpSign = c;
+        OpSign = operatorOfMark(c);
         m_view.endModal(ModalResult::Ok);
         return;
     case '\r':
@@ -40,7 +40,7 @@ void EditForm::Edit1KeyPress(char& key)
 // the next showing begins in the amount field.
 void EditForm::PlusButtonClick(char caption)
 {
-    OpSign = caption;
+    OpSign = operatorOfMark(caption);
     m_view.focusEdit1();
     m_view.endModal(ModalResult::Ok);
 }

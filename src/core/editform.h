@@ -3,6 +3,7 @@
 // dialog keeps its amount text and its OpSign.
 #pragma once
 
+#include "core/number/operator.h"
 #include "core/platform.h"
 
 namespace vornel {
@@ -22,8 +23,8 @@ class EditForm {
 public:
     explicit EditForm(EditFormView& view) : m_view(view) {}
 
-    // The operator chosen; 0 when none.
-    char OpSign = 0;
+    // The operator chosen; None when none.
+    Operator OpSign = Operator::None;
 
     // Filters a character typed into Edit1; sets key to 0 when it must not reach the field.
     void Edit1KeyPress(char& key);

@@ -17,8 +17,8 @@ Form::Form(const Platform& platform, int viewRows) : m_platform(platform), m_tap
 // The number format ("." and ",") is fixed in the amount text itself, whatever the locale.
 void Form::FormCreate()
 {
-    Accumulator = 0;
-    PendingOp = 0;
+    m_calculator.Accumulator = 0;
+    m_calculator.PendingOp = Operator::None;
 }
 
 void Form::focusEntry() { m_platform.window.setFocus(Control::edtExpression); }
@@ -42,13 +42,13 @@ void Form::moveTapeSelection(long i)
     m_tape.select(i);
 }
 
-void Form::clickPrecision(int index)
+void Form::clickPrecision(PrecisionMode mode)
 {
-    if (index == m_precision)
+    if (mode == m_precision)
         return;
     // The switch is one undo step with the rounding it brings.
     const Step step(*this);
-    m_precision = index;
+    m_precision = mode;
     PrecisionGroupClick();
 }
 

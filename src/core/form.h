@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "core/calculator_state.h"
 #include "core/controls.h"
 #include "core/number/amount.h"
+#include "core/number/operator.h"
 #include "core/platform.h"
 #include "core/tape.h"
 #include "core/undo_history.h"
@@ -26,17 +28,13 @@ public:
     // Creates the main window's state and runs FormCreate.
     Form(const Platform& platform, int viewRows);
 
-    // Calculator state.
-    Amount Accumulator = 0;
-    char PendingOp = 0; // "+", "-", "*", "/" or 0 for none
-    bool EntryTyped = false;
-    bool TapeClosed = false;
+    const CalculatorState& calculator() const { return m_calculator; }
 
     Tape& tape() { return m_tape; }
     const Tape& tape() const { return m_tape; }
 
     // The selected items of the radio groups.
-    int precisionMode() const { return m_precision; }
+    PrecisionMode precisionMode() const { return m_precision; }
     int printSelect() const { return m_printSelect; }
     int printColumns() const { return m_printColumns; }
 
@@ -47,8 +45,9 @@ public:
     // The user's actions, as the window delivers them. Each runs the handler of its control.
     void click(Control button);
     void menu(MenuItem item);
-    // Clicks item `index` of PrecisionGroup; PrecisionGroupClick runs only for a new item.
-    void clickPrecision(int index);
+    // Clicks the item of PrecisionGroup that chooses `mode`; PrecisionGroupClick runs only for
+    // a new mode.
+    void clickPrecision(PrecisionMode mode);
     void clickPrintSelect(int index) { m_printSelect = index; }
     void clickPrintColumns(int index) { m_printColumns = index; }
     // The user selects tape line i (a click on the list).
@@ -78,8 +77,8 @@ public:
     bool entryFull() const;
 
     // Operators, subtotal and total (form_calculator.cpp).
-    Amount ApplyOperation(char op, Amount left, Amount right) const;
-    void EnterOperator(char op);
+    Amount ApplyOperation(Operator op, Amount left, Amount right) const;
+    void EnterOperator(Operator op);
     void btnEqualsClick();
     void ItogButtonClick();
     void PrecisionGroupClick();
@@ -127,6 +126,9 @@ public:
     void pasteInto(Control focused);
 
 private:
+    // The tests put a calculator state in place through it (tests/support/calculator_hook.h).
+    friend class CalculatorStateAccess;
+
     // Makes the command it guards one undo step: the state before the command is kept when the
     // command changed anything, also when it failed on the way. A command run inside another
     // (a menu item calling a button's handler, the subtotal committing the entry, Paste
@@ -155,7 +157,8 @@ private:
 
     Platform m_platform;
     Tape m_tape;
-    int m_precision = radioStartItem(Control::PrecisionGroup);
+    CalculatorState m_calculator;
+    PrecisionMode m_precision = precisionModeOfItem(radioStartItem(Control::PrecisionGroup));
     int m_printSelect = radioStartItem(Control::PrintSelectGroup);
     int m_printColumns = radioStartItem(Control::PrintColGroup);
     bool m_keypadEnabled = true;

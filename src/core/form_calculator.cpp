@@ -22,40 +22,41 @@ long topBehindNewest(const Tape& tape)
 }
 } // namespace
 
-Amount Form::ApplyOperation(char op, Amount left, Amount right) const
+Amount Form::ApplyOperation(Operator op, Amount left, Amount right) const
 {
     return operationResult(op, left, right, m_precision);
 }
 
-void Form::EnterOperator(char op)
+void Form::EnterOperator(Operator op)
 {
     const Step step(*this);
     EntryField& entry = m_platform.entry;
-    if (PendingOp == 0) {
+    if (m_calculator.PendingOp == Operator::None) {
         // The first amount of a calculation; EntryTyped is left as it is.
-        PendingOp = op;
-        Accumulator = ParseAmount(entry.text());
-        AddTapeLine(op, Accumulator);
+        m_calculator.PendingOp = op;
+        m_calculator.Accumulator = ParseAmount(entry.text());
+        AddTapeLine(operatorMark(op), m_calculator.Accumulator);
         entry.setText("");
-    } else if (EntryTyped) {
+    } else if (m_calculator.EntryTyped) {
         Amount x = ParseAmount(entry.text());
-        AddTapeLine(op, x);
+        AddTapeLine(operatorMark(op), x);
         entry.setText("");
-        EntryTyped = false;
+        m_calculator.EntryTyped = false;
         // On an overflow the line stays written while Accumulator and PendingOp keep their values.
-        Accumulator = ApplyOperation(PendingOp, Accumulator, x);
-        PendingOp = op;
+        m_calculator.Accumulator =
+            ApplyOperation(m_calculator.PendingOp, m_calculator.Accumulator, x);
+        m_calculator.PendingOp = op;
     } else {
         // An operator pressed again without a new amount only replaces the pending one.
-        PendingOp = op;
+        m_calculator.PendingOp = op;
     }
 }
 
 void Form::btnEqualsClick()
 {
     const Step step(*this);
-    if (!TapeClosed) {
-        EnterOperator('+');
+    if (!m_calculator.TapeClosed) {
+        EnterOperator(Operator::Plus);
         long last = static_cast<long>(m_tape.count()) - 1;
         std::string line = m_tape.lineText(last);
         if (!isSubtotalLine(line)) {
@@ -66,7 +67,7 @@ void Form::btnEqualsClick()
                 m_tape.replace(last, line);
             }
             m_tape.append(kSubtotalRule);
-            AddTapeLine('=', Accumulator);
+            AddTapeLine('=', m_calculator.Accumulator);
         }
     }
     focusEntry();
@@ -75,11 +76,11 @@ void Form::btnEqualsClick()
 void Form::ItogButtonClick()
 {
     const Step step(*this);
-    if (!TapeClosed) {
+    if (!m_calculator.TapeClosed) {
         m_tape.append(kTotalRule);
-        AddTapeLine('<', Accumulator);
+        AddTapeLine('<', m_calculator.Accumulator);
         m_tape.append(kTotalRule);
-        TapeClosed = true;
+        m_calculator.TapeClosed = true;
         EnableKeypad(false);
     }
     m_tape.setTop(topBehindNewest(m_tape));
@@ -90,12 +91,12 @@ void Form::PrecisionGroupClick()
 {
     EntryField& entry = m_platform.entry;
     Amount x = ParseAmount(entry.text());
-    if (m_precision == ModeWhole) {
+    if (m_precision == PrecisionMode::Whole) {
         entry.setText(std::string(trimBlanks(FixedText(x, 22, 0))));
-        Accumulator = RoundToPrecision(Accumulator, 0);
-    } else if (m_precision == ModeTwoDecimals) {
+        m_calculator.Accumulator = RoundToPrecision(m_calculator.Accumulator, 0);
+    } else if (m_precision == PrecisionMode::TwoDecimals) {
         entry.setText(std::string(trimBlanks(FixedText(x, 22, 2))));
-        Accumulator = RoundToPrecision(Accumulator, 2);
+        m_calculator.Accumulator = RoundToPrecision(m_calculator.Accumulator, 2);
     }
     focusEntry();
 }

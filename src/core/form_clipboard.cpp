@@ -179,21 +179,21 @@ void Form::pasteInto(Control focused)
 bool Form::keyIntoEntry(const std::string& amount)
 {
     EntryField& entry = m_platform.entry;
-    if (TapeClosed || amount.empty())
+    if (m_calculator.TapeClosed || amount.empty())
         return false;
     if (amount.front() == '-' && !entry.text().empty())
         return false;
     const std::string text = entry.text();
     const int caret = entry.caret();
     const int length = entry.selectionLength();
-    const bool typed = EntryTyped;
+    const bool typed = m_calculator.EntryTyped;
     for (const char c : amount) {
         char key = c;
         edtExpressionKeyPress(key);
         if (key != c || !entry.typeCharacter(key)) {
             entry.setText(text);
             entry.setSelection(caret, length);
-            EntryTyped = typed;
+            m_calculator.EntryTyped = typed;
             return false;
         }
     }
@@ -223,7 +223,7 @@ void Form::PasteAmounts1Click()
                              " is not an amount: " + shownLine(lines[i]));
         amounts.push_back({i + 1, lines[i], std::move(*amount)});
     }
-    if (amounts.empty() || TapeClosed) {
+    if (amounts.empty() || m_calculator.TapeClosed) {
         m_platform.window.beep();
         focusEntry();
         return;

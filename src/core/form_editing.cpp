@@ -36,10 +36,10 @@ void Form::EditButtonClick()
         if (sel >= 0) {
             const std::string line = m_tape.lineText(sel);
             if (!isRuleOrResultLine(line)) {
-                char op = 0;
+                Operator op = Operator::None;
                 std::string_view amount = line;
                 if (hasOperatorMark(line)) {
-                    op = line.back();
+                    op = operatorOfMark(line.back());
                     amount.remove_suffix(1);
                 }
                 EditForm& dialog = m_platform.dialogs.editForm();
@@ -49,11 +49,11 @@ void Form::EditButtonClick()
                 if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
                     Amount x = ParseAmount(dialog.text());
                     std::string newLine;
-                    if (dialog.OpSign == 0) {
+                    if (dialog.OpSign == Operator::None) {
                         newLine = FormatTapeLine(' ', x, m_precision);
                         newLine.pop_back();
                     } else {
-                        newLine = FormatTapeLine(dialog.OpSign, x, m_precision);
+                        newLine = FormatTapeLine(operatorMark(dialog.OpSign), x, m_precision);
                     }
                     m_tape.replace(sel, newLine);
                     RecalcTape();
@@ -75,12 +75,12 @@ void Form::InsertButtonClick()
         const long sel = m_tape.selected();
         if (sel >= 0 && !isRuleOrResultLine(m_tape.line(sel))) {
             EditForm& dialog = m_platform.dialogs.editForm();
-            dialog.OpSign = '+';
+            dialog.OpSign = Operator::Plus;
             dialog.setText("");
             m_platform.dialogs.describeEditForm(EditFormUse::InsertLine);
             if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
                 Amount x = ParseAmount(dialog.text());
-                m_tape.insert(sel, FormatTapeLine(dialog.OpSign, x, m_precision));
+                m_tape.insert(sel, FormatTapeLine(operatorMark(dialog.OpSign), x, m_precision));
                 RecalcTape();
             }
         }
@@ -110,7 +110,7 @@ void Form::DelButtonClick()
                 m_tape.remove(sel + 1);
                 m_tape.remove(sel - 1);
                 m_tape.remove(afterAbove);
-                TapeClosed = false;
+                m_calculator.TapeClosed = false;
                 EnableKeypad(true);
                 RecalcTape();
             } else {
@@ -136,7 +136,7 @@ void Form::RewindButtonClick()
                 --i;
             m_tape.removeFrom(i + 1);
             RecalcTape();
-            TapeClosed = false;
+            m_calculator.TapeClosed = false;
             EnableKeypad(true);
         }
     } catch (const VornelError&) {
@@ -151,10 +151,10 @@ void Form::ClearTapeButtonClick()
     m_tape.clear();
     m_platform.entry.setText("");
     focusEntry();
-    Accumulator = 0;
-    TapeClosed = false;
+    m_calculator.Accumulator = 0;
+    m_calculator.TapeClosed = false;
     EnableKeypad(true);
-    PendingOp = 0;
+    m_calculator.PendingOp = Operator::None;
 }
 
 } // namespace vornel

@@ -8,7 +8,7 @@ namespace vornel {
 // In mode "2" an entry with two characters after its first point takes no further digit.
 bool Form::entryFull() const
 {
-    if (m_precision != ModeTwoDecimals)
+    if (m_precision != PrecisionMode::TwoDecimals)
         return false;
     std::string text = m_platform.entry.text();
     std::size_t point = text.find('.');
@@ -24,31 +24,32 @@ void Form::AppendToEntry(Control button)
 
 void Form::btn1Click(Control sender)
 {
-    if (!TapeClosed && !entryFull()) {
+    if (!m_calculator.TapeClosed && !entryFull()) {
         AppendToEntry(sender);
-        EntryTyped = true;
+        m_calculator.EntryTyped = true;
     }
     focusEntry();
 }
 
 void Form::btnOprClick(Control sender)
 {
-    if (!TapeClosed) {
+    if (!m_calculator.TapeClosed) {
         std::string_view caption = controlCaption(sender);
         char c = caption.empty() ? '\0' : caption.front();
         switch (c) {
         case '+': case '*': case '/':
-            EnterOperator(c);
+            EnterOperator(operatorOfMark(c));
             break;
         case '-':
             // On an empty entry "-" is the sign of the amount to come.
             if (m_platform.entry.text().empty())
                 AppendToEntry(sender);
             else
-                EnterOperator('-');
+                EnterOperator(Operator::Minus);
             break;
         case '.':
-            if (m_platform.entry.text().find('.') == std::string::npos && m_precision != ModeWhole)
+            if (m_platform.entry.text().find('.') == std::string::npos &&
+                m_precision != PrecisionMode::Whole)
                 AppendToEntry(sender);
             break;
         default:
@@ -61,9 +62,9 @@ void Form::btnOprClick(Control sender)
 // "000" is checked like one digit, so "12.5" takes it in mode "2" and becomes "12.5000".
 void Form::SpaceButtonClick()
 {
-    if (!TapeClosed && !entryFull()) {
+    if (!m_calculator.TapeClosed && !entryFull()) {
         m_platform.entry.setText(m_platform.entry.text() + "000");
-        EntryTyped = true;
+        m_calculator.EntryTyped = true;
     }
     focusEntry();
 }
@@ -73,8 +74,8 @@ void Form::btnClearClick()
     const Step step(*this);
     m_platform.entry.setText("");
     focusEntry();
-    Accumulator = 0;
-    PendingOp = 0;
+    m_calculator.Accumulator = 0;
+    m_calculator.PendingOp = Operator::None;
 }
 
 // The button removes the last character wherever the caret is; the Backspace key is the field's.
@@ -95,7 +96,7 @@ void Form::edtExpressionChange()
 // The key is swallowed before a command runs, so that a failing command never lets it through.
 void Form::edtExpressionKeyPress(char& key)
 {
-    if (TapeClosed) {
+    if (m_calculator.TapeClosed) {
         key = 0;
         return;
     }
@@ -113,16 +114,17 @@ void Form::edtExpressionKeyPress(char& key)
         return;
     case '*': case '+': case '/':
         key = 0;
-        EnterOperator(c);
+        EnterOperator(operatorOfMark(c));
         return;
     case '-':
         if (!m_platform.entry.text().empty()) {
             key = 0;
-            EnterOperator('-');
+            EnterOperator(Operator::Minus);
         }
         return;
     case '.':
-        if (m_platform.entry.text().find('.') != std::string::npos || m_precision == ModeWhole)
+        if (m_platform.entry.text().find('.') != std::string::npos ||
+            m_precision == PrecisionMode::Whole)
             key = 0;
         return;
     case '=':
@@ -134,7 +136,7 @@ void Form::edtExpressionKeyPress(char& key)
             if (entryFull())
                 key = 0;
             else
-                EntryTyped = true;
+                m_calculator.EntryTyped = true;
             return;
         }
         key = 0;

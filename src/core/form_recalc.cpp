@@ -29,11 +29,11 @@ struct Rewrite {
     Amount value;
 };
 
-// Mode is ModeWhole, ModeTwoDecimals or ModeFloating (which stands for every mode that does not
-// round); `precision` is the mode in force, for the steps.
-template <int Mode> class Walk {
+// Mode is Whole, TwoDecimals or Floating (which stands for every mode that does not round);
+// `precision` is the mode in force, for the steps.
+template <PrecisionMode Mode> class Walk {
 public:
-    Walk(const Tape& tape, int precision) : m_tape(tape), m_precision(precision) {}
+    Walk(const Tape& tape, PrecisionMode precision) : m_tape(tape), m_precision(precision) {}
 
     // Walks the tape; a fault of the arithmetic throws, with the running result left at the
     // value reached.
@@ -43,8 +43,8 @@ public:
     {
         if (!m_onInteger)
             return m_running;
-        return Mode == ModeTwoDecimals ? static_cast<Amount>(m_integer) / 100
-                                       : static_cast<Amount>(m_integer);
+        return Mode == PrecisionMode::TwoDecimals ? static_cast<Amount>(m_integer) / 100
+                                                  : static_cast<Amount>(m_integer);
     }
     // In tape order.
     std::vector<Rewrite> rewrites;
@@ -52,13 +52,14 @@ public:
 private:
     // The modes that round keep a running result of whole cents ("2") or whole units ("0") as
     // an integer.
-    static constexpr bool kOnIntegers = Mode == ModeWhole || Mode == ModeTwoDecimals;
+    static constexpr bool kOnIntegers =
+        Mode == PrecisionMode::Whole || Mode == PrecisionMode::TwoDecimals;
 
     // A stretch of amount lines in mode "F", walked without checks.
     struct Stretch {
         const char* record;
         Amount running;
-        NextOp op;
+        Operator op;
     };
 
     // The running result `integer` after "+" (minus 0) or "-" (minus 1) with the amount of
@@ -72,7 +73,7 @@ private:
     {
         // Without a branch on the operator: -cents is (cents ^ -1) + 1.
         const std::int64_t signedCents = (cents ^ -minus) + minus;
-        if constexpr (Mode == ModeTwoDecimals) {
+        if constexpr (Mode == PrecisionMode::TwoDecimals) {
             const std::int64_t sum = integer + signedCents;
             if (!(sum > -kCentsLimit && sum < kCentsLimit))
                 return false;
@@ -93,31 +94,32 @@ private:
     // Whether the 80-bit result is one that the integers hold, and which.
     static bool onInteger(Amount value, std::int64_t& integer)
     {
-        if constexpr (Mode == ModeTwoDecimals) {
+        if constexpr (Mode == PrecisionMode::TwoDecimals) {
             return exactCents(value, integer);
         } else {
-            if (!(std::fabs(value) < 1e15L) || (value == 0 && std::signbit(value)))
+            if (!(std::fabs(value) < static_cast<Amount>(kWholeCentsBound)) ||
+                (value == 0 && std::signbit(value)))
                 return false;
             integer = static_cast<std::int64_t>(value);
             return static_cast<Amount>(integer) == value;
         }
     }
 
-    void step(NextOp op, Amount x)
+    void step(Operator op, Amount x)
     {
         if constexpr (kOnIntegers) {
-            const Amount result = operationResult(operatorChar(op), running(), x, m_precision);
+            const Amount result = operationResult(op, running(), x, m_precision);
             m_running = result;
             m_onInteger = onInteger(result, m_integer);
         } else {
-            m_running = operationResult(operatorChar(op), m_running, x, m_precision);
+            m_running = operationResult(op, m_running, x, m_precision);
         }
     }
     void amountStep(const char* record)
     {
         const auto head = static_cast<unsigned char>(*record);
         if constexpr (kOnIntegers) {
-            if (m_onInteger && m_op <= Minus && kindOf(head) != Value) {
+            if (m_onInteger && m_op <= Operator::Minus && kindOf(head) != Value) {
                 std::int64_t cents;
                 if (kindOf(head) == Cents32) {
                     std::int32_t c;
@@ -126,14 +128,14 @@ private:
                 } else {
                     std::memcpy(&cents, record + 1, sizeof cents);
                 }
-                if (integerStep(m_integer, m_op, cents, m_integer)) {
+                if (integerStep(m_integer, m_op == Operator::Minus, cents, m_integer)) {
                     m_op = nextOpOf(head);
                     return;
                 }
             }
         }
-        if constexpr (Mode == ModeFloating)
-            m_running = unroundedResult(operatorChar(m_op), m_running, recordValue(record));
+        if constexpr (Mode == PrecisionMode::Floating)
+            m_running = unroundedResult(m_op, m_running, recordValue(record));
         else
             step(m_op, recordValue(record));
         m_op = nextOpOf(head);
@@ -147,14 +149,14 @@ private:
             if (!m_onInteger)
                 return;
             std::int64_t integer = m_integer;
-            NextOp op = m_op;
+            Operator op = m_op;
             while (k < lines) {
                 const auto head = static_cast<unsigned char>(*record);
-                if (kindOf(head) != Cents32 || op > Minus)
+                if (kindOf(head) != Cents32 || op > Operator::Minus)
                     break;
                 std::int32_t c;
                 std::memcpy(&c, record + 1, sizeof c);
-                if (!integerStep(integer, op, c, integer))
+                if (!integerStep(integer, op == Operator::Minus, c, integer))
                     break;
                 op = nextOpOf(head);
                 record += 1 + sizeof c;
@@ -164,13 +166,13 @@ private:
             m_op = op;
         } else {
             Amount running = m_running;
-            NextOp op = m_op;
+            Operator op = m_op;
             while (k < lines) {
                 const auto head = static_cast<unsigned char>(*record);
                 const Kind kind = kindOf(head);
                 if (kind < Cents32 || kind > Value)
                     break;
-                running = unroundedResult(operatorChar(op), running, recordValue(record));
+                running = unroundedResult(op, running, recordValue(record));
                 op = nextOpOf(head);
                 record += recordSize(head);
                 ++k;
@@ -183,7 +185,7 @@ private:
     // result is no number.
     void checkStretch([[maybe_unused]] const Stretch& s, [[maybe_unused]] const char* end)
     {
-        if constexpr (Mode == ModeFloating) {
+        if constexpr (Mode == PrecisionMode::Floating) {
             if (std::isfinite(m_running))
                 return;
             m_running = s.running;
@@ -198,21 +200,20 @@ private:
     void textStep(long i)
     {
         const std::string_view line = m_tape.line(i);
-        const std::string_view text = amountText(line);
-        step(m_op, parsePlainAmount(text));
-        m_op = isBareZero(text) ? Plus : nextOpFor(lineMark(line));
+        step(m_op, parsePlainAmount(amountText(line)));
+        m_op = nextOpOfLine(line);
     }
 
     const Tape& m_tape;
-    const int m_precision;
+    const PrecisionMode m_precision;
     Amount m_running = 0;
-    NextOp m_op = Plus;
+    Operator m_op = Operator::Plus;
     // While m_onInteger the running result is m_integer / 100 in mode "2", m_integer in "0".
     bool m_onInteger = kOnIntegers;
     std::int64_t m_integer = 0;
 };
 
-template <int Mode> void Walk<Mode>::run()
+template <PrecisionMode Mode> void Walk<Mode>::run()
 {
     const std::size_t count = m_tape.count();
     bool stepOver = false; // the line below a subtotal rule, when it opens the next block
@@ -256,7 +257,7 @@ template <int Mode> void Walk<Mode>::run()
                 rewrites.push_back({i + 1, '=', running()});
                 // The rule counts as the amount 0, and the subtotal line is stepped over.
                 step(m_op, 0);
-                m_op = Plus;
+                m_op = Operator::Plus;
                 record += 1;
                 ++k;
                 if (k < block.lines) {
@@ -276,7 +277,8 @@ template <int Mode> void Walk<Mode>::run()
     }
 }
 
-template <int Mode> void recalcTape(Tape& tape, int precision, Amount& accumulator)
+template <PrecisionMode Mode>
+void recalcTape(Tape& tape, PrecisionMode precision, Amount& accumulator)
 {
     Walk<Mode> walk(tape, precision);
     try {
@@ -306,14 +308,14 @@ template <int Mode> void recalcTape(Tape& tape, int precision, Amount& accumulat
 void Form::RecalcTape()
 {
     switch (m_precision) {
-    case ModeWhole:
-        recalcTape<ModeWhole>(m_tape, m_precision, Accumulator);
+    case PrecisionMode::Whole:
+        recalcTape<PrecisionMode::Whole>(m_tape, m_precision, m_calculator.Accumulator);
         break;
-    case ModeTwoDecimals:
-        recalcTape<ModeTwoDecimals>(m_tape, m_precision, Accumulator);
+    case PrecisionMode::TwoDecimals:
+        recalcTape<PrecisionMode::TwoDecimals>(m_tape, m_precision, m_calculator.Accumulator);
         break;
     default:
-        recalcTape<ModeFloating>(m_tape, m_precision, Accumulator);
+        recalcTape<PrecisionMode::Floating>(m_tape, m_precision, m_calculator.Accumulator);
         break;
     }
 }

@@ -13,7 +13,7 @@ namespace {
 // precision mode; its leading blanks are part of it. Formed afresh by every search.
 std::string searchText(const EditForm& dialog)
 {
-    return AmountField(ParseAmount(dialog.text()), ModeTwoDecimals);
+    return AmountField(ParseAmount(dialog.text()), PrecisionMode::TwoDecimals);
 }
 
 // Selects the first line from `start` on that holds the search text; nothing changes when no

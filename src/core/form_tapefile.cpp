@@ -10,16 +10,16 @@ namespace {
 // The operator that was waiting when the tape was written: the nearest operator mark from the
 // bottom up. Rules end in "-" and "*" and empty lines have no last character, so they are told
 // apart before any mark is read; every other mark ("=", "<", digits, blanks) is passed over.
-char restoredPendingOp(const Tape& tape)
+Operator restoredPendingOp(const Tape& tape)
 {
     for (long i = static_cast<long>(tape.count()) - 1; i >= 0; --i) {
         std::string_view line = tape.line(i);
         if (isSubtotalRule(line) || isTotalRule(line) || line.empty())
             continue;
         if (isOperatorChar(line.back()))
-            return line.back();
+            return operatorOfMark(line.back());
     }
-    return 0;
+    return Operator::None;
 }
 
 } // namespace
@@ -44,11 +44,18 @@ void Form::LoadButtonClick()
 }
 
 // A file named on the command line is loaded as if it had been chosen in the open dialog, which
-// then offers it the next time.
+// then offers it the next time. No dialog showed its name, so its error box names it:
+// "week.tap: File not found.".
 void Form::loadTapeFile(const std::string& fileName)
 {
     OpenDialog1.fileName = fileName;
-    loadChosenFile();
+    try {
+        loadChosenFile();
+    } catch (const VornelError& e) {
+        if (fileName.empty())
+            throw;
+        throw VornelError(fileName + ": " + e.what());
+    }
     focusEntry();
 }
 
@@ -56,14 +63,14 @@ void Form::loadChosenFile()
 {
     const Step step(*this);
     m_tape.clear();
-    TapeClosed = false;
+    m_calculator.TapeClosed = false;
     EnableKeypad(true);
     SaveDialog1.fileName = OpenDialog1.fileName;
     readTapeFile(OpenDialog1.fileName, m_tape);
     long last = static_cast<long>(m_tape.count()) - 1;
-    TapeClosed = isTotalRule(m_tape.line(last));
-    EnableKeypad(!TapeClosed);
-    PendingOp = restoredPendingOp(m_tape);
+    m_calculator.TapeClosed = isTotalRule(m_tape.line(last));
+    EnableKeypad(!m_calculator.TapeClosed);
+    m_calculator.PendingOp = restoredPendingOp(m_tape);
     RecalcTape();
     if (!m_tape.empty())
         m_tape.select(static_cast<long>(m_tape.count()) - 1);

@@ -36,10 +36,7 @@ FormState Form::captureState() const
     s.entryText = entry.text();
     s.caret = entry.caret();
     s.selectionLength = entry.selectionLength();
-    s.Accumulator = Accumulator;
-    s.PendingOp = PendingOp;
-    s.EntryTyped = EntryTyped;
-    s.TapeClosed = TapeClosed;
+    s.calculator = m_calculator;
     s.keypadEnabled = m_keypadEnabled;
     s.precision = m_precision;
     return s;
@@ -49,13 +46,10 @@ FormState Form::captureState() const
 void Form::restoreState(const FormState& s)
 {
     m_tape.restore(s.tape);
-    Accumulator = s.Accumulator;
-    PendingOp = s.PendingOp;
-    EntryTyped = s.EntryTyped;
-    TapeClosed = s.TapeClosed;
+    m_calculator = s.calculator;
     if (m_precision != s.precision) {
         m_precision = s.precision;
-        m_platform.window.checkRadioItem(Control::PrecisionGroup, m_precision);
+        m_platform.window.checkRadioItem(Control::PrecisionGroup, precisionItemOf(m_precision));
     }
     EnableKeypad(s.keypadEnabled);
     m_platform.entry.setText(s.entryText);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/number/amount.h"
+#include "core/number/operator.h"
 #include "core/tape.h"
 
 namespace vornel::facts {
@@ -30,45 +31,24 @@ enum Kind : unsigned char {
     Text,         // a long line: the walk parses its text
 };
 
-// The operator in effect after an amount line: its mark when that is an operator character, "+"
-// after an amount text that is exactly "0", and no operation for any other mark.
-enum NextOp : unsigned char { Plus, Minus, Times, Divide, NoOp };
+// The operator in effect after an amount line (its next operator) is its mark when that is an
+// operator character, "+" after an amount text that is exactly "0", and None for any other mark.
 
 // Longer lines are parsed by the walk itself: their amount would be read at every load for a
 // line that is seldom an amount.
 inline constexpr std::size_t kLongLine = 64;
-// Whole cents up to this magnitude (amounts below 10^15) sum in integers exactly as the 80-bit
-// amounts rounded to two decimals do.
-inline constexpr std::int64_t kCentsLimit = 100'000'000'000'000'000;
+// Whole cents below this magnitude (amounts below kWholeCentsBound) sum in integers exactly as the
+// 80-bit amounts rounded to two decimals do.
+inline constexpr std::int64_t kCentsLimit = kWholeCentsBound * 100;
 inline constexpr std::size_t kValueBytes = 10;
 
 inline Kind kindOf(unsigned char head)
 {
     return static_cast<Kind>(head & 0x0f);
 }
-inline NextOp nextOpOf(unsigned char head)
+inline Operator nextOpOf(unsigned char head)
 {
-    return static_cast<NextOp>(head >> 4);
-}
-inline char operatorChar(NextOp op)
-{
-    constexpr char chars[] = {'+', '-', '*', '/', '\0'};
-    return chars[op];
-}
-inline NextOp nextOpFor(char mark)
-{
-    switch (mark) {
-    case '+':
-        return Plus;
-    case '-':
-        return Minus;
-    case '*':
-        return Times;
-    case '/':
-        return Divide;
-    default:
-        return NoOp;
-    }
+    return static_cast<Operator>(head >> 4);
 }
 
 // The bytes of a record with this head byte.
@@ -99,7 +79,8 @@ inline std::size_t recordOffset(std::string_view facts, std::size_t index)
 // kCentsLimit; a negative zero has none, as integers lose its sign.
 inline bool exactCents(Amount value, std::int64_t& cents)
 {
-    if (!(std::fabs(value) < 1e15L) || (value == 0 && std::signbit(value)))
+    if (!(std::fabs(value) < static_cast<Amount>(kWholeCentsBound)) ||
+        (value == 0 && std::signbit(value)))
         return false;
     // A candidate to check: the product lies near the whole number when there is one.
     const Amount scaled = value * 100;
@@ -129,9 +110,9 @@ inline std::string_view amountText(std::string_view line)
 }
 
 // The operator that the amount line puts in effect.
-inline NextOp nextOpOfLine(std::string_view line)
+inline Operator nextOpOfLine(std::string_view line)
 {
-    return isBareZero(amountText(line)) ? Plus : nextOpFor(lineMark(line));
+    return isBareZero(amountText(line)) ? Operator::Plus : operatorOfMark(lineMark(line));
 }
 
 // Appends the record of `line` to `out`.

@@ -1,26 +1,14 @@
 // The undo history's two stacks, bounded to the last kLimit steps.
 #include "core/undo_history.h"
 
-#include <cmath>
-
 namespace vornel {
-
-namespace {
-bool sameAmount(Amount a, Amount b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-} // namespace
 
 bool FormState::sameAs(const FormState& other) const
 {
     return entryText == other.entryText && caret == other.caret &&
-           selectionLength == other.selectionLength && sameAmount(Accumulator, other.Accumulator) &&
-           PendingOp == other.PendingOp && EntryTyped == other.EntryTyped &&
-           TapeClosed == other.TapeClosed && keypadEnabled == other.keypadEnabled &&
-           precision == other.precision && tape.sameAs(other.tape);
+           selectionLength == other.selectionLength && calculator.sameAs(other.calculator) &&
+           keypadEnabled == other.keypadEnabled && precision == other.precision &&
+           tape.sameAs(other.tape);
 }
 
 void UndoHistory::recordStep(FormState before, const FormState& after)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/calculator_state.h"
 #include "core/number/amount.h"
 #include "core/tape.h"
 
@@ -21,12 +22,9 @@ struct FormState {
     std::string entryText;
     int caret = 0;
     int selectionLength = 0;
-    Amount Accumulator = 0;
-    char PendingOp = 0;
-    bool EntryTyped = false;
-    bool TapeClosed = false;
+    CalculatorState calculator;
     bool keypadEnabled = true;
-    int precision = 0;
+    PrecisionMode precision = PrecisionMode::Whole;
 
     // Equal in everything a user can see or the next command reads; -0 and 0 differ, as the
     // dump shows them apart, and every NaN is the same NaN.

@@ -1,6 +1,9 @@
 // A screen reader can work the calculator: every control says what it does, the amount dialog
 // what it asks for, and the tape rows read as amounts and words.
 #include <QAccessible>
+#include <QButtonGroup>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -145,4 +148,156 @@ TEST_F(WindowTest, the_tape_is_heard_as_a_list_of_its_lines)
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), QString::fromLatin1(texts[1]));
     EXPECT_TRUE(list->child(1)->state().selected);
     EXPECT_EQ(list->child(2), nullptr);
+}
+
+// The list offers its selection as a table's of one column (Qt 6.4's bridge has no selection
+// interface for a list): the selected line is the one selected row, and selecting a row chooses
+// its line as a click does.
+TEST_F(WindowTest, the_tape_offers_its_selection_as_a_table)
+{
+    vornel::Tape& tape = window->form().tape();
+    tape.append("                 12.50 +");
+    tape.append("                  7.50 -");
+    tape.append("------------------------");
+    tape.select(2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->tapeView());
+    ASSERT_NE(list, nullptr);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->columnCount(), 1);
+    EXPECT_EQ(table->selectedRows(), QList<int>{2});
+    EXPECT_EQ(table->selectedRowCount(), 1);
+    EXPECT_EQ(table->selectedCells(), QList<QAccessibleInterface*>{list->child(2)});
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(table->isRowSelected(row), row == 2) << row;
+        EXPECT_EQ(table->cellAt(row, 0), list->child(row)) << row;
+        QAccessibleTableCellInterface* cell = list->child(row)->tableCellInterface();
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(cell->rowIndex(), row);
+        EXPECT_EQ(cell->columnIndex(), 0);
+        EXPECT_EQ(cell->isSelected(), row == 2);
+        EXPECT_EQ(cell->table(), list);
+    }
+    EXPECT_EQ(table->cellAt(0, 1), nullptr);
+    EXPECT_EQ(table->cellAt(3, 0), nullptr);
+
+    EXPECT_TRUE(table->selectRow(0));
+    EXPECT_EQ(tape.selected(), 0);
+    EXPECT_EQ(table->selectedRows(), QList<int>{0});
+    EXPECT_TRUE(list->child(0)->state().selected);
+    EXPECT_FALSE(table->selectRow(3));
+    EXPECT_FALSE(table->unselectRow(0));
+    EXPECT_EQ(tape.selected(), 0);
+    tape.clear();
+    EXPECT_EQ(table->selectedRows(), QList<int>{});
+    EXPECT_EQ(table->selectedRowCount(), 0);
+}
+
+// The selected line has the focus while the tape has it (what a screen reader hears of the moving
+// focus, the events through the AT-SPI bridge, is tested on the real bridge: screen_reader.*).
+TEST_F(WindowTest, the_selected_line_has_the_focus_while_the_tape_has_it)
+{
+    type(QStringLiteral("1234.5+3024.22+7-"));
+    window->form().tape().select(2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->tapeView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->focusChild(), nullptr);
+    EXPECT_FALSE(list->child(2)->state().focused);
+
+    key(Qt::Key_F6);
+    ASSERT_EQ(focused(), window->tapeView());
+    EXPECT_EQ(list->focusChild(), list->child(2));
+    EXPECT_TRUE(list->child(2)->state().focused);
+    QTest::keyClick(window->tapeView(), Qt::Key_Home);
+    QTest::keyClick(window->tapeView(), Qt::Key_Down);
+    EXPECT_EQ(list->focusChild(), list->child(1));
+    EXPECT_TRUE(list->child(1)->state().focused);
+    EXPECT_FALSE(list->child(0)->state().focused);
+    EXPECT_FALSE(list->child(2)->state().focused);
+
+    QTest::keyClick(window->tapeView(), Qt::Key_F6);
+    ASSERT_EQ(focused(), entry);
+    EXPECT_EQ(list->focusChild(), nullptr);
+    EXPECT_FALSE(list->child(1)->state().focused);
+    EXPECT_TRUE(list->child(1)->state().selected);
+}
+
+// Radio items and menu items whose captions read badly speak names of their own; the window
+// shows the captions all the same.
+TEST_F(WindowTest, badly_read_captions_have_spoken_names)
+{
+    const struct {
+        Control group;
+        int item;
+        const char* caption;
+        const char* spoken;
+    } radios[] = {
+        {Control::PrecisionGroup, 0, "0", "whole numbers"},
+        {Control::PrecisionGroup, 1, "2", "two decimals"},
+        {Control::PrecisionGroup, 2, "F", "floating"},
+        {Control::PrintColGroup, 0, "1 colomn", "1 column"},
+        {Control::PrintColGroup, 1, "3 column", "3 columns"},
+        {Control::PrintColGroup, 2, "4 colomn", "4 columns"},
+        {Control::PrintSelectGroup, 1, "Dos LPT1 Epson", "Dos LPT1 Epson"},
+    };
+    for (const auto& r : radios) {
+        QAbstractButton* radio = window->radioGroup(r.group)->button(r.item);
+        ASSERT_NE(radio, nullptr) << r.caption;
+        EXPECT_EQ(radio->text(), QString::fromLatin1(r.caption));
+        EXPECT_EQ(accessibleName(radio), QString::fromLatin1(r.spoken)) << r.caption;
+    }
+
+    // The Edit menu's items as a screen reader reads them: Qt's names from the captions, and
+    // "Clear tape" for "CleearTape", which is a menu item like the others.
+    QAction* clearTape = window->menuAction(vornel::MenuItem::CleearTape1);
+    EXPECT_EQ(clearTape->text(), QStringLiteral("CleearTape"));
+    QMenu* menu = nullptr;
+    for (QObject* o : clearTape->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(o))
+            menu = m;
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(edit, nullptr);
+    QStringList items;
+    QAccessibleInterface* spoken = nullptr;
+    for (int i = 0; i < edit->childCount(); ++i) {
+        QAccessibleInterface* item = edit->child(i);
+        ASSERT_NE(item, nullptr) << i;
+        if (item->role() != QAccessible::MenuItem)
+            continue;
+        items << item->text(QAccessible::Name);
+        if (item->object() == clearTape)
+            spoken = item;
+    }
+    EXPECT_EQ(items.mid(0, 8),
+              (QStringList{QStringLiteral("Insert"), QStringLiteral("Edit"),
+                           QStringLiteral("Delete"), QStringLiteral("Search"),
+                           QStringLiteral("Search again"), QStringLiteral("Rewind"),
+                           QStringLiteral("Clear tape"), QStringLiteral("Undo")}));
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->parent(), edit);
+    EXPECT_EQ(edit->indexOfChild(spoken), menu->actions().indexOf(clearTape));
+    EXPECT_FALSE(spoken->state().disabled);
+    ASSERT_NE(spoken->actionInterface(), nullptr);
+    EXPECT_EQ(spoken->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    // Pressed through the screen reader, the item clears the tape as its click does.
+    type(QStringLiteral("12+"));
+    ASSERT_EQ(window->form().tape().count(), 1u);
+    spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(window->form().tape().count(), 0u);
+}
+
+// The About box's memo is named, and its whole text is read when it takes the focus, as the
+// user has left it.
+TEST_F(WindowTest, the_about_box_reads_its_whole_text)
+{
+    QPlainTextEdit* memo = aboutForm->memo();
+    EXPECT_EQ(accessibleName(memo), QStringLiteral("About Vornel"));
+    EXPECT_EQ(accessibleDescription(memo),
+              QStringLiteral("Автор - Vornel developers Что только не сделаешь, лишь бы не "
+                             "чистить машинки!"));
+    memo->setPlainText(QStringLiteral("Hello\nthere"));
+    EXPECT_EQ(accessibleDescription(memo), QStringLiteral("Hello there"));
 }

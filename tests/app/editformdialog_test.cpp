@@ -71,7 +71,7 @@ TEST_F(EditFormTest, the_close_box_cancels)
 TEST_F(EditFormTest, it_opens_with_the_whole_text_selected_and_an_operator_button_ends_it)
 {
     editForm->setText("12.50");
-    editForm->editForm().OpSign = '+';
+    editForm->editForm().OpSign = vornel::Operator::Plus;
     const auto result = show([](vornel::app::EditFormDialog* d) {
         EXPECT_EQ(d->edit1()->selectedText(), QStringLiteral("12.50"));
         QTest::keyClicks(d->edit1(), QStringLiteral("7"));
@@ -79,7 +79,7 @@ TEST_F(EditFormTest, it_opens_with_the_whole_text_selected_and_an_operator_butto
     });
     EXPECT_EQ(result, vornel::ModalResult::Ok);
     EXPECT_EQ(editForm->text(), "7");
-    EXPECT_EQ(editForm->editForm().OpSign, '*');
+    EXPECT_EQ(editForm->editForm().OpSign, vornel::Operator::Times);
 }
 
 // The dialog has no title text. A title left empty is not enough: the platform then shows the

@@ -18,6 +18,8 @@
 
 using vornel::Control;
 using vornel::MenuItem;
+using vornel::Operator;
+using vornel::PrecisionMode;
 
 namespace {
 const std::string kRule(24, '-');
@@ -140,7 +142,7 @@ TEST_F(WindowTest, typed_keys_write_the_plain_sum_and_close_the_tape)
     const std::vector<std::string> expected = {
         "12.00 +", "5.00 +", kRule, "17.00 =", kStars, "17.00 <", kStars};
     EXPECT_EQ(tapeLines(), expected);
-    EXPECT_TRUE(window->form().TapeClosed);
+    EXPECT_TRUE(window->form().calculator().TapeClosed);
     for (Control c : vornel::kKeypad)
         EXPECT_FALSE(window->button(c)->isEnabled()) << vornel::controlName(c);
     EXPECT_TRUE(window->button(Control::btnClear)->isEnabled());
@@ -175,7 +177,7 @@ TEST_F(WindowTest, numeric_keypad_keys_act_like_the_same_characters)
 TEST_F(WindowTest, a_closed_tape_swallows_every_key_while_clear_and_backspace_still_work)
 {
     type(QStringLiteral("4+66="));
-    ASSERT_TRUE(window->form().TapeClosed);
+    ASSERT_TRUE(window->form().calculator().TapeClosed);
     EXPECT_EQ(entryText(), QStringLiteral("66"));
     const auto before = tapeLines();
     type(QStringLiteral("7+"));
@@ -189,8 +191,8 @@ TEST_F(WindowTest, a_closed_tape_swallows_every_key_while_clear_and_backspace_st
     EXPECT_EQ(focused(), entry);
     click(Control::btnClear);
     EXPECT_EQ(entryText(), QString());
-    EXPECT_EQ(window->form().Accumulator, 0);
-    EXPECT_EQ(window->form().PendingOp, 0);
+    EXPECT_EQ(window->form().calculator().Accumulator, 0);
+    EXPECT_EQ(window->form().calculator().PendingOp, Operator::None);
     EXPECT_EQ(tapeLines(), before);
 }
 
@@ -262,14 +264,14 @@ void multiplyUntilAnError(const std::function<void(const QString&)>& type,
 TEST_F(WindowTest, an_overflow_shows_the_error_and_leaves_the_state_as_the_handler_left_it)
 {
     window->radioGroup(Control::PrecisionGroup)->button(2)->click();
-    ASSERT_EQ(window->form().precisionMode(), 2);
+    ASSERT_EQ(window->form().precisionMode(), PrecisionMode::Floating);
     multiplyUntilAnError([this](const QString& k) { type(k); },
                          [this] { return !errors.isEmpty(); });
     ASSERT_EQ(errors, QStringList{QStringLiteral("Floating point overflow.")});
     // The line of the amount that overflowed is written, the entry cleared; the operator and
     // the running value are those before it.
-    EXPECT_EQ(window->form().PendingOp, '*');
-    EXPECT_TRUE(std::isfinite(window->form().Accumulator));
+    EXPECT_EQ(window->form().calculator().PendingOp, Operator::Times);
+    EXPECT_TRUE(std::isfinite(window->form().calculator().Accumulator));
     EXPECT_EQ(entryText(), QString());
     EXPECT_EQ(tapeLines().back().back(), '*');
 }
@@ -396,10 +398,10 @@ TEST_F(WindowTest, exit_in_the_file_menu_ends_the_program)
 TEST_F(WindowTest, alt_and_the_underlined_letter_work_the_button)
 {
     type(QStringLiteral("5+7"));
-    ASSERT_EQ(window->form().PendingOp, '+');
+    ASSERT_EQ(window->form().calculator().PendingOp, Operator::Plus);
     key(Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(eventually([&] { return entryText().isEmpty(); }));
-    EXPECT_EQ(window->form().PendingOp, 0);
+    EXPECT_EQ(window->form().calculator().PendingOp, Operator::None);
     EXPECT_TRUE(eventually([&] { return focused() == entry; }));
     key(Qt::Key_O, Qt::AltModifier);
     EXPECT_TRUE(eventually([&] { return !window->isVisible(); }));

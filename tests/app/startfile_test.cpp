@@ -89,8 +89,8 @@ TEST_F(StartFile, the_named_file_is_loaded_as_load_loads_it)
     const vornel::Form& form = window().form();
     EXPECT_EQ(linesOf(form.tape()), expand({"12.50 +", "7.50 -"}));
     EXPECT_EQ(form.tape().selected(), 1);
-    EXPECT_EQ(form.PendingOp, '-');
-    EXPECT_FALSE(form.TapeClosed);
+    EXPECT_EQ(form.calculator().PendingOp, vornel::Operator::Minus);
+    EXPECT_FALSE(form.calculator().TapeClosed);
     // The next Load and Save offer the file.
     EXPECT_EQ(form.OpenDialog1.fileName, path("week.tap"));
     EXPECT_EQ(form.SaveDialog1.fileName, path("week.tap"));
@@ -103,14 +103,14 @@ TEST_F(StartFile, a_file_that_ends_with_a_total_starts_closed)
                             "                 12.50 <\r\n************************\r\n");
     start(path("closed.tap"));
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_TRUE(window().form().TapeClosed);
+    EXPECT_TRUE(window().form().calculator().TapeClosed);
     EXPECT_FALSE(window().button(vornel::Control::btn1)->isEnabled());
 }
 
 TEST_F(StartFile, a_missing_file_is_shown_in_the_error_box_over_the_window)
 {
     start(path("missing.tap"));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("File not found.")});
+    EXPECT_EQ(boxes, QStringList{QString::fromStdString(path("missing.tap") + ": File not found.")});
     EXPECT_TRUE(windowShownUnderTheBox);
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(window().form().tape().count(), 0u);

@@ -132,7 +132,7 @@ TEST_F(UndoWindowTest, undo_brings_back_the_precision_item_the_keypad_and_the_se
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(window->radioGroup(Control::PrecisionGroup)->checkedId(), 1);
     EXPECT_EQ(entryText(), QStringLiteral("2.5"));
-    EXPECT_EQ(window->form().precisionMode(), 1);
+    EXPECT_EQ(window->form().precisionMode(), vornel::PrecisionMode::TwoDecimals);
 }
 
 TEST_F(UndoWindowTest, the_view_follows_a_long_tape_put_back_by_undo)
@@ -207,7 +207,7 @@ TEST_F(UndoWindowTest, ctrl_v_and_shift_insert_type_the_amount_or_refuse_it_whol
     click(Control::btnClear);
     key(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(entryText(), QStringLiteral("1234.5"));
-    EXPECT_TRUE(window->form().EntryTyped);
+    EXPECT_TRUE(window->form().calculator().EntryTyped);
 
     // Mode "0" takes no point: "12.50" is refused, never keyed as 1250.
     click(Control::btnClear);

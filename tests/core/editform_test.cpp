@@ -31,7 +31,7 @@ TEST_P(EditFormKeyFilter, filter_table)
     const KeyCase& c = GetParam();
     FakeEditFormView view;
     EditForm form(view);
-    form.OpSign = '*';
+    form.OpSign = Operator::Times;
     view.setText(c.textBefore);
     view.open();
     char k = c.key;
@@ -44,7 +44,7 @@ TEST_P(EditFormKeyFilter, filter_table)
     if (c.ends) {
         EXPECT_EQ(view.result, ModalResult::Ok);
     }
-    EXPECT_EQ(form.OpSign, c.opSignAfter);
+    EXPECT_EQ(operatorMark(form.OpSign), c.opSignAfter);
     EXPECT_EQ(view.text(), c.textBefore);
 }
 
@@ -84,7 +84,7 @@ TEST(EditFormButtons, operator_buttons_set_opsign_focus_edit1_and_end_with_ok)
         EditForm form(view);
         view.open();
         form.PlusButtonClick(caption);
-        EXPECT_EQ(form.OpSign, caption);
+        EXPECT_EQ(operatorMark(form.OpSign), caption);
         EXPECT_EQ(view.focusCalls, 1);
         EXPECT_TRUE(view.ended);
         EXPECT_EQ(view.result, ModalResult::Ok);
@@ -95,14 +95,14 @@ TEST(EditFormButtons, exit_focuses_edit1_and_cancels_keeping_text_and_opsign)
 {
     FakeEditFormView view;
     EditForm form(view);
-    form.OpSign = '/';
+    form.OpSign = Operator::Divide;
     view.setText("42");
     view.open();
     form.CloseButtonClick();
     EXPECT_EQ(view.focusCalls, 1);
     EXPECT_TRUE(view.ended);
     EXPECT_EQ(view.result, ModalResult::Cancel);
-    EXPECT_EQ(form.OpSign, '/');
+    EXPECT_EQ(form.OpSign, Operator::Divide);
     EXPECT_EQ(form.text(), "42");
 }
 

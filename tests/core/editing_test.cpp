@@ -88,9 +88,7 @@ TEST_P(ClosedTapeCommand, refuses_deletes_or_rewinds)
 {
     const CommandCase& c = GetParam();
     load(kClosed);
-    form.Accumulator = 99;
-    form.PendingOp = '-';
-    form.TapeClosed = true;
+    setCalculatorState(form, {.Accumulator = 99, .PendingOp = Operator::Minus, .TapeClosed = true});
     form.EnableKeypad(false);
     if (c.selected >= 0)
         form.tape().select(c.selected);
@@ -98,11 +96,11 @@ TEST_P(ClosedTapeCommand, refuses_deletes_or_rewinds)
     resetFocus();
     c.command(form);
     EXPECT_EQ(linesOf(form.tape()), expand(c.after.empty() ? kClosed : c.after));
-    EXPECT_EQ(form.Accumulator, c.accumulator == unchanged ? 99 : c.accumulator);
+    EXPECT_EQ(form.calculator().Accumulator, c.accumulator == unchanged ? 99 : c.accumulator);
     EXPECT_EQ(form.tape().selected(), c.selectedAfter);
-    EXPECT_EQ(form.TapeClosed, c.tapeClosedAfter);
+    EXPECT_EQ(form.calculator().TapeClosed, c.tapeClosedAfter);
     EXPECT_EQ(platform.keypadEnabled(), !c.tapeClosedAfter);
-    EXPECT_EQ(form.PendingOp, '-');
+    EXPECT_EQ(form.calculator().PendingOp, Operator::Minus);
     EXPECT_EQ(platform.editFormShown, 0);
     EXPECT_TRUE(focusedEntry());
 }
@@ -176,14 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditingTest, rewind_passing_above_the_first_line_changes_nothing)
 {
     load({"RULE", "5.00 =", "STARS"});
-    form.TapeClosed = true;
-    form.Accumulator = 7;
+    setCalculatorState(form, {.Accumulator = 7, .TapeClosed = true});
     form.tape().select(2);
     resetFocus();
     form.RewindButtonClick();
     EXPECT_EQ(linesOf(form.tape()), expand({"RULE", "5.00 =", "STARS"}));
-    EXPECT_TRUE(form.TapeClosed);
-    EXPECT_EQ(form.Accumulator, 7);
+    EXPECT_TRUE(form.calculator().TapeClosed);
+    EXPECT_EQ(form.calculator().Accumulator, 7);
     EXPECT_EQ(form.tape().selected(), 2);
     EXPECT_TRUE(focusedEntry());
 }
@@ -198,14 +195,14 @@ TEST_F(EditingTest, delete_with_missing_neighbours_deletes_only_what_exists)
     form.tape().select(1);
     form.DelButtonClick();
     EXPECT_EQ(linesOf(form.tape()), expand({}));
-    EXPECT_EQ(form.Accumulator, 0);
+    EXPECT_EQ(form.calculator().Accumulator, 0);
 }
 
 struct EditDialogCase {
     const char* what;
     std::string line;
     std::string shownText;
-    char shownOpSign;
+    char shownOpSign; // the mark, 0 for none
 };
 
 class EditDialogOpening : public EditingTest,
@@ -219,7 +216,7 @@ TEST_P(EditDialogOpening, edit_opens_the_dialog_with_the_lines_amount_and_mark)
     platform.showings.clear(); // the showing is cancelled
     form.EditButtonClick();
     EXPECT_EQ(platform.shownText, c.shownText);
-    EXPECT_EQ(platform.shownOpSign, c.shownOpSign);
+    EXPECT_EQ(operatorMark(platform.shownOpSign), c.shownOpSign);
     EXPECT_EQ(linesOf(form.tape()), expand({c.line}));
     EXPECT_EQ(form.tape().selected(), 0);
 }
@@ -237,26 +234,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditingTest, edit_with_enter_rewrites_the_line_in_the_mode_in_force)
 {
     load({"1,234.50 *", "2.00 +"});
-    form.clickPrecision(0);
+    form.clickPrecision(PrecisionMode::Whole);
     form.tape().select(0);
     platform.showings.push_back(typing("\r"));
     form.EditButtonClick();
     EXPECT_EQ(linesOf(form.tape()), expand({"1,235 *", "2.00 +"}));
     EXPECT_EQ(form.tape().selected(), -1);
     // Every step rounds in mode 0: 1234.5 gives 1235, then times 2.
-    EXPECT_EQ(form.Accumulator, 2470);
+    EXPECT_EQ(form.calculator().Accumulator, 2470);
 }
 
 TEST_F(EditingTest, edit_with_minus_changes_the_mark_but_not_pendingop)
 {
     platform.typeAll("10+20+");
-    ASSERT_EQ(form.PendingOp, '+');
+    ASSERT_EQ(form.calculator().PendingOp, Operator::Plus);
     form.tape().select(1);
     platform.showings.push_back(typing("25-"));
     form.EditButtonClick();
     EXPECT_EQ(linesOf(form.tape()), expand({"10.00 +", "25.00 -"}));
-    EXPECT_EQ(form.PendingOp, '+');
-    EXPECT_EQ(form.Accumulator, 35);
+    EXPECT_EQ(form.calculator().PendingOp, Operator::Plus);
+    EXPECT_EQ(form.calculator().Accumulator, 35);
     EXPECT_EQ(platform.editFormView.text(), "25");
     EXPECT_TRUE(focusedEntry());
 }
@@ -269,13 +266,13 @@ TEST_F(EditingTest, edit_of_a_line_without_mark_confirmed_with_enter_writes_no_m
     form.EditButtonClick();
     EXPECT_EQ(form.tape().line(0), std::string(18, ' ') + "7.00 ");
     // The line's blank mark is no operator: the amount below it leaves the result unchanged.
-    EXPECT_EQ(form.Accumulator, 7);
+    EXPECT_EQ(form.calculator().Accumulator, 7);
 }
 
 TEST_F(EditingTest, edit_cancelled_changes_nothing)
 {
     load({"10.00 +", "20.00 +"});
-    form.Accumulator = 5;
+    setCalculatorState(form, {.Accumulator = 5});
     form.tape().select(1);
     platform.showings.push_back([](EditForm& f, vornel::testing::FakeEditFormView& v) {
         typing("99")(f, v);
@@ -284,7 +281,7 @@ TEST_F(EditingTest, edit_cancelled_changes_nothing)
     resetFocus();
     form.EditButtonClick();
     EXPECT_EQ(linesOf(form.tape()), expand({"10.00 +", "20.00 +"}));
-    EXPECT_EQ(form.Accumulator, 5);
+    EXPECT_EQ(form.calculator().Accumulator, 5);
     EXPECT_EQ(form.tape().selected(), 1);
     EXPECT_EQ(platform.editFormView.text(), "99");
     EXPECT_TRUE(focusedEntry());
@@ -301,10 +298,10 @@ TEST_F(EditingTest, insert_above_the_first_line_keeps_it_selected)
     });
     form.InsertButtonClick();
     EXPECT_EQ(platform.shownText, "");
-    EXPECT_EQ(platform.shownOpSign, '+');
+    EXPECT_EQ(platform.shownOpSign, Operator::Plus);
     EXPECT_EQ(linesOf(form.tape()), expand({"2.00 *", "10.00 *", "3.00 +"}));
     EXPECT_EQ(form.tape().selected(), 1);
-    EXPECT_EQ(form.Accumulator, 60);
+    EXPECT_EQ(form.calculator().Accumulator, 60);
     EXPECT_TRUE(focusedEntry());
 }
 
@@ -315,41 +312,43 @@ TEST_F(EditingTest, insert_with_enter_uses_plus)
     platform.showings.push_back(typing("\r"));
     form.InsertButtonClick();
     EXPECT_EQ(linesOf(form.tape()), expand({"10.00 *", "0.00 +", "3.00 +"}));
-    EXPECT_EQ(form.Accumulator, 3);
+    EXPECT_EQ(form.calculator().Accumulator, 3);
 }
 
 TEST_F(EditingTest, delete_of_the_total_line_lets_the_calculation_go_on_with_the_old_pendingop)
 {
     platform.typeAll("12*5-2\r=");
-    ASSERT_TRUE(form.TapeClosed);
-    ASSERT_EQ(form.PendingOp, '+');
+    ASSERT_TRUE(form.calculator().TapeClosed);
+    ASSERT_EQ(form.calculator().PendingOp, Operator::Plus);
     form.tape().select(form.tape().count() - 2);
     form.DelButtonClick();
-    EXPECT_FALSE(form.TapeClosed);
+    EXPECT_FALSE(form.calculator().TapeClosed);
     EXPECT_TRUE(platform.keypadEnabled());
     platform.typeAll("3*");
-    EXPECT_EQ(form.Accumulator, 61);
+    EXPECT_EQ(form.calculator().Accumulator, 61);
     EXPECT_EQ(form.tape().lineText(form.tape().count() - 1), tapeLine("3.00 *"));
 }
 
 TEST_F(EditingTest, clear_tape_on_a_closed_tape_starts_a_new_calculation)
 {
     platform.typeAll("12+5\r=");
-    form.EntryTyped = true;
+    CalculatorState typed = form.calculator();
+    typed.EntryTyped = true;
+    setCalculatorState(form, typed);
     platform.entry.setText("7");
     resetFocus();
     form.ClearTapeButtonClick();
     EXPECT_TRUE(form.tape().empty());
     EXPECT_EQ(platform.text(), "");
     EXPECT_TRUE(focusedEntry());
-    EXPECT_EQ(form.Accumulator, 0);
-    EXPECT_EQ(form.PendingOp, 0);
-    EXPECT_TRUE(form.EntryTyped);
-    EXPECT_FALSE(form.TapeClosed);
+    EXPECT_EQ(form.calculator().Accumulator, 0);
+    EXPECT_EQ(form.calculator().PendingOp, Operator::None);
+    EXPECT_TRUE(form.calculator().EntryTyped);
+    EXPECT_FALSE(form.calculator().TapeClosed);
     EXPECT_TRUE(platform.keypadEnabled());
     platform.typeAll("4/");
     EXPECT_EQ(linesOf(form.tape()), expand({"4.00 /"}));
-    EXPECT_EQ(form.Accumulator, 4);
+    EXPECT_EQ(form.calculator().Accumulator, 4);
 }
 
 struct SearchCase {
@@ -393,7 +392,7 @@ TEST_F(EditingTest, search_again_goes_down_without_wrapping_or_focus)
     platform.showings.push_back(typing("1234.5+"));
     form.Search1Click();
     EXPECT_EQ(form.tape().selected(), 0);
-    EXPECT_EQ(form.PendingOp, '+');
+    EXPECT_EQ(form.calculator().PendingOp, Operator::Plus);
     resetFocus();
     form.Searchagain1Click();
     EXPECT_EQ(form.tape().selected(), 2);

@@ -17,11 +17,13 @@ using vornel::testing::tapeLine;
 
 namespace {
 
+using enum Operator;
+
 struct FactsCase {
     const char* what;
     std::string line; // written short, as tapeLine reads it
     Kind kind;
-    NextOp next;
+    Operator next;
 };
 
 class LineFacts : public ::testing::TestWithParam<FactsCase> {};
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{"total rule", "STARS", TotalRule, Plus},
         FactsCase{"subtotal rule", "RULE", SubtotalRule, Plus},
         FactsCase{"24 stars and a blank read as 0 with no operator", "|************************ ",
-                  Cents32, NoOp},
+                  Cents32, None},
         FactsCase{"25 dashes are an amount under minus", "|-------------------------", Cents32,
                   Minus},
         FactsCase{"cents under plus", "1,234.50 +", Cents32, Plus},
@@ -66,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{"a bare zero resets to plus", "|0*", Cents32, Plus},
         FactsCase{"a zero with separators resets to plus", "|0,-", Cents32, Plus},
         FactsCase{"two zeros do not", "|00*", Cents32, Times},
-        FactsCase{"a subtotal line's mark is no operator", "30.00 =", Cents32, NoOp},
-        FactsCase{"a line of no amount reads as its digits", "|x = 5", Cents32, NoOp},
+        FactsCase{"a subtotal line's mark is no operator", "30.00 =", Cents32, None},
+        FactsCase{"a line of no amount reads as its digits", "|x = 5", Cents32, None},
         FactsCase{"a mark alone", "|+", Cents32, Plus},
         FactsCase{"three decimals", "0.001 +", Value, Plus},
         FactsCase{"a blank inside", "|- 5 +", Cents32, Plus},

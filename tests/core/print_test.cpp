@@ -381,15 +381,11 @@ TEST_F(PrintCommand, tape_unchanged_after_success_and_after_each_failure)
 TEST_F(PrintCommand, changes_no_calculator_state)
 {
     fillTape(3);
-    form.Accumulator = 17;
-    form.PendingOp = '+';
-    form.EntryTyped = true;
+    const CalculatorState state{.Accumulator = 17, .PendingOp = Operator::Plus, .EntryTyped = true};
+    setCalculatorState(form, state);
     fake.setText("12");
     form.click(Control::btnPrint);
-    EXPECT_EQ(form.Accumulator, 17);
-    EXPECT_EQ(form.PendingOp, '+');
-    EXPECT_TRUE(form.EntryTyped);
-    EXPECT_FALSE(form.TapeClosed);
+    EXPECT_EQ(form.calculator(), state);
     EXPECT_EQ(fake.text(), "12");
 }
 

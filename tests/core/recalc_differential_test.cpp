@@ -37,7 +37,7 @@ bool isBareZeroText(std::string_view text)
 }
 
 // The recalculation that reads each line's text, rewriting as it goes.
-Amount recalcOverText(Tape& tape, int precision)
+Amount recalcOverText(Tape& tape, PrecisionMode precision)
 {
     Amount running = 0;
     try {
@@ -57,7 +57,7 @@ Amount recalcOverText(Tape& tape, int precision)
                 amountText = "0";
             }
             const Amount x = ParseAmount(PlainAmountText(amountText));
-            running = operationResult(op, running, x, precision);
+            running = operationResult(operatorOfMark(op), running, x, precision);
             op = isBareZeroText(amountText) ? '+' : lineMark(line);
             ++i;
         }
@@ -88,7 +88,7 @@ public:
         if (pick < 65)
             return std::string(below(2) ? 65 : 80 + below(200), "0123456789,. +-"[below(15)]) +
                    mark();
-        return FormatTapeLine(mark(), amount(), static_cast<int>(below(3)));
+        return FormatTapeLine(mark(), amount(), kPrecisionModes[below(3)]);
     }
 
     unsigned below(unsigned n) { return static_cast<unsigned>(m_random() % n); }
@@ -124,7 +124,7 @@ private:
             return sign * cents(100000000000ULL);
         case 5:
             // Near 10^15, where whole cents stop.
-            return sign * (1e15L - cents(1000000));
+            return sign * (static_cast<Amount>(kWholeCentsBound) - cents(1000000));
         case 6:
             return sign * cents(100000000000000000ULL);
         case 7:
@@ -186,16 +186,18 @@ struct Differential : ::testing::Test {
     // Both walks from the same lines in every mode.
     void expectSameWalks(const Tape& tape, const std::string& what)
     {
-        for (int mode : {ModeWhole, ModeTwoDecimals, ModeFloating}) {
-            SCOPED_TRACE(what + ", mode " + std::to_string(mode));
+        for (PrecisionMode mode : kPrecisionModes) {
+            SCOPED_TRACE(what + ", mode " + std::to_string(static_cast<int>(mode)));
             form.clickPrecision(mode);
             Tape reference = tape;
             const Amount expected = recalcOverText(reference, mode);
             form.tape() = tape;
-            form.Accumulator = 12345;
+            CalculatorState before = form.calculator();
+            before.Accumulator = 12345;
+            setCalculatorState(form, before);
             form.RecalcTape();
-            ASSERT_TRUE(sameBits(form.Accumulator, expected))
-                << form.Accumulator << " against " << expected;
+            ASSERT_TRUE(sameBits(form.calculator().Accumulator, expected))
+                << form.calculator().Accumulator << " against " << expected;
             ASSERT_EQ(linesOf(form.tape()), linesOf(reference));
             ASSERT_EQ(form.tape().selected(), reference.selected());
         }
@@ -259,7 +261,8 @@ TEST_F(Differential, long_tapes_of_whole_cents_give_the_same_bits)
         const std::uint64_t limit = seed % 2 ? 100000000 : 30000000000000000ULL;
         for (int i = 0; i < 5000; ++i) {
             const auto cents = static_cast<Amount>(random() % limit);
-            tape.append(FormatTapeLine(random() % 3 ? '+' : '-', cents / 100, ModeTwoDecimals));
+            tape.append(
+                FormatTapeLine(random() % 3 ? '+' : '-', cents / 100, PrecisionMode::TwoDecimals));
             if (random() % 300 == 0) {
                 tape.append(kSubtotalRule);
                 tape.append("");

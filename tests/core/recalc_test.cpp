@@ -19,9 +19,11 @@ using vornel::testing::tapeLine;
 
 namespace {
 
+using enum PrecisionMode;
+
 struct RecalcCase {
     const char* what;
-    int mode;
+    PrecisionMode mode;
     std::vector<std::string> before;
     std::vector<std::string> after; // empty: the tape is left as it was
     Amount accumulator;
@@ -49,93 +51,109 @@ TEST_P(RecalcWalk, rewrites_the_subtotals_and_total_and_leaves_the_accumulator)
     load(expand(c.before));
     form.RecalcTape();
     EXPECT_EQ(linesOf(form.tape()), expand(c.after.empty() ? c.before : c.after));
-    EXPECT_EQ(form.Accumulator, c.accumulator);
+    EXPECT_EQ(form.calculator().Accumulator, c.accumulator);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tapes, RecalcWalk,
     ::testing::Values(
-        RecalcCase{"empty tape", 1, {}, {}, 0},
-        RecalcCase{"the last mark is not applied", 1, {"5.00 *"}, {}, 5},
-        RecalcCase{
-            "each amount under the mark above it", 1, {"10.00 +", "20.00 -", "5.00 +"}, {}, 25},
+        RecalcCase{"empty tape", TwoDecimals, {}, {}, 0},
+        RecalcCase{"the last mark is not applied", TwoDecimals, {"5.00 *"}, {}, 5},
+        RecalcCase{"each amount under the mark above it",
+                   TwoDecimals,
+                   {"10.00 +", "20.00 -", "5.00 +"},
+                   {},
+                   25},
         RecalcCase{"subtotal line rewritten below the rule",
-                   1,
+                   TwoDecimals,
                    {"10.00 +", "20.00 +", "RULE", "anything", "5.00 +"},
                    {"10.00 +", "20.00 +", "RULE", "30.00 =", "5.00 +"},
                    35},
         RecalcCase{"a times above the rule makes the running result 0",
-                   1,
+                   TwoDecimals,
                    {"10.00 +", "20.00 *", "RULE", "x", "5.00 +"},
                    {"10.00 +", "20.00 *", "RULE", "30.00 =", "5.00 +"},
                    5},
         RecalcCase{"a minus above the rule leaves the running result",
-                   1,
+                   TwoDecimals,
                    {"10.00 +", "20.00 -", "RULE", "x", "5.00 +"},
                    {"10.00 +", "20.00 -", "RULE", "30.00 =", "5.00 +"},
                    35},
         RecalcCase{"total line below the first total rule",
-                   1,
+                   TwoDecimals,
                    {"10.00 +", "20.00 -", "STARS", "old", "STARS"},
                    {"10.00 +", "20.00 -", "STARS", "30.00 <", "STARS"},
                    30},
         RecalcCase{"nothing below the first total block is read or written",
-                   1,
+                   TwoDecimals,
                    {"1.00 +", "STARS", "old", "STARS", "RULE", "keep", "7.00 +", "STARS", "keep2",
                     "STARS"},
                    {"1.00 +", "STARS", "1.00 <", "STARS", "RULE", "keep", "7.00 +", "STARS",
                     "keep2", "STARS"},
                    1},
-        RecalcCase{"a subtotal rule as the last line", 1, {"10.00 +", "20.00 +", "RULE"}, {}, 30},
-        RecalcCase{"a total rule as the last line", 1, {"10.00 +", "STARS"}, {}, 10},
-        RecalcCase{
-            "an empty line ends the walk", 1, {"10.00 +", "|", "5.00 +", "RULE", "x"}, {}, 10},
+        RecalcCase{"a subtotal rule as the last line",
+                   TwoDecimals,
+                   {"10.00 +", "20.00 +", "RULE"},
+                   {},
+                   30},
+        RecalcCase{"a total rule as the last line", TwoDecimals, {"10.00 +", "STARS"}, {}, 10},
+        RecalcCase{"an empty line ends the walk",
+                   TwoDecimals,
+                   {"10.00 +", "|", "5.00 +", "RULE", "x"},
+                   {},
+                   10},
         RecalcCase{"an empty line below a rule is simply replaced",
-                   1,
+                   TwoDecimals,
                    {"10.00 +", "RULE", "|", "5.00 +"},
                    {"10.00 +", "RULE", "10.00 =", "5.00 +"},
                    15},
-        RecalcCase{
-            "a bare '0' resets the operator to plus", 1, {"10.00 *", "|0*", "5.00 +"}, {}, 5},
-        RecalcCase{
-            "a '0' with a blank before it does not", 1, {"10.00 *", "| 0*", "5.00 +"}, {}, 0},
+        RecalcCase{"a bare '0' resets the operator to plus",
+                   TwoDecimals,
+                   {"10.00 *", "|0*", "5.00 +"},
+                   {},
+                   5},
+        RecalcCase{"a '0' with a blank before it does not",
+                   TwoDecimals,
+                   {"10.00 *", "| 0*", "5.00 +"},
+                   {},
+                   0},
         RecalcCase{"',0' is a bare 0 once the separators are gone",
-                   1,
+                   TwoDecimals,
                    {"10.00 *", "|,0*", "5.00 +"},
                    {},
                    5},
         RecalcCase{"thousands separators are removed before parsing",
-                   1,
+                   TwoDecimals,
                    {"1,234.50 +", "1.00 +"},
                    {},
                    1235.5L},
         RecalcCase{"separators and control characters at the ends go before parsing",
-                   1,
+                   TwoDecimals,
                    {"|\t1,2,3.5 ,+", "1.00 +"},
                    {},
                    124.5L},
         RecalcCase{"a long amount text with separators",
-                   2,
+                   Floating,
                    {"|1" + std::string(20, '0') + "," + std::string(60, '0') + " +", "1 +"},
                    {},
                    1e80L},
         RecalcCase{"a line with no operator mark is parsed whole and leaves the next amount out",
-                   1,
+                   TwoDecimals,
                    {"10.00 +", "30.00 =", "5.00 +"},
                    {},
                    3010},
         RecalcCase{"every step is rounded to the mode in force",
-                   0,
+                   Whole,
                    {"10.40 +", "10.40 +", "RULE", "x"},
                    {"10.40 +", "10.40 +", "RULE", "20 ="},
                    20},
         RecalcCase{"floating mode neither rounds nor groups",
-                   2,
+                   Floating,
                    {"1,000.125 +", "0.25 +", "RULE", "x"},
                    {"1,000.125 +", "0.25 +", "RULE", "1000.375 ="},
                    1000.375L},
         RecalcCase{"a rule as the first line",
-                   1,
+                   TwoDecimals,
                    {"RULE", "x", "4.00 /", "2.00 +"},
                    {"RULE", "0.00 =", "4.00 /", "2.00 +"},
                    2}),
@@ -145,12 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
 // its old text, and Accumulator keeps the value reached before the faulty step.
 TEST_F(RecalcTest, overflow_keeps_what_was_done)
 {
-    form.clickPrecision(2);
+    form.clickPrecision(PrecisionMode::Floating);
     load(expand({"5.00 +", "RULE", "x", "1E4900 *", "1E4900 +", "RULE", "old"}));
     form.RecalcTape();
     EXPECT_EQ(linesOf(form.tape()),
               expand({"5.00 +", "RULE", "5 =", "1E4900 *", "1E4900 +", "RULE", "old"}));
-    EXPECT_EQ(form.Accumulator, 1e4900L);
+    EXPECT_EQ(form.calculator().Accumulator, 1e4900L);
 }
 
 TEST_F(RecalcTest, leaves_calculator_flags_keypad_and_view_alone)
@@ -162,17 +180,15 @@ TEST_F(RecalcTest, leaves_calculator_flags_keypad_and_view_alone)
     lines.push_back(tapeLine("x"));
     load(lines);
     form.tape().setTop(10);
-    form.PendingOp = '*';
-    form.EntryTyped = true;
-    form.TapeClosed = true;
+    setCalculatorState(form,
+                       {.PendingOp = Operator::Times, .EntryTyped = true, .TapeClosed = true});
     platform.entry.setText("12");
     int focusCalls = platform.focusCalls;
     form.RecalcTape();
-    EXPECT_EQ(form.Accumulator, 40);
+    const CalculatorState after{
+        .Accumulator = 40, .PendingOp = Operator::Times, .EntryTyped = true, .TapeClosed = true};
+    EXPECT_EQ(form.calculator(), after);
     EXPECT_EQ(form.tape().line(41), tapeLine("40.00 ="));
-    EXPECT_EQ(form.PendingOp, '*');
-    EXPECT_TRUE(form.EntryTyped);
-    EXPECT_TRUE(form.TapeClosed);
     EXPECT_EQ(platform.text(), "12");
     EXPECT_TRUE(platform.enabled.empty());
     EXPECT_EQ(platform.focusCalls, focusCalls);

@@ -118,7 +118,7 @@ TEST(ShortReading, reads_tape_lines_of_every_mode_as_the_c_library_does)
         if (i % 3 == 0) {
             value /= static_cast<Amount>(random() % 1000 + 1);
         }
-        for (const int mode : {ModeWhole, ModeTwoDecimals, ModeFloating}) {
+        for (const PrecisionMode mode : kPrecisionModes) {
             std::string line = FormatTapeLine('+', value, mode);
             line.pop_back();
             const std::string plain = PlainAmountText(line);

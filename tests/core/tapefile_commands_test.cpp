@@ -61,10 +61,10 @@ TEST_F(TapeFileCommands, a_closed_tape_comes_back_closed_with_its_total_worked_o
                                        kStars, "                999.00 <", kStars}));
     p.focus = Control::LoadButton;
     EXPECT_EQ(load("closed.tap"), "");
-    EXPECT_TRUE(p.form->TapeClosed);
+    EXPECT_TRUE(p.form->calculator().TapeClosed);
     EXPECT_FALSE(p.keypadEnabled());
-    EXPECT_EQ(p.form->PendingOp, '-');
-    EXPECT_EQ(p.form->Accumulator, 30);
+    EXPECT_EQ(p.form->calculator().PendingOp, Operator::Minus);
+    EXPECT_EQ(p.form->calculator().Accumulator, 30);
     EXPECT_EQ(p.lines()[3], "                 30.00 <");
     EXPECT_EQ(p.form->tape().selected(), 4);
     EXPECT_EQ(p.focus, Control::edtExpression);
@@ -72,14 +72,14 @@ TEST_F(TapeFileCommands, a_closed_tape_comes_back_closed_with_its_total_worked_o
 
 TEST_F(TapeFileCommands, an_open_tape_comes_back_open_with_its_pending_operator)
 {
-    p.form->TapeClosed = true;
+    setCalculatorState(*p.form, {.TapeClosed = true});
     p.form->EnableKeypad(false);
     writeFile("open.tap", fileLines({"                 10.00 +", "                 20.00 *",
                                      kDashes, "                 30.00 =", "", ""}));
     EXPECT_EQ(load("open.tap"), "");
-    EXPECT_FALSE(p.form->TapeClosed);
+    EXPECT_FALSE(p.form->calculator().TapeClosed);
     EXPECT_TRUE(p.keypadEnabled());
-    EXPECT_EQ(p.form->PendingOp, '*');
+    EXPECT_EQ(p.form->calculator().PendingOp, Operator::Times);
     EXPECT_EQ(p.form->tape().count(), 6u);
     EXPECT_EQ(p.form->tape().selected(), 5);
 }
@@ -87,7 +87,7 @@ TEST_F(TapeFileCommands, an_open_tape_comes_back_open_with_its_pending_operator)
 struct PendingOpCase {
     const char* what;
     std::vector<std::string> lines;
-    char op;
+    char op; // the mark, 0 for none
 };
 
 class PendingOpFromFile : public TapeFileCommands,
@@ -98,9 +98,9 @@ TEST_P(PendingOpFromFile, pending_operator_from_the_nearest_operator_mark)
 {
     const PendingOpCase& c = GetParam();
     writeFile("ops.tap", fileLines(c.lines));
-    p.form->PendingOp = '/';
+    setCalculatorState(*p.form, {.PendingOp = Operator::Divide});
     EXPECT_EQ(load("ops.tap"), "");
-    EXPECT_EQ(p.form->PendingOp, c.op);
+    EXPECT_EQ(operatorMark(p.form->calculator().PendingOp), c.op);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +126,7 @@ TEST_F(TapeFileCommands, a_total_rule_then_an_empty_line_loads_open)
 {
     writeFile("t.tap", fileLines({"1 +", kStars, "1 <", kStars, ""}));
     EXPECT_EQ(load("t.tap"), "");
-    EXPECT_FALSE(p.form->TapeClosed);
+    EXPECT_FALSE(p.form->calculator().TapeClosed);
     EXPECT_TRUE(p.keypadEnabled());
 }
 
@@ -137,18 +137,17 @@ TEST_F(TapeFileCommands, an_empty_file_ends_with_list_index_out_of_bounds)
     for (const char* bytes : {"", "\x1a"
                                   "12.50 +\r\n"}) {
         p.form->tape().append("old");
-        p.form->TapeClosed = true;
+        setCalculatorState(*p.form,
+                           {.Accumulator = 7, .PendingOp = Operator::Times, .TapeClosed = true});
         p.form->EnableKeypad(false);
-        p.form->PendingOp = '*';
-        p.form->Accumulator = 7;
         p.focus = Control::LoadButton;
         writeFile("empty.tap", bytes);
         EXPECT_EQ(load("empty.tap"), "List index out of bounds");
         EXPECT_EQ(p.form->tape().count(), 0u);
-        EXPECT_FALSE(p.form->TapeClosed);
+        EXPECT_FALSE(p.form->calculator().TapeClosed);
         EXPECT_TRUE(p.keypadEnabled());
-        EXPECT_EQ(p.form->PendingOp, '*');
-        EXPECT_EQ(p.form->Accumulator, 7);
+        EXPECT_EQ(p.form->calculator().PendingOp, Operator::Times);
+        EXPECT_EQ(p.form->calculator().Accumulator, 7);
         EXPECT_EQ(p.focus, Control::LoadButton);
         EXPECT_EQ(p.form->SaveDialog1.fileName, path("empty.tap"));
     }
@@ -158,16 +157,15 @@ TEST_F(TapeFileCommands, a_read_error_keeps_the_state_and_the_new_name)
 {
     fs::create_directory(path("folder.tap"));
     p.form->tape().append("old");
-    p.form->PendingOp = '-';
-    p.form->Accumulator = 3;
-    p.form->TapeClosed = true;
+    setCalculatorState(*p.form,
+                       {.Accumulator = 3, .PendingOp = Operator::Minus, .TapeClosed = true});
     p.focus = Control::LoadButton;
     EXPECT_EQ(load("folder.tap"), "File access denied");
     EXPECT_EQ(p.form->tape().count(), 0u);
-    EXPECT_FALSE(p.form->TapeClosed);
+    EXPECT_FALSE(p.form->calculator().TapeClosed);
     EXPECT_TRUE(p.keypadEnabled());
-    EXPECT_EQ(p.form->PendingOp, '-');
-    EXPECT_EQ(p.form->Accumulator, 3);
+    EXPECT_EQ(p.form->calculator().PendingOp, Operator::Minus);
+    EXPECT_EQ(p.form->calculator().Accumulator, 3);
     EXPECT_EQ(p.form->tape().selected(), -1);
     EXPECT_EQ(p.focus, Control::LoadButton);
     EXPECT_EQ(p.form->SaveDialog1.fileName, path("folder.tap"));
@@ -180,18 +178,43 @@ TEST_F(TapeFileCommands, a_missing_file_is_file_not_found)
     EXPECT_EQ(p.form->tape().count(), 0u);
 }
 
+// A file named on the command line: its error names it as it was given, where Load's error box
+// says only what the dialog's file did.
+TEST_F(TapeFileCommands, the_command_lines_file_is_named_in_its_error)
+{
+    fs::create_directory(path("folder.tap"));
+    writeFile("empty.tap", "");
+    const struct {
+        std::string given;
+        std::string error;
+    } cases[] = {
+        {path("missing.tap"), path("missing.tap") + ": File not found"},
+        {path("folder.tap"), path("folder.tap") + ": File access denied"},
+        {path("empty.tap"), path("empty.tap") + ": List index out of bounds"},
+        {path("no/such/folder.tap"), path("no/such/folder.tap") + ": Invalid filename"},
+        // Nothing to name.
+        {"", "File not found"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { p.form->loadTapeFile(c.given); }), c.error) << c.given;
+        EXPECT_EQ(p.form->OpenDialog1.fileName, c.given);
+    }
+    p.fileAnswers.push_back(path("missing.tap"));
+    EXPECT_EQ(errorOf([&] { p.form->LoadButtonClick(); }), "File not found");
+}
+
 TEST_F(TapeFileCommands, cancelled_dialogs_change_nothing_but_the_focus)
 {
     p.form->tape().append("                 12.50 +");
     p.form->tape().select(0);
-    p.form->PendingOp = '+';
+    setCalculatorState(*p.form, {.PendingOp = Operator::Plus});
     p.focus = Control::LoadButton;
     p.fileAnswers = {"", ""};
     EXPECT_EQ(errorOf([&] { p.form->LoadButtonClick(); }), "");
     EXPECT_EQ(errorOf([&] { p.form->SaveButtonClick(); }), "");
     EXPECT_EQ(p.lines(), std::vector<std::string>{"                 12.50 +"});
     EXPECT_EQ(p.form->tape().selected(), 0);
-    EXPECT_EQ(p.form->PendingOp, '+');
+    EXPECT_EQ(p.form->calculator().PendingOp, Operator::Plus);
     EXPECT_EQ(p.focus, Control::edtExpression);
 }
 
@@ -226,7 +249,7 @@ TEST_F(TapeFileCommands, subtotal_after_a_loaded_empty_last_line)
 {
     writeFile("e.tap", fileLines({"                 12.50 +", ""}));
     EXPECT_EQ(load("e.tap"), "");
-    EXPECT_EQ(p.form->PendingOp, '+');
+    EXPECT_EQ(p.form->calculator().PendingOp, Operator::Plus);
     p.form->btnEqualsClick();
     EXPECT_EQ(p.lines(), (std::vector<std::string>{"                 12.50 +", "", kDashes,
                                                    "                 12.50 ="}));

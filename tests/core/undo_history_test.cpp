@@ -3,6 +3,7 @@
 // stacks and keep the count of bytes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/undo_history.h"
@@ -20,7 +21,7 @@ FormState stateWithBlock(std::size_t bytes, char fill)
     tape.append(std::string(bytes, fill));
     FormState s;
     s.tape = tape.state();
-    s.Accumulator = fill;
+    s.calculator.Accumulator = fill;
     return s;
 }
 
@@ -30,7 +31,7 @@ TEST(UndoHistory, keeps_the_last_100_steps)
     FormState s;
     for (int i = 0; i < 105; ++i) {
         FormState before;
-        before.Accumulator = i;
+        before.calculator.Accumulator = i;
         history.recordStep(before, s);
     }
     EXPECT_EQ(history.undoDepth(), 100u);
@@ -39,7 +40,7 @@ TEST(UndoHistory, keeps_the_last_100_steps)
     for (int i = 0; i < 100; ++i)
         back = history.undo(FormState{});
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->Accumulator, 5);
+    EXPECT_EQ(back->calculator.Accumulator, 5);
     EXPECT_FALSE(history.undo(FormState{}));
 }
 
@@ -52,8 +53,8 @@ TEST(UndoHistory, the_oldest_steps_go_when_the_kept_blocks_pass_the_budget)
     // Each step holds a block of 40 kB the tape does not share: two fit in 100 kB.
     EXPECT_EQ(history.undoDepth(), 2u);
     EXPECT_LE(history.bytesKept(), 100000u);
-    EXPECT_EQ(history.undo(FormState{})->Accumulator, 'd');
-    EXPECT_EQ(history.undo(FormState{})->Accumulator, 'c');
+    EXPECT_EQ(history.undo(FormState{})->calculator.Accumulator, 'd');
+    EXPECT_EQ(history.undo(FormState{})->calculator.Accumulator, 'c');
     EXPECT_EQ(history.bytesKept(), 0u);
 }
 
@@ -86,11 +87,32 @@ TEST(UndoHistory, a_new_step_clears_redo_and_redo_keeps_the_count)
     const std::size_t kept = history.bytesKept();
     ASSERT_TRUE(history.undo(b));
     EXPECT_TRUE(history.canRedo());
-    EXPECT_EQ(history.redo(a)->Accumulator, 'b');
+    EXPECT_EQ(history.redo(a)->calculator.Accumulator, 'b');
     EXPECT_EQ(history.bytesKept(), kept);
     ASSERT_TRUE(history.undo(b));
     history.recordStep(a, b);
     EXPECT_FALSE(history.canRedo());
+}
+
+// A step is told by what the state block shows: a zero that became a negative zero is a change,
+// and a NaN that stays a NaN is none, where the amounts' own comparison says the opposite.
+TEST(FormState, compares_the_accumulator_as_the_state_block_shows_it)
+{
+    FormState zero;
+    FormState negativeZero;
+    negativeZero.calculator.Accumulator = -0.0L;
+    EXPECT_TRUE(zero.calculator == negativeZero.calculator);
+    EXPECT_FALSE(zero.sameAs(negativeZero));
+
+    FormState nan;
+    nan.calculator.Accumulator = std::numeric_limits<vornel::Amount>::quiet_NaN();
+    FormState otherNan = nan;
+    EXPECT_FALSE(nan.calculator == otherNan.calculator);
+    EXPECT_TRUE(nan.sameAs(otherNan));
+
+    FormState pending;
+    pending.calculator.PendingOp = vornel::Operator::Plus;
+    EXPECT_FALSE(zero.sameAs(pending));
 }
 
 } // namespace

@@ -185,9 +185,10 @@ TEST_F(UndoProperty, undo_gives_the_script_without_its_last_step_and_redo_the_sc
         for (int n = 0; n <= length + 20 && last.empty(); ++n) {
             // An action's lines before its last (a line selected, a dialog's answer, the
             // clipboard's text) prepare it: only its last line can be the step.
-            std::vector<std::string> a = maker.action(probe.session().form().tape().count(),
-                                                      probe.session().form().precisionMode(),
-                                                      probe.session().entryText().size());
+            std::vector<std::string> a =
+                maker.action(probe.session().form().tape().count(),
+                             precisionItemOf(probe.session().form().precisionMode()),
+                             probe.session().entryText().size());
             for (std::size_t k = 0; k + 1 < a.size(); ++k) {
                 probe.run(a[k]);
                 script.push_back(a[k]);

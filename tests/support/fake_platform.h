@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator_hook.h"
 #include "core/editform.h"
 #include "core/form.h"
 #include "core/platform.h"
@@ -211,7 +212,7 @@ public:
     int editFormShown = 0;
     // The dialog's text and OpSign as the caller set them before the last showing.
     std::string shownText;
-    char shownOpSign = 0;
+    Operator shownOpSign = Operator::None;
 
 private:
     EditForm m_editForm;

@@ -89,10 +89,10 @@ void ScriptRunner::dump()
     m_out << "entry " << escaped(s.entry) << "\n";
     m_out << "caret " << s.caret << ' ' << s.selection << "\n";
     m_out << "focus " << s.focus << "\n";
-    m_out << "accumulator " << amountText(s.accumulator) << "\n";
-    m_out << "pendingop " << opText(s.pendingOp) << "\n";
-    m_out << "entrytyped " << (s.entryTyped ? "true" : "false") << "\n";
-    m_out << "tapeclosed " << (s.tapeClosed ? "true" : "false") << "\n";
+    m_out << "accumulator " << amountText(s.calculator.Accumulator) << "\n";
+    m_out << "pendingop " << opText(vornel::operatorMark(s.calculator.PendingOp)) << "\n";
+    m_out << "entrytyped " << (s.calculator.EntryTyped ? "true" : "false") << "\n";
+    m_out << "tapeclosed " << (s.calculator.TapeClosed ? "true" : "false") << "\n";
     m_out << "keypad " << s.keypad << "\n";
     m_out << "groups " << s.groups[0] << ' ' << s.groups[1] << ' ' << s.groups[2] << "\n";
     m_out << "editform " << escaped(s.editformText) << ' ' << opText(s.opSign) << "\n";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calculator_state.h"
 #include "core/controls.h"
 #include "core/number/amount.h"
 #include "script_error.h"
@@ -36,10 +37,7 @@ struct ShownState {
     std::size_t caret = 0;
     std::size_t selection = 0;
     std::string focus;
-    vornel::Amount accumulator = 0;
-    char pendingOp = 0;
-    bool entryTyped = false;
-    bool tapeClosed = false;
+    vornel::CalculatorState calculator;
     std::string keypad; // "enabled" or "disabled"
     int groups[3] = {0, 0, 0};
     std::string editformText;

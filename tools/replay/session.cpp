@@ -210,7 +210,7 @@ void Session::clickRadio(Control group, int item)
 {
     setFocus(group);
     if (group == Control::PrecisionGroup)
-        runGuarded([&] { m_form->clickPrecision(item); });
+        runGuarded([&] { m_form->clickPrecision(vornel::precisionModeOfItem(item)); });
     else if (group == Control::PrintSelectGroup)
         m_form->clickPrintSelect(item);
     else
@@ -265,16 +265,13 @@ ShownState Session::shownState() const
     s.caret = m_entry.caret();
     s.selection = m_entry.selectionLength();
     s.focus = m_focus;
-    s.accumulator = m_form->Accumulator;
-    s.pendingOp = m_form->PendingOp;
-    s.entryTyped = m_form->EntryTyped;
-    s.tapeClosed = m_form->TapeClosed;
+    s.calculator = m_form->calculator();
     s.keypad = keypadEnabled() ? "enabled" : "disabled";
-    s.groups[0] = m_form->precisionMode();
+    s.groups[0] = vornel::precisionItemOf(m_form->precisionMode());
     s.groups[1] = m_form->printSelect();
     s.groups[2] = m_form->printColumns();
     s.editformText = m_edit1.text();
-    s.opSign = m_editForm.OpSign;
+    s.opSign = vornel::operatorMark(m_editForm.OpSign);
     return s;
 }
 

@@ -590,10 +590,7 @@ ShownState WindowSession::shownState() const
     s.focus = focusName();
 
     const vornel::Form& form = m_window->form();
-    s.accumulator = form.Accumulator;
-    s.pendingOp = form.PendingOp;
-    s.entryTyped = form.EntryTyped;
-    s.tapeClosed = form.TapeClosed;
+    s.calculator = form.calculator();
 
     int enabled = 0;
     for (Control c : vornel::kKeypad)
@@ -607,7 +604,7 @@ ShownState WindowSession::shownState() const
         s.groups[g] = m_window->radioGroup(groups[g])->checkedId();
 
     s.editformText = bytesOf(m_editForm->edit1()->text());
-    s.opSign = m_editForm->editForm().OpSign;
+    s.opSign = vornel::operatorMark(m_editForm->editForm().OpSign);
     return s;
 }
 

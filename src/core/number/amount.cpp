@@ -190,7 +190,7 @@ void appendNumberForm(std::string& out, DecimalDigits digits, bool negative, int
 
 } // namespace
 
-std::string AmountField(Amount value, int mode)
+std::string AmountField(Amount value, PrecisionMode mode)
 {
     std::string text;
     text.reserve(kFieldWidth + 2);
@@ -202,10 +202,10 @@ std::string AmountField(Amount value, int mode)
         const DecimalDigits reading = value == 0 ? DecimalDigits{} : fieldReading(value);
         const bool negative = std::signbit(value);
         switch (mode) {
-        case ModeWhole:
+        case PrecisionMode::Whole:
             appendNumberForm(text, reading, negative, 0);
             break;
-        case ModeTwoDecimals:
+        case PrecisionMode::TwoDecimals:
             appendNumberForm(text, reading, negative, 2);
             break;
         default:
@@ -216,7 +216,7 @@ std::string AmountField(Amount value, int mode)
     return rightAligned(std::move(text), kFieldWidth);
 }
 
-std::string FormatTapeLine(char mark, Amount value, int mode)
+std::string FormatTapeLine(char mark, Amount value, PrecisionMode mode)
 {
     // The field pads on the left only, so it has no trailing blank to remove.
     std::string line = AmountField(value, mode);
@@ -404,11 +404,13 @@ std::string PlainAmountText(std::string_view text)
     return plain;
 }
 
-Amount parsePlainAmount(std::string_view text)
+namespace {
+
+// Removing every "," and then trimming the characters 0 to 32 leaves the text between the first
+// and the last character that is neither, with its inner "," removed: that text, its inner ","
+// still in it.
+std::string_view trimmedPlainText(std::string_view text)
 {
-    // Removing every "," and then trimming the characters 0 to 32 leaves the text between the
-    // first and the last character that is neither, with its inner "," removed; the short way
-    // passes over those.
     auto trimmed = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
     std::size_t first = 0;
     std::size_t last = text.size();
@@ -424,11 +426,65 @@ Amount parsePlainAmount(std::string_view text)
     while (last > first && trimmed(text[last - 1])) {
         --last;
     }
-    if (const std::optional<Amount> value =
-            shortDecimalValue(text.substr(first, last - first), ',')) {
+    return text.substr(first, last - first);
+}
+
+} // namespace
+
+Amount parsePlainAmount(std::string_view text)
+{
+    // The short way passes over the inner separators.
+    if (const std::optional<Amount> value = shortDecimalValue(trimmedPlainText(text), ',')) {
         return *value;
     }
     return ParseAmount(PlainAmountText(text));
+}
+
+std::optional<std::int64_t> plainCents(std::string_view text)
+{
+    const std::string_view plain = trimmedPlainText(text);
+    const char* p = plain.data();
+    const char* end = p + plain.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::int64_t value = 0;
+    int digits = 0;
+    for (; p != end && *p != '.'; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            value = value * 10 + (*p - '0');
+            ++digits;
+            if (value >= kWholeCentsBound) {
+                return std::nullopt;
+            }
+        } else if (*p != ',' || digits == 0) {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    int decimals = 0;
+    if (p != end) {
+        for (++p; p != end; ++p) {
+            if (*p < '0' || *p > '9' || ++decimals > 2) {
+                return std::nullopt;
+            }
+            value = value * 10 + (*p - '0');
+        }
+        if (decimals == 0) {
+            return std::nullopt;
+        }
+    }
+    for (; decimals < 2; ++decimals) {
+        value *= 10;
+    }
+    if (negative && value == 0) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 } // namespace vornel

@@ -8,7 +8,9 @@
 // separator always ",".
 #pragma once
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,17 +21,20 @@ using Amount = long double;
 static_assert(std::numeric_limits<Amount>::digits == 64,
               "Vornel needs the 80-bit extended long double of x86 (GCC, Clang or MinGW-w64)");
 
-// Precision modes, the items of the "Prec" radio group.
-enum PrecisionMode : int { ModeWhole = 0, ModeTwoDecimals = 1, ModeFloating = 2 };
+// The precision mode, which the "Prec" radio group chooses: whole numbers, two decimals, or
+// floating.
+enum class PrecisionMode { Whole, TwoDecimals, Floating };
+inline constexpr PrecisionMode kPrecisionModes[] = {
+    PrecisionMode::Whole, PrecisionMode::TwoDecimals, PrecisionMode::Floating};
 
-// Tape text of an amount: mode 0 and 1 are the number form with 0 or 2 decimals and "," between
-// groups of thousands, mode 2 the general form with 15 significant digits. Right-aligned in a
-// field of 22 characters; a longer text is not cut.
-std::string AmountField(Amount value, int mode);
+// Tape text of an amount: Whole and TwoDecimals are the number form with 0 or 2 decimals and ","
+// between groups of thousands, Floating the general form with 15 significant digits. Right-aligned
+// in a field of 22 characters; a longer text is not cut.
+std::string AmountField(Amount value, PrecisionMode mode);
 
 // An amount line: AmountField in the given mode, one blank, the mark. 24 characters for an amount
 // whose text fits the field.
-std::string FormatTapeLine(char mark, Amount value, int mode);
+std::string FormatTapeLine(char mark, Amount value, PrecisionMode mode);
 
 // Plain fixed-point text with exactly `decimals` decimals and no thousands separator,
 // right-aligned in `width` characters (at most 255); from 2^120 up the scientific form.
@@ -49,5 +54,16 @@ std::string PlainAmountText(std::string_view text);
 
 // ParseAmount(PlainAmountText(text)), building no string for the common tape line.
 Amount parsePlainAmount(std::string_view text);
+
+// Amounts below this magnitude, 15 integer digits, are whole cents that 64-bit integers hold and
+// sum exactly as the 80-bit amounts rounded to two decimals do.
+inline constexpr std::int64_t kWholeCentsBound = 1'000'000'000'000'000;
+
+// The cents of the common amount text, read without building a number first: trimmed as
+// parsePlainAmount trims it, an optional sign, integer digits below kWholeCentsBound with
+// separators among them, and optionally "." with one or two decimals. Such a text reads as the
+// amount nearest to cents / 100, which is that quotient correctly rounded. Nothing for any other
+// text, and for a zero with "-", which reads as a negative zero.
+std::optional<std::int64_t> plainCents(std::string_view text);
 
 } // namespace vornel
