@@ -1,6 +1,6 @@
-// Any sequence of valid vornel-replay actions, the bytes choosing each action and its argument,
-// with loads of files whose content comes from the input: no crash, and the state after every
-// action self-consistent.
+// Any sequence of valid vornel-replay actions, the bytes choosing each action and its argument
+// through the tests' script maker, with loads of files whose content comes from the input: no
+// crash, and the state after every action self-consistent.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,28 +13,14 @@
 
 #include "core/tape.h"
 #include "fuzz_check.h"
+#include "script_maker.h"
 #include "session.h"
 
 using vornel::testing::check;
 
 namespace {
 
-const char* const kButtons[] = {
-    "btn0",         "btn1",        "btn5",         "btn9",         "btnDecimal",
-    "btnPlus",      "btnMinus",    "btnMultiply",  "btnDivide",    "btnEnter",
-    "ItogButton",   "SpaceButton", "btnClear",     "btnBackSpace", "ClearTapeButton",
-    "RewindButton", "EditButton",  "InsertButton", "DelButton",    "SaveButton",
-    "LoadButton",   "btnPrint",
-};
-const char* const kMenus[] = {"Insert1", "Edit2",       "Delete1", "Search1", "Searchagain1",
-                              "Rewind1", "CleearTape1", "Load1",   "Save1",   "Print1",
-                              "Undo1",   "Redo1",       "CopyTape1", "CopyAmounts1",
-                              "PasteAmounts1"};
-// The pieces of a clipboard text: amounts, separators, line breaks and what is no amount.
-const char* const kClipboardPieces[] = {"1", "2.5", ",", " ", "-", "\\n", "x", ".", "000"};
-const char kKeys[] = "0123456789.+-*/=E,a";
-
-void checkState(const replay::Session& s)
+void checkState(const vornel::replay::Session& s)
 {
     const vornel::CalculatorState& c = s.form().calculator();
     const vornel::Tape& t = s.form().tape();
@@ -88,7 +74,7 @@ bool sameAmount(const std::string& text, long double v)
 }
 
 // A dumped state block agrees with the state it was printed from.
-void checkDump(const std::string& out, const replay::Session& s)
+void checkDump(const std::string& out, const vornel::replay::Session& s)
 {
     const vornel::CalculatorState& c = s.form().calculator();
     const vornel::Tape& t = s.form().tape();
@@ -137,113 +123,57 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char* d = mkdtemp(tmpl);
         return std::string(d ? d : "/tmp");
     }();
+    using vornel::testing::ScriptAction;
     std::ostringstream sink;
-    replay::Session session(sink);
-    session.run("port lpt1 " + dir + "/lpt1.out", 1);
-    std::size_t i = 0;
-    int line = 2;
-    auto next = [&]() -> unsigned { return i < size ? data[i++] : 0; };
-    try {
-        while (i < size && !session.closed()) {
-            unsigned op = next();
-            switch (op % 16) {
-            case 0:
-            case 1:
-            case 2:
-            case 3:
-            case 4:
-                session.run(std::string("key ") + kKeys[next() % (sizeof kKeys - 1)], line);
-                break;
-            case 5:
-                session.run("key Enter", line);
-                break;
-            case 6:
-                session.run("key Space", line);
-                break;
-            case 7:
-                session.run("key Backspace", line);
-                break;
-            case 8:
-                session.run(std::string("click ") + kButtons[next() % std::size(kButtons)], line);
-                break;
-            case 9:
-                session.run("precision " + std::to_string(next() % 3), line);
-                break;
-            case 10: {
-                std::size_t n = session.form().tape().count();
-                if (n)
-                    session.run("select " + std::to_string(next() % n), line);
-                break;
-            }
-            case 11: {
-                // A dialog answer, then a command that may take it.
-                unsigned which = next() % 4;
-                if (which == 0) {
-                    std::string tokens = "editform";
-                    unsigned count = next() % 4;
-                    const char* const toks[] = {"12.5",   "Enter", "Minus", "Esc",
-                                                "Delete", "Home",  "7",     "Plus"};
-                    for (unsigned k = 0; k < count; ++k)
-                        tokens += std::string(" ") + toks[next() % 8];
-                    tokens += " Enter";
-                    session.run(tokens, line);
-                    session.run(std::string("menu ") + kMenus[next() % 4], line);
-                } else if (which == 1) {
-                    // A file whose bytes are the next chunk of the input.
-                    std::size_t len = std::min<std::size_t>(next() * 4, size - i);
-                    std::ofstream(dir + "/in.tap", std::ios::binary)
-                        .write(reinterpret_cast<const char*>(data + i),
-                               static_cast<std::streamsize>(len));
-                    i += len;
-                    session.run("openfile " + dir + "/in.tap", line);
-                    session.run("click LoadButton", line);
-                } else if (which == 2) {
-                    session.run("savefile " + dir + "/out.tap", line);
-                    session.run("menu Save1", line);
-                } else {
-                    session.run("columns " + std::to_string(next() % 3), line);
-                    session.run("click btnPrint", line);
-                }
-                break;
-            }
-            case 12:
-                if (next() % 3 == 0) {
-                    // Another program's text on the clipboard, then a paste or a copy.
-                    std::string text = "clipboard ";
-                    for (unsigned k = next() % 6; k > 0; --k)
-                        text += kClipboardPieces[next() % std::size(kClipboardPieces)];
-                    session.run(text, line);
-                    session.run(next() % 2 ? "paste" : "copy", line);
-                } else {
-                    session.run(std::string("menu ") + kMenus[next() % std::size(kMenus)], line);
-                }
-                break;
-            case 13: {
-                std::size_t len = session.entryText().size();
-                std::size_t p = len ? next() % (len + 1) : 0;
-                session.run("caret " + std::to_string(p) + " " +
-                                std::to_string(len - p ? next() % (len - p + 1) : 0),
-                            line);
-                break;
-            }
-            case 14:
-                sink.str("");
-                session.run("dump", line);
-                checkDump(sink.str(), session);
-                break;
-            default:
-                session.run("key =", line);
-                break;
-            }
-            ++line;
-            checkState(session);
-            if (sink.tellp() > (1 << 20))
-                sink.str("");
+    vornel::replay::Session session(sink);
+    int lineNumber = 0;
+    // Each line is played and the state checked after it; a dumped state block is checked
+    // against the state it was printed from. A line the script reader refuses ends the input:
+    // an answer that no dialog took is the script's fault, not the program's.
+    auto play = [&](const std::string& line) {
+        const bool dump = line == "dump";
+        if (dump)
+            sink.str("");
+        try {
+            session.run(line, ++lineNumber);
+        } catch (const vornel::replay::ScriptError&) {
+            return false;
         }
-        if (!session.closed())
+        if (dump)
+            checkDump(sink.str(), session);
+        checkState(session);
+        if (sink.tellp() > (1 << 20))
+            sink.str("");
+        return true;
+    };
+    vornel::testing::ByteChoices choices(data, size);
+    vornel::testing::ScriptMaker maker(choices, session, play,
+                                       {{{ScriptAction::Typing, 5},
+                                         {ScriptAction::Key, 3},
+                                         {ScriptAction::Click, 2},
+                                         {ScriptAction::Menu, 1},
+                                         {ScriptAction::Precision, 1},
+                                         {ScriptAction::Columns, 1},
+                                         {ScriptAction::Select, 1},
+                                         {ScriptAction::Caret, 1},
+                                         {ScriptAction::EditCommand, 1},
+                                         {ScriptAction::Search, 1},
+                                         {ScriptAction::Save, 1},
+                                         {ScriptAction::Load, 1},
+                                         {ScriptAction::Print, 1},
+                                         {ScriptAction::Dump, 1},
+                                         {ScriptAction::Clipboard, 1}},
+                                        {dir + "/out.tap"},
+                                        {},
+                                        dir + "/in.tap"});
+    maker.emit("port lpt1 " + dir + "/lpt1.out");
+    while (!choices.usedUp() && !maker.stopped())
+        maker.action();
+    if (!maker.stopped()) {
+        try {
             session.finish();
-    } catch (const replay::ScriptError&) {
-        // An answer that no dialog took is the script's fault, not the program's.
+        } catch (const vornel::replay::ScriptError&) {
+        }
     }
     return 0;
 }

@@ -14,13 +14,13 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 
@@ -43,7 +43,8 @@ MainWindow::MainWindow(vornel::Printers* printers)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
-      m_handlers([this](const QString& message) { showErrorBox(this, message); })
+      m_handlers([this](const QString& message) { showErrorBox(this, message); }),
+      m_printFileFolder(printers ? QDir::currentPath() : QDir::homePath())
 {
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
@@ -387,13 +388,8 @@ bool MainWindow::executeFileDialog(vornel::FileDialog& settings)
 
 QPrinter& MainWindow::printer()
 {
-    if (!m_printer) {
+    if (!m_printer)
         m_printer = std::make_unique<QPrinter>();
-        // With no printer installed the print dialog prints to a PDF file; without a name it
-        // offers the home folder itself, which it then refuses, so OK could not end it.
-        if (QPrinterInfo::availablePrinterNames().isEmpty())
-            m_printer->setOutputFileName(QDir::home().filePath(QStringLiteral("Vornel tape.pdf")));
-    }
     return *m_printer;
 }
 
@@ -405,11 +401,42 @@ QString MainWindow::documentName() const
     return QFileInfo(qtPath(file)).fileName();
 }
 
-bool MainWindow::executePrintDialog()
+// A tape file that is itself named ".pdf" keeps its whole name before the ".pdf", so that the
+// print does not overwrite the tape.
+QString MainWindow::pdfFileName() const
+{
+    const std::string& file = m_form->SaveDialog1.fileName;
+    if (file.empty())
+        return QDir(m_printFileFolder).filePath(QStringLiteral("Vornel tape.pdf"));
+    const QFileInfo tape(qtPath(file));
+    const bool pdf = tape.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+    return tape.dir().filePath((pdf ? tape.fileName() : tape.completeBaseName()) +
+                               QStringLiteral(".pdf"));
+}
+
+// A printer that prints into a PDF file (the one the dialog offers when no printer is installed,
+// or the one chosen in it last) is given the file of this tape; without a name the dialog would
+// offer the home folder itself, which it then refuses, so OK could not end it.
+void MainWindow::nameDocument()
 {
     printer().setDocName(documentName());
+    if (printer().outputFormat() == QPrinter::PdfFormat)
+        printer().setOutputFileName(pdfFileName());
+}
+
+bool MainWindow::executePrintDialog()
+{
+    // Where the dialog prints only on installed printers, a printer installed since the last
+    // print is found anew.
+    if (!kPrintDialogPrintsToFile && printer().outputFormat() != QPrinter::NativeFormat)
+        m_printer.reset();
+    checkPrintDialogCanPrint(printer(), kPrintDialogPrintsToFile);
+    nameDocument();
     QPrintDialog dialog(&printer(), this);
     dialog.setObjectName(QStringLiteral("dlgPrint"));
+    // With a printer chosen, Qt's own dialog still offers a file to print into in place of it.
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+        file->setText(pdfFileName());
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -453,7 +480,7 @@ std::unique_ptr<vornel::PrintOutput> MainWindow::startSystemPrinterDocument()
 // print button prints those pages.
 void MainWindow::showPrintPreview()
 {
-    printer().setDocName(documentName());
+    nameDocument();
     QPrintPreviewDialog dialog(&printer(), this);
     dialog.setObjectName(QStringLiteral("PrintPreviewDialog"));
     dialog.setWindowTitle(QStringLiteral("Print preview"));

@@ -155,7 +155,17 @@ private:
     // The name of a print job and the title of a printed PDF: the tape file's name, once the
     // tape has been saved or loaded.
     QString documentName() const;
+    // The PDF file that printing into a file offers: the tape file's name with ".pdf", in its
+    // folder, once the tape has been saved or loaded; before that "Vornel tape.pdf" in
+    // m_printFileFolder.
+    QString pdfFileName() const;
+    // Names the print job after the tape file and gives a printer into a PDF file its file.
+    void nameDocument();
     std::unique_ptr<QPrinter> m_printer;
+    // Where the print dialog offers its PDF file before the tape has a file: the home folder,
+    // and for a scripted session the folder it runs in, since the dialog's OK creates and removes
+    // that file to try it and parallel sessions must not share it.
+    QString m_printFileFolder;
     bool m_painted = false;
 };
 

@@ -200,6 +200,12 @@ QFont printerFont(std::string_view face, int points)
     return font;
 }
 
+void checkPrintDialogCanPrint(const QPrinter& printer, bool dialogPrintsToFile)
+{
+    if (!dialogPrintsToFile && printer.outputFormat() != QPrinter::NativeFormat)
+        throw NoPrinterError();
+}
+
 std::unique_ptr<vornel::PrintOutput> startTextDocument(QPrinter& printer)
 {
     return std::make_unique<TextDocument>(printer);

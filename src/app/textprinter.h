@@ -7,12 +7,32 @@
 #include <memory>
 #include <string_view>
 
+#include "core/errors.h"
 #include "core/platform.h"
 
 class QFont;
 class QPrinter;
 
 namespace vornel::app {
+
+// A print on the system printer where no printer is installed to take it.
+class NoPrinterError : public vornel::VornelError {
+public:
+    NoPrinterError() : VornelError("No printer is installed") {}
+};
+
+// Qt's own print dialog, on Linux and the other X11 systems, also prints into a PDF file. The
+// dialogs of Windows and macOS are the system's own: they print only on an installed printer.
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+inline constexpr bool kPrintDialogPrintsToFile = false;
+#else
+inline constexpr bool kPrintDialogPrintsToFile = true;
+#endif
+
+// Throws NoPrinterError where the print dialog cannot print on `printer`: a printer that prints
+// into a file, as a QPrinter does when no printer is installed, where the dialog prints only on
+// installed printers (Qt then does not show it at all).
+void checkPrintDialogCanPrint(const QPrinter& printer, bool dialogPrintsToFile);
 
 // Starts a document on `printer` (already set up by the print dialog). The printer must outlive
 // the returned output.

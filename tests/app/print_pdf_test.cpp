@@ -344,6 +344,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, FittingPrefixCases,
                                            FitCase{"hint_zero", 100, 305, 30, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A QPrinter with no printer installed prints into a PDF file. Where the print dialog prints only
+// on installed printers, as on Windows, that is the error "No printer is installed"; where the
+// dialog also prints into files, it is not.
+TEST_F(PdfPrint, a_printer_into_a_file_is_no_printer_where_the_dialog_prints_only_on_printers)
+{
+    setPage(300, 300);
+    EXPECT_EQ(vornel::testing::errorOf<vornel::app::NoPrinterError>(
+                  [&] { vornel::app::checkPrintDialogCanPrint(printer, false); }),
+              "No printer is installed");
+    EXPECT_EQ(vornel::testing::errorOf([&] { vornel::app::checkPrintDialogCanPrint(printer, true); }),
+              "");
+}
+
 TEST_F(PdfPrint, document_that_cannot_start_is_an_io_error)
 {
     setPage(300, 300);

@@ -1,12 +1,20 @@
 // Printing on the system printer from the window: the margins chosen in the print dialog stay,
-// the document is named after the tape's file, and File > Print preview shows the pages that
-// would be printed, in the columns chosen, without printing anything.
+// the document and the PDF file the dialog offers are named after the tape's file, and File >
+// Print preview shows the pages that would be printed, in the columns chosen, without printing
+// anything.
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +23,7 @@
 #include "windows_test_host.h"
 
 using vornel::Control;
+using vornel::MenuItem;
 
 namespace {
 
@@ -81,6 +90,85 @@ protected:
         return path;
     }
 
+    // Works the print dialog as a user does: reads the file it offers for printing into a PDF
+    // file, then either cancels it or chooses "Print to File (PDF)", the last entry of its list
+    // of printers, and clicks Print, and closes the "Tape printed!" box. Returns the file offered.
+    std::string offeredFile(bool print)
+    {
+        QString offered;
+        onModal([&](QWidget* w) {
+            if (closeTapePrintedBox(w))
+                return;
+            auto* dialog = qobject_cast<QPrintDialog*>(w);
+            auto* printers = w->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file = w->findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            if (!dialog || !printers || !file || !buttons) {
+                ADD_FAILURE() << "no print dialog: " << w->metaObject()->className();
+                w->close();
+                return;
+            }
+            EXPECT_TRUE(eventually([w] { return QApplication::activeWindow() == w; }));
+            offered = file->text();
+            if (!print) {
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                return;
+            }
+            QTest::keyClick(printers, Qt::Key_End);
+            EXPECT_EQ(printers->currentText(), QStringLiteral("Print to File (PDF)"));
+            EXPECT_EQ(file->text(), offered);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        chooseRadio(*window, Control::PrintSelectGroup, 0);
+        const int before = modalsSeen;
+        click(Control::btnPrint);
+        EXPECT_EQ(modalsSeen - before, print ? 2 : 1);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+        return offered.toStdString();
+    }
+
+    // File > Save, the name typed into the file dialog.
+    void saveAs(const QString& path)
+    {
+        onModal([&](QWidget* w) {
+            auto* name = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            if (!qobject_cast<QFileDialog*>(w) || !name || !buttons) {
+                ADD_FAILURE() << "no file dialog: " << w->metaObject()->className();
+                w->close();
+                return;
+            }
+            // The user acts once the platform has made the dialog the active window.
+            EXPECT_TRUE(eventually([w] { return QApplication::activeWindow() == w; }));
+            QTest::keyClicks(name, path);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+        });
+        window->menuAction(MenuItem::Save1)->trigger();
+        ASSERT_TRUE(QFile::exists(path));
+    }
+
+    // A tape file of one amount, loaded as the command line loads it.
+    void load(const QString& path, const QString& amount)
+    {
+        loadTape(path, amount.rightJustified(24).toLatin1() + "\r\n");
+    }
+
+    std::string inDir(const char* name) const
+    {
+        return dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
+
+    // The printed text of a PDF file.
+    QString pdfText(const QString& path)
+    {
+        const vornel::testing::HostRun run = vornel::testing::runHostProgram(
+            QStringLiteral(PDFTOTEXT),
+            {vornel::testing::hostPath(path), QStringLiteral("-")}, path);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        return QString::fromLatin1(run.output);
+    }
+
     // The pages that File > Print preview shows; the preview is closed again.
     int previewPages()
     {
@@ -116,6 +204,42 @@ TEST_F(PrintingTest, the_document_is_named_after_the_tape_file_or_vornel_tape)
     // Load and Save remember the file's name; the document takes its last part.
     window->form().SaveDialog1.fileName = dir.filePath(QStringLiteral("week.tap")).toStdString();
     EXPECT_EQ(pdfStart(printToPdf(QMarginsF(10, 10, 10, 10))).title, QStringLiteral("week.tap"));
+}
+
+// Each tape printed into a file goes into a file of its own, beside the tape file.
+TEST_F(PrintingTest, printing_into_a_file_offers_the_tape_files_name_with_pdf)
+{
+    type(QStringLiteral("12+"));
+    EXPECT_EQ(offeredFile(false),
+              QDir::home().filePath(QStringLiteral("Vornel tape.pdf")).toStdString());
+
+    const QString week = dir.filePath(QStringLiteral("week.tap"));
+    saveAs(week);
+    EXPECT_EQ(offeredFile(true), inDir("week.pdf"));
+
+    load(dir.filePath(QStringLiteral("month.tap")), QStringLiteral("7.50 +"));
+    EXPECT_EQ(offeredFile(true), inDir("month.pdf"));
+    // The week's print is still there beside the month's.
+    const QString weekText = pdfText(dir.filePath(QStringLiteral("week.pdf")));
+    EXPECT_TRUE(weekText.contains(QStringLiteral("12.00 +"))) << weekText.toStdString();
+    const QString monthText = pdfText(dir.filePath(QStringLiteral("month.pdf")));
+    EXPECT_TRUE(monthText.contains(QStringLiteral("7.50 +"))) << monthText.toStdString();
+    EXPECT_FALSE(monthText.contains(QStringLiteral("12.00"))) << monthText.toStdString();
+}
+
+TEST_F(PrintingTest, the_offered_file_is_the_tape_files_name_less_its_extension_with_pdf)
+{
+    struct Case {
+        const char* tape;
+        const char* pdf;
+    };
+    // A tape file named ".pdf" keeps its name whole, so that printing does not overwrite it.
+    for (const Case& c : {Case{"my.week.tap", "my.week.pdf"}, Case{"notes", "notes.pdf"},
+                          Case{"tape.PDF", "tape.PDF.pdf"}, Case{"Week 12.TAP", "Week 12.pdf"}}) {
+        SCOPED_TRACE(c.tape);
+        load(dir.filePath(QString::fromLatin1(c.tape)), QStringLiteral("1.00 +"));
+        EXPECT_EQ(offeredFile(false), inDir(c.pdf));
+    }
 }
 
 TEST_F(PrintingTest, print_preview_shows_the_pages_in_the_columns_chosen_and_prints_nothing)

@@ -2,6 +2,8 @@
 #include "windowfixture.h"
 
 #include <QDialog>
+#include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -57,6 +59,26 @@ void WindowTest::watchModal()
     }
     ADD_FAILURE() << "an unexpected modal window opened: " << modal->windowTitle().toStdString();
     modal->close();
+}
+
+bool WindowTest::closeTapePrintedBox(QWidget* w)
+{
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box)
+        return false;
+    EXPECT_EQ(box->text(), QStringLiteral("Tape printed! Press OK..."));
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    return true;
+}
+
+void WindowTest::loadTape(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    window->loadTapeFile(path.toStdString());
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }
 
 std::vector<std::string> WindowTest::tapeLines() const

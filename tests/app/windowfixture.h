@@ -45,6 +45,12 @@ protected:
     // fails the test.
     void onModal(std::function<void(QWidget*)> handler) { m_onModal = std::move(handler); }
 
+    // A print's "Tape printed! Press OK..." box, closed with its OK button; false for any other
+    // window, which is left open.
+    bool closeTapePrintedBox(QWidget* w);
+    // Writes a tape file and loads it as the command line loads it.
+    void loadTape(const QString& path, const QByteArray& bytes);
+
     // The tape's lines without the blanks that right-align their amounts.
     std::vector<std::string> tapeLines() const;
     void type(const QString& keys);

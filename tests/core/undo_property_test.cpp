@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "script_maker.h"
 #include "session.h"
 
 namespace {
@@ -48,101 +48,34 @@ public:
         return out.substr(at + 7, out.find('\n', at + 1) - at - 7);
     }
     std::size_t undoDepth() const { return m_session.form().history().undoDepth(); }
-    const replay::Session& session() const { return m_session; }
+    const vornel::replay::Session& session() const { return m_session; }
 
 private:
     std::ostringstream m_out;
-    replay::Session m_session;
+    vornel::replay::Session m_session;
     int m_lines = 0;
 };
 
 // Random user actions: typing, the keypad, the operators, subtotal and total, "C", the
 // precision, the caret, selecting and the editing commands with their dialog, loading a tape,
 // pastes and Undo and Redo themselves.
-class ScriptMaker {
-public:
-    ScriptMaker(unsigned seed, std::string closedFile, std::string openFile)
-        : m_random(seed), m_closedFile(std::move(closedFile)), m_openFile(std::move(openFile))
-    {
-    }
-
-    std::string amount(bool signed_ = true)
-    {
-        std::string a;
-        if (signed_ && pick(6) == 0)
-            a += '-';
-        const int digits = 1 + pick(5);
-        for (int i = 0; i < digits; ++i)
-            a += static_cast<char>('0' + pick(10));
-        if (pick(3) == 0) {
-            a += '.';
-            a += static_cast<char>('0' + pick(10));
-            if (pick(2) == 0)
-                a += static_cast<char>('0' + pick(10));
-        }
-        return a;
-    }
-
-    // One action; `lines` is the tape's line count, `precision` the mode selected now and
-    // `entry` the length of the entry's text.
-    std::vector<std::string> action(std::size_t lines, int precision, std::size_t entry)
-    {
-        static const char* const keys[] = {"+", "-", "*", "/", "Enter", "=", "Space", "Backspace"};
-        static const char* const buttons[] = {
-            "btnPlus",     "btnMinus",  "btnMultiply",  "btnDivide",      "btnEnter",
-            "ItogButton",  "btnClear",  "btnBackSpace", "btn7",           "btnDecimal",
-            "SpaceButton", "DelButton", "RewindButton", "ClearTapeButton"};
-        switch (pick(17)) {
-        case 16: {
-            const int at = pick(static_cast<int>(entry) + 1);
-            return {"caret " + std::to_string(at) + " " +
-                    std::to_string(pick(static_cast<int>(entry) - at + 1))};
-        }
-        case 0:
-        case 1:
-        case 2:
-            return {"keys " + amount()};
-        case 3:
-        case 4:
-        case 5:
-            return {std::string("key ") + keys[pick(8)]};
-        case 6:
-        case 7:
-            return {std::string("click ") + buttons[pick(14)]};
-        case 8:
-            return {"precision " + std::to_string((precision + 1 + pick(2)) % 3)};
-        case 9:
-            if (lines == 0)
-                return {"keys " + amount()};
-            return {"select " + std::to_string(pick(static_cast<int>(lines)))};
-        case 10:
-            if (lines == 0)
-                return {"key +"};
-            return {"select " + std::to_string(pick(static_cast<int>(lines))),
-                    "editform " + amount(false) + (pick(2) ? " Enter" : " -"),
-                    pick(2) ? "click EditButton" : "click InsertButton"};
-        case 11:
-            if (lines == 0)
-                return {"click btnClear"};
-            return {"select " + std::to_string(pick(static_cast<int>(lines))),
-                    pick(2) ? "click DelButton" : "click RewindButton"};
-        case 12:
-            return {"openfile " + (pick(2) ? m_closedFile : m_openFile), "menu Load1"};
-        case 13:
-            return {"clipboard " + amount(), "paste"};
-        case 14:
-            return {"clipboard " + amount() + "\\n" + amount(), "menu PasteAmounts1"};
-        default:
-            return {pick(3) ? "menu Undo1" : "menu Redo1"};
-        }
-    }
-
-    int pick(int n) { return static_cast<int>(m_random() % static_cast<unsigned>(n)); }
-
-private:
-    std::mt19937 m_random;
-    std::string m_closedFile, m_openFile;
-};
+vornel::testing::ScriptMix undoMix(const std::string& closedFile, const std::string& openFile)
+{
+    using vornel::testing::ScriptAction;
+    return {{{ScriptAction::Typing, 3},
+             {ScriptAction::Key, 3},
+             {ScriptAction::Click, 2},
+             {ScriptAction::Menu, 2},
+             {ScriptAction::Precision, 1},
+             {ScriptAction::Select, 1},
+             {ScriptAction::Caret, 1},
+             {ScriptAction::EditCommand, 1},
+             {ScriptAction::Load, 1},
+             {ScriptAction::Clipboard, 2}},
+            {},
+            {closedFile, openFile},
+            {}};
+}
 
 class UndoProperty : public ::testing::Test {
 protected:
@@ -176,29 +109,32 @@ TEST_F(UndoProperty, undo_gives_the_script_without_its_last_step_and_redo_the_sc
 {
     int checked = 0;
     for (unsigned seed = 1; seed <= 400; ++seed) {
-        ScriptMaker maker(seed, path("closed.tap"), path("open.tap"));
-        // The script: random actions, then one more that is a step.
+        vornel::testing::SeededChoices choices(seed);
+        // The script: random actions, then one more that is a step. An action's lines before its
+        // last (a line selected, a dialog's answer, the clipboard's text) prepare it: only its
+        // last line can be the step, and never a `keys` line, whose characters are each an
+        // action of their own.
         std::vector<std::string> script;
         Runner probe;
-        const int length = 3 + maker.pick(40);
-        std::string last;
-        for (int n = 0; n <= length + 20 && last.empty(); ++n) {
-            // An action's lines before its last (a line selected, a dialog's answer, the
-            // clipboard's text) prepare it: only its last line can be the step.
-            std::vector<std::string> a =
-                maker.action(probe.session().form().tape().count(),
-                             precisionItemOf(probe.session().form().precisionMode()),
-                             probe.session().entryText().size());
-            for (std::size_t k = 0; k + 1 < a.size(); ++k) {
-                probe.run(a[k]);
-                script.push_back(a[k]);
-            }
+        bool lastWasStep = false;
+        auto play = [&](const std::string& line) {
             const std::size_t depth = probe.undoDepth();
-            probe.run(a.back());
-            if (n >= length && probe.undoDepth() == depth + 1)
-                last = a.back();
-            else
-                script.push_back(a.back());
+            probe.run(line);
+            script.push_back(line);
+            lastWasStep = probe.undoDepth() == depth + 1 && line.rfind("keys ", 0) != 0;
+            return true;
+        };
+        vornel::testing::ScriptMaker maker(choices, probe.session(), play,
+                                           undoMix(path("closed.tap"), path("open.tap")));
+        const int length = 3 + choices.below(40);
+        std::string last;
+        for (int n = 0; n <= length + 20 && last.empty() && !maker.stopped(); ++n) {
+            const std::size_t before = script.size();
+            maker.action();
+            if (n >= length && script.size() > before && lastWasStep) {
+                last = script.back();
+                script.pop_back();
+            }
         }
         if (last.empty())
             continue; // no step came up to end the script with

@@ -6,9 +6,8 @@
 //   window_differential --script SEED ACTIONS     (prints the script of one seed, made in the
 //                                                  current folder, e.g. to time it by hand)
 //
-// A script is made action by action while the core's own session plays it, so that every action
-// is valid where it stands: a line that is selected exists, a caret lies within the entry, an
-// answer for the amount entry dialog is taken by a showing. Each seed gives the same script on
+// A script is made action by action by the tests' script maker while the core's own session
+// plays it, so that every action is valid where it stands. Each seed gives the same script on
 // every run. A difference keeps the script in WORKDIR and names it; the program then fails.
 #include <cstdio>
 #include <cstdlib>
@@ -22,260 +21,66 @@
 #include <unistd.h>
 #include <vector>
 
+#include "script_maker.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A small generator of our own, the same on every platform and library.
-class Random {
-public:
-    explicit Random(unsigned long seed) : m_state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-    unsigned long next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return static_cast<unsigned long>(m_state);
-    }
-    // 0 .. n-1
-    int below(int n)
-    {
-        return n <= 0 ? 0 : static_cast<int>(next() % static_cast<unsigned long>(n));
-    }
-    bool chance(int percent) { return below(100) < percent; }
-    template <class T, std::size_t N> const T& pick(const T (&items)[N]) { return items[below(N)]; }
+using vornel::testing::ScriptAction;
 
-private:
-    unsigned long long m_state;
-};
-
-const char* const kButtons[] = {
-    "btn0",         "btn1",         "btn2",
-    "btn3",         "btn4",         "btn5",
-    "btn6",         "btn7",         "btn8",
-    "btn9",         "btnDecimal",   "btnPlus",
-    "btnMinus",     "btnMultiply",  "btnDivide",
-    "btnEnter",     "ItogButton",   "SpaceButton",
-    "btnClear",     "btnBackSpace", "ClearTapeButton",
-    "RewindButton", "DelButton",
-};
-const char* const kKeyNames[] = {"Enter", "Space", "Backspace", "Esc", "a", ",", "#1", "#200", "="};
-
-// The script being made, played on the core as it grows.
-class ScriptMaker {
-public:
-    explicit ScriptMaker(unsigned long seed) : m_random(seed), m_session(m_sink) {}
-
-    std::string make(int actions)
-    {
-        if (m_random.chance(70))
-            emit("port lpt1 p1.out");
-        if (m_random.chance(40))
-            emit("port lpt2 p2.out");
-        if (m_random.chance(70))
-            emit("printer printed.txt");
-        for (int i = 0; i < actions && !m_stopped; ++i)
-            action();
-        emit("dump");
-        return m_script.str();
-    }
-
-private:
-    // Adds one line and plays it; a line the core refuses ends the script there.
-    void emit(const std::string& line)
-    {
-        if (m_stopped)
-            return;
-        m_script << line << "\n";
-        ++m_lineNumber;
+// The script of one seed, played on the core as it grows; a line the core refuses ends it there.
+std::string makeScript(unsigned long seed, int actions)
+{
+    std::ostringstream sink;
+    vornel::replay::Session session(sink);
+    std::ostringstream script;
+    int lineNumber = 0;
+    auto play = [&](const std::string& line) {
+        script << line << "\n";
         try {
-            m_session.run(line, m_lineNumber);
-        } catch (const replay::ScriptError&) {
-            m_stopped = true;
+            session.run(line, ++lineNumber);
+        } catch (const vornel::replay::ScriptError&) {
+            return false;
         }
-        if (m_session.closed())
-            m_stopped = true;
-    }
-    std::size_t lines() const { return m_session.form().tape().count(); }
-    // Whether the last action showed the amount entry dialog.
-    bool editFormShown()
-    {
-        const std::string out = m_sink.str();
-        const bool shown = out.find("dialog EditForm", m_seen) != std::string::npos;
-        m_seen = out.size();
-        return shown;
-    }
-
-    std::string digits(int most)
-    {
-        std::string s;
-        const int n = 1 + m_random.below(most);
-        for (int i = 0; i < n; ++i)
-            s += static_cast<char>('0' + m_random.below(10));
-        if (m_random.chance(30))
-            s += "." + std::to_string(m_random.below(100));
-        return s;
-    }
-
-    // What the user does in one showing of the amount entry dialog: some editing, then
-    // (mostly) a token that ends the showing.
-    std::string editFormAnswer()
-    {
-        static const char* const kEditing[] = {"Delete",    "Home",      "End", "Left", "Right",
-                                               "SelectAll", "Backspace", "x",   ",",    "#0"};
-        static const char* const kEnding[] = {"Enter", "+",   "-",   "*",    "/",        "Plus",
-                                              "Minus", "Mul", "Div", "Exit", "CloseBox", "Esc"};
-        std::string line = "editform";
-        const int n = m_random.below(4);
-        for (int i = 0; i < n; ++i)
-            line += " " + (m_random.chance(60) ? digits(6) : std::string(m_random.pick(kEditing)));
-        if (m_random.chance(90))
-            line += std::string(" ") + m_random.pick(kEnding);
-        return line;
-    }
-
-    void selectSomeLine()
-    {
-        if (lines() > 0)
-            emit("select " + std::to_string(m_random.below(static_cast<int>(lines()))));
-    }
-
-    // A command that may show the amount entry dialog, with an answer for it; an answer that
-    // no showing took is taken by a Search.
-    void dialogCommand(const std::string& command)
-    {
-        editFormShown();
-        emit(editFormAnswer());
-        emit(command);
-        if (!editFormShown())
-            emit("menu Search1");
-    }
-
-    void print()
-    {
-        const int destination = m_random.below(3);
-        emit("printto " + std::to_string(destination));
-        if (destination == 0 && m_random.chance(85))
-            emit(m_random.chance(80) ? "printok" : "printcancel");
-        emit(m_random.chance(50) ? "click btnPrint" : "menu Print1");
-    }
-
-    // Undo, Redo, and copy and paste with what another program put on the clipboard.
-    void undoOrClipboard()
-    {
-        switch (m_random.below(7)) {
-        case 0:
-        case 1:
-            emit(m_random.chance(60) ? "menu Undo1" : "menu Redo1");
-            break;
-        case 2:
-            emit(m_random.chance(50) ? "menu CopyTape1" : "menu CopyAmounts1");
-            emit("showclipboard");
-            break;
-        case 3:
-            emit("copy");
-            emit("showclipboard");
-            break;
-        case 4:
-        case 5:
-            emit("clipboard " + std::string(m_random.chance(20) ? "-" : "") + digits(4) +
-                 (m_random.chance(40) ? "." + digits(3) : "") + (m_random.chance(20) ? "x" : ""));
-            emit("paste");
-            break;
-        default:
-            emit("clipboard " + digits(3) + "\\n" + digits(5) +
-                 (m_random.chance(30) ? "\\nabc" : ""));
-            emit("menu PasteAmounts1");
-            break;
-        }
-    }
-
-    void action()
-    {
-        const int roll = m_random.below(100);
-        if (roll < 28) {
-            std::string keys;
-            static const char kTyped[] = "0123456789012345678901234567890..+-*/=++";
-            const int n = 1 + m_random.below(6);
-            for (int i = 0; i < n; ++i)
-                keys += kTyped[m_random.below(static_cast<int>(sizeof kTyped) - 1)];
-            emit("keys " + keys);
-        } else if (roll < 34) {
-            emit(std::string("key ") + m_random.pick(kKeyNames));
-            // Now and then a long run of amounts, so that the tape outgrows its view and a
-            // line is selected after scrolling.
-            if (m_random.chance(25)) {
-                std::string keys;
-                const int n = 10 + m_random.below(30);
-                for (int i = 0; i < n; ++i)
-                    keys += std::to_string(m_random.below(1000)) + "+";
-                emit("keys " + keys);
-            }
-        } else if (roll < 50) {
-            emit(std::string("click ") + m_random.pick(kButtons));
-        } else if (roll < 54) {
-            emit("precision " + std::to_string(m_random.below(3)));
-        } else if (roll < 56) {
-            emit("columns " + std::to_string(m_random.below(3)));
-        } else if (roll < 64) {
-            selectSomeLine();
-        } else if (roll < 67) {
-            const int length = static_cast<int>(m_session.entryText().size());
-            const int p = m_random.below(length + 1);
-            const int l = m_random.below(length - p + 1);
-            emit("caret " + std::to_string(p) +
-                 (l > 0 || m_random.chance(50) ? " " + std::to_string(l) : ""));
-        } else if (roll < 74) {
-            selectSomeLine();
-            static const char* const kCommands[] = {"click EditButton", "menu Edit2",
-                                                    "click InsertButton", "menu Insert1"};
-            dialogCommand(m_random.pick(kCommands));
-        } else if (roll < 78) {
-            selectSomeLine();
-            emit(m_random.chance(50) ? "click DelButton" : "menu Delete1");
-        } else if (roll < 80) {
-            selectSomeLine();
-            static const char* const kCommands[] = {"click RewindButton", "menu Rewind1",
-                                                    "click ClearTapeButton", "menu CleearTape1"};
-            emit(m_random.pick(kCommands));
-        } else if (roll < 83) {
-            dialogCommand("menu Search1");
-        } else if (roll < 85) {
-            emit("menu Searchagain1");
-        } else if (roll < 88) {
-            const std::string file =
-                "s" + std::to_string(1 + m_random.below(2)) + (m_random.chance(50) ? ".tap" : "");
-            emit(m_random.chance(85) ? "savefile " + file : "filecancel");
-            emit(m_random.chance(50) ? "click SaveButton" : "menu Save1");
-        } else if (roll < 91) {
-            static const char* const kFiles[] = {"s1.tap", "s2", "missing.tap", "printed.txt"};
-            emit(m_random.chance(85) ? std::string("openfile ") + m_random.pick(kFiles)
-                                     : "filecancel");
-            emit(m_random.chance(50) ? "click LoadButton" : "menu Load1");
-        } else if (roll < 94) {
-            print();
-        } else if (roll < 95) {
-            emit("menu About1");
-        } else if (roll < 97) {
-            emit("dump");
-        } else if (roll < 99) {
-            undoOrClipboard();
-        } else {
-            emit(m_random.chance(80) ? "say next"
-                                     : (m_random.chance(50) ? "close" : "click OffButton"));
-        }
-    }
-
-    Random m_random;
-    std::ostringstream m_sink;
-    std::size_t m_seen = 0;
-    replay::Session m_session;
-    std::ostringstream m_script;
-    int m_lineNumber = 0;
-    bool m_stopped = false;
-};
+        return true;
+    };
+    vornel::testing::SeededChoices choices(seed);
+    vornel::testing::ScriptMaker maker(
+        choices, session, play,
+        {{{ScriptAction::Typing, 28},
+          {ScriptAction::Key, 6},
+          {ScriptAction::Click, 14},
+          {ScriptAction::Menu, 4},
+          {ScriptAction::Precision, 4},
+          {ScriptAction::Columns, 2},
+          {ScriptAction::Select, 8},
+          {ScriptAction::Caret, 3},
+          {ScriptAction::EditCommand, 9},
+          {ScriptAction::Search, 3},
+          {ScriptAction::Save, 3},
+          {ScriptAction::Load, 3},
+          {ScriptAction::Print, 3},
+          {ScriptAction::About, 1},
+          {ScriptAction::Dump, 2},
+          {ScriptAction::Clipboard, 4},
+          {ScriptAction::Say, 1},
+          {ScriptAction::Close, 1}},
+         {"s1", "s1.tap", "s2", "s2.tap"},
+         {"s1.tap", "s2", "missing.tap", "printed.txt"},
+         {}});
+    if (choices.chance(70))
+        maker.emit("port lpt1 p1.out");
+    if (choices.chance(40))
+        maker.emit("port lpt2 p2.out");
+    if (choices.chance(70))
+        maker.emit("printer printed.txt");
+    for (int i = 0; i < actions && !maker.stopped(); ++i)
+        maker.action();
+    maker.emit("dump");
+    return script.str();
+}
 
 std::string readFile(const fs::path& path)
 {
@@ -336,7 +141,7 @@ std::string firstDifference(const std::string& a, const std::string& b)
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--script") {
-        std::cout << ScriptMaker(std::stoul(argv[2])).make(std::stoi(argv[3]));
+        std::cout << makeScript(std::stoul(argv[2]), std::stoi(argv[3]));
         return 0;
     }
     if (argc != 6) {
@@ -358,32 +163,16 @@ int main(int argc, char** argv)
         // The script is made where its files come and go, as they will in each run.
         const fs::path home = fs::current_path();
         fs::current_path(dir / "make");
-        const std::string script = ScriptMaker(seed).make(actions);
+        const std::string script = makeScript(seed, actions);
         fs::current_path(home);
         const fs::path scriptPath = dir / "script";
         std::ofstream(scriptPath, std::ios::binary) << script;
 
         const std::string core = runReplay(replay, "", scriptPath, dir / "core");
-        auto differenceOfWindowRun = [&](const std::string& name) {
-            const std::string window = runReplay(replay, "--window", scriptPath, dir / name);
-            std::string why = firstDifference(core, window);
-            if (why.empty() && filesIn(dir / "core") != filesIn(dir / name))
-                why = "the files the runs left differ";
-            return why;
-        };
-        std::string why = differenceOfWindowRun("window");
-        if (!why.empty()) {
-            // A script plays the same every time; a difference that a second run does not show
-            // came from the machine (a dialog's answer racing its activation on a loaded
-            // machine), not from the window. It is told, and its first run kept.
-            const std::string again = differenceOfWindowRun("window-again");
-            if (again.empty()) {
-                std::cout << "seed " << seed << ": the window differed once, " << why
-                          << "; the same when run again (first run kept: " << dir.string() << ")\n";
-                continue;
-            }
-            why = again;
-        }
+        const std::string window = runReplay(replay, "--window", scriptPath, dir / "window");
+        std::string why = firstDifference(core, window);
+        if (why.empty() && filesIn(dir / "core") != filesIn(dir / "window"))
+            why = "the files the runs left differ";
         if (why.empty()) {
             fs::remove_all(dir);
             continue;

@@ -17,7 +17,7 @@
 #include "core/editform.h"
 #include "core/form.h"
 #include "core/platform.h"
-#include "line_edit.h"
+#include "core/line_edit.h"
 #include "tape_lines.h"
 
 namespace vornel::testing {
@@ -43,7 +43,7 @@ public:
     }
 
     // The field itself, as the user types into it and moves its caret.
-    replay::LineEdit field{vornel::kTypedCharacterLimit};
+    vornel::LineEdit field{vornel::kTypedCharacterLimit};
     bool ended = false;
     ModalResult result = ModalResult::Cancel;
     int focusCalls = 0;
@@ -194,7 +194,7 @@ public:
     std::vector<std::string> lines() const { return linesOf(form->tape()); }
 
     // The entry field edtExpression, with its limit of 18 typed characters.
-    replay::LineEdit entry{vornel::kTypedCharacterLimit};
+    vornel::LineEdit entry{vornel::kTypedCharacterLimit};
     Control focus = Control::edtExpression;
     int focusCalls = 0;
     std::map<Control, bool> enabled;

@@ -21,7 +21,7 @@
 
 namespace {
 
-int runScript(replay::ScriptRunner& session, const std::string& script, const char* path)
+int runScript(vornel::replay::ScriptRunner& session, const std::string& script, const char* path)
 {
     int lineNumber = 0;
     try {
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
 
     if (window) {
 #ifdef VORNEL_REPLAY_WINDOW
-        return replay::runOnWindow(argc, argv, [&](replay::ScriptRunner& runner) {
+        return vornel::replay::runOnWindow(argc, argv, [&](vornel::replay::ScriptRunner& runner) {
             return runScript(runner, script, path);
         });
 #else
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
 #endif
     }
     try {
-        replay::Session session(std::cout);
+        vornel::replay::Session session(std::cout);
         return runScript(session, script, path);
     } catch (const std::exception& e) {
         std::cerr << "vornel-replay: " << path << ": " << e.what() << "\n";

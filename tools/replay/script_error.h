@@ -3,11 +3,11 @@
 
 #include <stdexcept>
 
-namespace replay {
+namespace vornel::replay {
 
 class ScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-} // namespace replay
+} // namespace vornel::replay

@@ -5,7 +5,7 @@
 
 using vornel::Control;
 
-namespace replay {
+namespace vornel::replay {
 
 namespace {
 
@@ -31,14 +31,28 @@ std::string unescapedClipboardText(const std::string& text)
     return out;
 }
 
+ScriptError wrongArgument(std::string_view action, const std::string& why)
+{
+    return ScriptError("wrong argument for '" + std::string(action) + "': " + why);
+}
+
+// A word that is a number within 0 .. most.
+long number(const std::string& word, long most, std::string_view action, const std::string& why)
+{
+    long n;
+    if (!parseInt(word, n) || n > most)
+        throw wrongArgument(action, why);
+    return n;
+}
+
 } // namespace
 
-std::optional<Answer> ScriptRunner::takeAnswer(std::initializer_list<const char*> kinds)
+std::optional<Answer> ScriptRunner::takeAnswer(std::initializer_list<AnswerKind> kinds)
 {
     for (auto it = m_answers.begin(); it != m_answers.end(); ++it)
-        for (const char* k : kinds)
+        for (AnswerKind k : kinds)
             if (it->kind == k) {
-                Answer a = *it;
+                Answer a = std::move(*it);
                 m_answers.erase(it);
                 return a;
             }
@@ -73,7 +87,7 @@ void ScriptRunner::finish()
     throwIfFailed();
     if (!m_answers.empty()) {
         const Answer& a = m_answers.front();
-        throw ScriptError("the answer '" + a.kind + "' of line " + std::to_string(a.line) +
+        throw ScriptError("the answer '" + std::string(answerName(a.kind)) + "' of line " + std::to_string(a.line) +
                           " was never taken by a dialog");
     }
 }
@@ -99,122 +113,157 @@ void ScriptRunner::dump()
     m_out << "end\n";
 }
 
+void ScriptRunner::typeKeys(const std::string& keys)
+{
+    for (char c : keys) {
+        if (m_closed)
+            break;
+        typeKey(c);
+        settle();
+        throwIfFailed();
+    }
+}
+
+void ScriptRunner::clickRadioItem(Control group, const Arguments& args)
+{
+    clickRadio(group, static_cast<int>(number(args.words[0], 2, args.action, "an item 0, 1 or 2")));
+    settle();
+}
+
+void ScriptRunner::queueAnswer(AnswerKind kind, const Arguments& args)
+{
+    Answer answer{kind, {}, {}, m_lineNumber};
+    if (kind == AnswerKind::EditForm)
+        for (const std::string& word : args.words)
+            answer.tokens.push_back(editFormToken(word));
+    else if (!args.words.empty())
+        answer.file = args.words[0];
+    m_answers.push_back(std::move(answer));
+}
+
+const std::vector<ScriptRunner::Action>& ScriptRunner::actions()
+{
+    using R = ScriptRunner;
+    using A = const Arguments&;
+    static const std::vector<Action> table = {
+        {"say", kRestOfLine, kRestOfLine, [](R& r, A a) { r.m_out << a.rest << "\n"; }},
+        {"dump", 0, 0, [](R& r, A) { r.dump(); }},
+        {"key", 1, 1,
+         [](R& r, A a) {
+             char c;
+             if (!parseCharName(a.words[0], c))
+                 throw wrongArgument(a.action, "'" + a.words[0] + "' is no character name");
+             r.typeKey(c);
+             r.settle();
+         }},
+        {"keys", 1, 1, [](R& r, A a) { r.typeKeys(a.words[0]); }},
+        {"click", 1, 1,
+         [](R& r, A a) {
+             std::optional<Control> c = vornel::controlByName(a.words[0]);
+             if (!c || !vornel::isButton(*c))
+                 throw wrongArgument(a.action,
+                                     "'" + a.words[0] + "' is no button of the main window");
+             r.clickButton(*c);
+             r.settle();
+         }},
+        {"menu", 1, 1,
+         [](R& r, A a) {
+             std::optional<vornel::MenuItem> m = vornel::menuItemByName(a.words[0]);
+             if (!m)
+                 throw wrongArgument(a.action, "'" + a.words[0] + "' is no menu item");
+             r.chooseMenu(*m);
+             r.settle();
+         }},
+        {"precision", 1, 1, [](R& r, A a) { r.clickRadioItem(Control::PrecisionGroup, a); }},
+        {"printto", 1, 1, [](R& r, A a) { r.clickRadioItem(Control::PrintSelectGroup, a); }},
+        {"columns", 1, 1, [](R& r, A a) { r.clickRadioItem(Control::PrintColGroup, a); }},
+        {"select", 1, 1,
+         [](R& r, A a) {
+             long n;
+             if (!parseInt(a.words[0], n) || static_cast<std::size_t>(n) >= r.tapeLineCount())
+                 throw wrongArgument(a.action, "tape line '" + a.words[0] + "' does not exist");
+             r.clickTapeLine(n);
+             r.settle();
+         }},
+        {"caret", 1, 2,
+         [](R& r, A a) {
+             long p, l = 0;
+             if (!parseInt(a.words[0], p) || (a.words.size() > 1 && !parseInt(a.words[1], l)) ||
+                 static_cast<std::size_t>(p + l) > r.entryLength())
+                 throw wrongArgument(a.action,
+                                     "position and length must lie within the entry text");
+             r.placeCaret(static_cast<std::size_t>(p), static_cast<std::size_t>(l));
+             r.settle();
+         }},
+        {"clipboard", kRestOfLine, kRestOfLine,
+         [](R& r, A a) {
+             r.putOnClipboard(unescapedClipboardText(a.rest));
+             r.settle();
+         }},
+        {"showclipboard", 0, 0,
+         [](R& r, A) { r.m_out << "clipboard " << escaped(r.shownClipboard()) << "\n"; }},
+        {"paste", 0, 0,
+         [](R& r, A) {
+             r.pasteKey();
+             r.settle();
+         }},
+        {"copy", 0, 0,
+         [](R& r, A) {
+             r.copyKey();
+             r.settle();
+         }},
+        {"close", 0, 0,
+         [](R& r, A) {
+             r.closeBox();
+             r.settle();
+         }},
+        {"savefile", 1, 1, [](R& r, A a) { r.queueAnswer(AnswerKind::SaveFile, a); }},
+        {"openfile", 1, 1, [](R& r, A a) { r.queueAnswer(AnswerKind::OpenFile, a); }},
+        {"filecancel", 0, 0, [](R& r, A a) { r.queueAnswer(AnswerKind::FileCancel, a); }},
+        {"printok", 0, 0, [](R& r, A a) { r.queueAnswer(AnswerKind::PrintOk, a); }},
+        {"printcancel", 0, 0, [](R& r, A a) { r.queueAnswer(AnswerKind::PrintCancel, a); }},
+        {"editform", 0, kAnyNumber, [](R& r, A a) { r.queueAnswer(AnswerKind::EditForm, a); }},
+        {"port", 2, 2,
+         [](R& r, A a) {
+             if (a.words[0] != "lpt1" && a.words[0] != "lpt2")
+                 throw wrongArgument(a.action, "the device is lpt1 or lpt2");
+             r.m_printers.setPort(a.words[0] == "lpt1" ? 1 : 2, a.words[1]);
+         }},
+        {"printer", 1, 1, [](R& r, A a) { r.m_printers.setPrinterFile(a.words[0]); }},
+    };
+    return table;
+}
+
 void ScriptRunner::run(const std::string& line, int lineNumber)
 {
     m_lineNumber = lineNumber;
-    std::vector<std::string> w = splitWords(line);
-    const std::string& action = w[0];
-    auto wrong = [&](const std::string& why) -> ScriptError {
-        return ScriptError("wrong argument for '" + action + "': " + why);
-    };
-    auto needArgs = [&](std::size_t lo, std::size_t hi) {
-        if (w.size() - 1 < lo || w.size() - 1 > hi)
-            throw wrong("expected " + std::to_string(lo) +
-                        (lo == hi ? "" : " to " + std::to_string(hi)) + " argument(s)");
-    };
-    auto index012 = [&](const std::string& s) {
-        long n;
-        if (!parseInt(s, n) || n > 2)
-            throw wrong("an item 0, 1 or 2");
-        return static_cast<int>(n);
-    };
+    std::vector<std::string> words = splitWords(line);
+    const std::string name = words.front();
+    words.erase(words.begin());
+    const Action* action = nullptr;
+    for (const Action& a : actions())
+        if (a.name == name)
+            action = &a;
+    if (!action)
+        throw ScriptError("'" + name + "' is no action");
 
-    if (action == "say") {
-        m_out << (line.size() > 4 ? line.substr(4) : std::string()) << "\n";
-    } else if (action == "dump") {
-        needArgs(0, 0);
-        dump();
-    } else if (action == "key") {
-        needArgs(1, 1);
-        char c;
-        if (!parseCharName(w[1], c))
-            throw wrong("'" + w[1] + "' is no character name");
-        typeKey(c);
-        settle();
-    } else if (action == "keys") {
-        needArgs(1, 1);
-        for (char c : w[1]) {
-            if (m_closed)
-                break;
-            typeKey(c);
-            settle();
-            throwIfFailed();
-        }
-    } else if (action == "click") {
-        needArgs(1, 1);
-        std::optional<Control> c = vornel::controlByName(w[1]);
-        if (!c || !vornel::isButton(*c))
-            throw wrong("'" + w[1] + "' is no button of the main window");
-        clickButton(*c);
-        settle();
-    } else if (action == "menu") {
-        needArgs(1, 1);
-        std::optional<vornel::MenuItem> m = vornel::menuItemByName(w[1]);
-        if (!m)
-            throw wrong("'" + w[1] + "' is no menu item");
-        chooseMenu(*m);
-        settle();
-    } else if (action == "precision" || action == "printto" || action == "columns") {
-        needArgs(1, 1);
-        int n = index012(w[1]);
-        clickRadio(action == "precision" ? Control::PrecisionGroup
-                   : action == "printto" ? Control::PrintSelectGroup
-                                         : Control::PrintColGroup,
-                   n);
-        settle();
-    } else if (action == "select") {
-        needArgs(1, 1);
-        long n;
-        if (!parseInt(w[1], n) || static_cast<std::size_t>(n) >= tapeLineCount())
-            throw wrong("tape line '" + w[1] + "' does not exist");
-        clickTapeLine(n);
-        settle();
-    } else if (action == "caret") {
-        needArgs(1, 2);
-        long p, l = 0;
-        if (!parseInt(w[1], p) || (w.size() > 2 && !parseInt(w[2], l)) ||
-            static_cast<std::size_t>(p + l) > entryLength())
-            throw wrong("position and length must lie within the entry text");
-        placeCaret(static_cast<std::size_t>(p), static_cast<std::size_t>(l));
-        settle();
-    } else if (action == "clipboard") {
-        putOnClipboard(unescapedClipboardText(line.size() > 10 ? line.substr(10) : std::string()));
-        settle();
-    } else if (action == "showclipboard") {
-        needArgs(0, 0);
-        m_out << "clipboard " << escaped(shownClipboard()) << "\n";
-    } else if (action == "paste") {
-        needArgs(0, 0);
-        pasteKey();
-        settle();
-    } else if (action == "copy") {
-        needArgs(0, 0);
-        copyKey();
-        settle();
-    } else if (action == "close") {
-        needArgs(0, 0);
-        closeBox();
-        settle();
-    } else if (action == "savefile" || action == "openfile") {
-        needArgs(1, 1);
-        m_answers.push_back({action, {w[1]}, lineNumber});
-    } else if (action == "filecancel" || action == "printok" || action == "printcancel") {
-        needArgs(0, 0);
-        m_answers.push_back({action, {}, lineNumber});
-    } else if (action == "editform") {
-        m_answers.push_back({action, std::vector<std::string>(w.begin() + 1, w.end()), lineNumber});
-    } else if (action == "port") {
-        needArgs(2, 2);
-        if (w[1] != "lpt1" && w[1] != "lpt2")
-            throw wrong("the device is lpt1 or lpt2");
-        m_printers.setPort(w[1] == "lpt1" ? 1 : 2, w[2]);
-    } else if (action == "printer") {
-        needArgs(1, 1);
-        m_printers.setPrinterFile(w[1]);
+    Arguments args{action->name, std::move(words), {}};
+    if (action->least == kRestOfLine) {
+        // The line is trimmed, so that the name starts it and one blank or tab ends it.
+        if (line.size() > name.size())
+            args.rest = line.substr(name.size() + 1);
     } else {
-        throw ScriptError("'" + action + "' is no action");
+        const std::size_t n = args.words.size();
+        const auto least = static_cast<std::size_t>(action->least);
+        if (n < least || (action->most != kAnyNumber && n > static_cast<std::size_t>(action->most)))
+            throw wrongArgument(name, "expected " + std::to_string(action->least) +
+                                          (action->least == action->most
+                                               ? ""
+                                               : " to " + std::to_string(action->most)) +
+                                          " argument(s)");
     }
+    action->handler(*this, args);
     throwIfFailed();
 }
 
-} // namespace replay
+} // namespace vornel::replay

@@ -11,22 +11,17 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/calculator_state.h"
 #include "core/controls.h"
 #include "core/number/amount.h"
+#include "script_answers.h"
 #include "script_error.h"
 #include "scripted_printers.h"
 
-namespace replay {
-
-// A queued answer for the next dialog that it fits.
-struct Answer {
-    std::string kind; // savefile, openfile, filecancel, printok, printcancel, editform
-    std::vector<std::string> args;
-    int line;
-};
+namespace vornel::replay {
 
 // What the state block prints.
 struct ShownState {
@@ -56,6 +51,8 @@ public:
     // The script has ended: queued answers left over are an error.
     void finish();
     bool closed() const { return m_closed; }
+    // The answers queued that no dialog has taken yet.
+    std::size_t queuedAnswers() const { return m_answers.size(); }
 
 protected:
     // The user's actions. The arguments are checked already.
@@ -80,7 +77,7 @@ protected:
     virtual void settle() {}
 
     // The earliest queued answer of one of these kinds, taken from the queue.
-    std::optional<Answer> takeAnswer(std::initializer_list<const char*> kinds);
+    std::optional<Answer> takeAnswer(std::initializer_list<AnswerKind> kinds);
     ScriptedPrinters& printers() { return m_printers; }
     // Where the lines printed as things happen go. Once a fault of the script has been found
     // while a dialog runs, nothing more is printed.
@@ -93,8 +90,33 @@ protected:
     int lineNumber() const { return m_lineNumber; }
 
 private:
+    // What follows an action's name on its line: the words, and the rest of the line after the
+    // name and the one blank that ends it, as it stands.
+    struct Arguments {
+        std::string_view action;
+        std::vector<std::string> words;
+        std::string rest;
+    };
+    // An action of the script: its name, how many words may follow it (kRestOfLine for both:
+    // the rest of the line is its argument, its words not counted; kAnyNumber as `most`: no
+    // limit), and what it does.
+    struct Action {
+        std::string_view name;
+        int least;
+        int most;
+        void (*handler)(ScriptRunner& runner, const Arguments& args);
+    };
+    static constexpr int kRestOfLine = -1;
+    static constexpr int kAnyNumber = -2;
+    static const std::vector<Action>& actions();
+
     void dump();
     void throwIfFailed();
+    // An action that ends in a settled window, stopping at the window's closing or a fault.
+    void settled();
+    void typeKeys(const std::string& keys);
+    void clickRadioItem(vornel::Control group, const Arguments& args);
+    void queueAnswer(AnswerKind kind, const Arguments& args);
 
     std::ostream& m_out;
     std::ostringstream m_discard;
@@ -106,4 +128,4 @@ private:
     int m_lineNumber = 0;
 };
 
-} // namespace replay
+} // namespace vornel::replay

@@ -6,7 +6,7 @@
 
 #include "core/sys/posix_compat.h"
 
-namespace replay {
+namespace vornel::replay {
 
 std::vector<std::string> splitWords(const std::string& line)
 {
@@ -128,4 +128,4 @@ std::string withDefaultExtension(const std::string& path)
     return path;
 }
 
-} // namespace replay
+} // namespace vornel::replay

@@ -9,7 +9,7 @@
 
 #include "core/number/amount.h"
 
-namespace replay {
+namespace vornel::replay {
 
 // The words of a line, split at blanks and tabs.
 std::vector<std::string> splitWords(const std::string& line);
@@ -28,4 +28,4 @@ std::string opText(char op);
 // A name without an extension in its last component gets ".tap".
 std::string withDefaultExtension(const std::string& path);
 
-} // namespace replay
+} // namespace vornel::replay

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/sys/port_device.h"
 
-namespace replay {
+namespace vornel::replay {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::unique_ptr<vornel::PrintOutput> ScriptedPrinters::openPort(int port)
     return vornel::sys::openPortDevice(it->second, vornel::sys::PortOpening::CreatedFile);
 }
 
-} // namespace replay
+} // namespace vornel::replay

@@ -9,7 +9,7 @@
 
 #include "core/platform.h"
 
-namespace replay {
+namespace vornel::replay {
 
 class ScriptedPrinters : public vornel::Printers {
 public:
@@ -27,4 +27,4 @@ private:
     std::string m_printerPath;
 };
 
-} // namespace replay
+} // namespace vornel::replay

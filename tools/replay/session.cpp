@@ -9,7 +9,7 @@
 
 using vornel::Control;
 
-namespace replay {
+namespace vornel::replay {
 
 // The amount entry dialog's Edit1 and its modal ending, for the core's EditForm.
 class Session::EditFormAdapter : public vornel::EditFormView {
@@ -44,7 +44,7 @@ Session::~Session() = default;
 
 void Session::setFocus(Control control)
 {
-    m_focus = std::string(vornel::controlName(control));
+    m_focus = control;
 }
 
 void Session::setEnabled(Control control, bool enabled)
@@ -59,10 +59,11 @@ void Session::closeMainWindow()
 
 bool Session::executeFileDialog(vornel::FileDialog& dialog)
 {
-    std::optional<Answer> a = takeAnswer({dialog.save ? "savefile" : "openfile", "filecancel"});
+    std::optional<Answer> a = takeAnswer(
+        {dialog.save ? AnswerKind::SaveFile : AnswerKind::OpenFile, AnswerKind::FileCancel});
     bool ok = false;
-    if (a && a->kind != "filecancel") {
-        std::string path = withDefaultExtension(a->args[0]);
+    if (a && a->kind != AnswerKind::FileCancel) {
+        std::string path = withDefaultExtension(a->file);
         vornel::sys::FileStatus st;
         // A name that does not exist is refused by an open dialog, and the user cancels it.
         if (!dialog.mustExist || vornel::sys::statFile(path, st) == 0) {
@@ -76,15 +77,15 @@ bool Session::executeFileDialog(vornel::FileDialog& dialog)
 
 bool Session::executePrintDialog()
 {
-    std::optional<Answer> a = takeAnswer({"printok", "printcancel"});
-    const bool ok = a && a->kind == "printok";
+    std::optional<Answer> a = takeAnswer({AnswerKind::PrintOk, AnswerKind::PrintCancel});
+    const bool ok = a && a->kind == AnswerKind::PrintOk;
     out() << "dialog dlgPrint" << (ok ? " ok\n" : " cancel\n");
     return ok;
 }
 
 vornel::ModalResult Session::showEditForm()
 {
-    std::optional<Answer> a = takeAnswer({"editform"});
+    std::optional<Answer> a = takeAnswer({AnswerKind::EditForm});
     m_editFormEnded = false;
     m_editFormResult = vornel::ModalResult::Cancel;
     if (a)
@@ -110,46 +111,35 @@ void Session::playEditForm(const Answer& answer)
         if (k != 0)
             m_edit1.type(k);
     };
-    for (std::size_t t = 0; t < answer.args.size(); ++t) {
+    for (const EditFormToken& token : answer.tokens) {
         if (m_editFormEnded)
             throw ScriptError("line " + std::to_string(answer.line) + ": editform token '" +
-                              answer.args[t] + "' comes after the dialog has ended");
-        const std::string& tok = answer.args[t];
-        char c;
-        if (tok == "Delete") {
-            m_edit1.deleteForward();
-        } else if (tok == "Home") {
-            m_edit1.home();
-        } else if (tok == "End") {
-            m_edit1.end();
-        } else if (tok == "Left") {
-            m_edit1.left();
-        } else if (tok == "Right") {
-            m_edit1.right();
-        } else if (tok == "SelectAll") {
-            m_edit1.selectAll();
-        } else if (tok == "Plus") {
-            m_editForm.PlusButtonClick('+');
-        } else if (tok == "Minus") {
-            m_editForm.PlusButtonClick('-');
-        } else if (tok == "Mul") {
-            m_editForm.PlusButtonClick('*');
-        } else if (tok == "Div") {
-            m_editForm.PlusButtonClick('/');
-        } else if (tok == "Exit") {
-            m_editForm.CloseButtonClick();
-        } else if (tok == "CloseBox") {
+                              token.word + "' comes after the dialog has ended");
+        switch (token.key) {
+        case EditFormKey::Delete: m_edit1.deleteForward(); break;
+        case EditFormKey::Home: m_edit1.home(); break;
+        case EditFormKey::End: m_edit1.end(); break;
+        case EditFormKey::Left: m_edit1.left(); break;
+        case EditFormKey::Right: m_edit1.right(); break;
+        case EditFormKey::SelectAll: m_edit1.selectAll(); break;
+        case EditFormKey::Plus:
+        case EditFormKey::Minus:
+        case EditFormKey::Mul:
+        case EditFormKey::Div: m_editForm.PlusButtonClick(operatorOf(token.key)); break;
+        case EditFormKey::Exit: m_editForm.CloseButtonClick(); break;
+        case EditFormKey::CloseBox:
             m_editFormEnded = true;
             m_editFormResult = vornel::ModalResult::Cancel;
-        } else if (parseCharName(tok, c)) {
-            typeThrough(c);
-        } else {
-            for (std::size_t k = 0; k < tok.size(); ++k) {
+            break;
+        case EditFormKey::Character: typeThrough(token.character); break;
+        case EditFormKey::Text:
+            for (char c : token.word) {
                 if (m_editFormEnded)
                     throw ScriptError("line " + std::to_string(answer.line) + ": editform token '" +
-                                      tok + "' goes on after the dialog has ended");
-                typeThrough(tok[k]);
+                                      token.word + "' goes on after the dialog has ended");
+                typeThrough(c);
             }
+            break;
         }
     }
 }
@@ -175,22 +165,21 @@ void Session::runGuarded(const std::function<void()>& action)
 
 void Session::typeKey(char c)
 {
-    std::optional<Control> focus = vornel::controlByName(m_focus);
-    if (focus == Control::edtExpression) {
+    if (m_focus == Control::edtExpression) {
         char k = c;
         runGuarded([&] { m_form->edtExpressionKeyPress(k); });
         if (k != 0 && !closed())
             m_entry.type(k);
         return;
     }
-    if (focus && vornel::isButton(*focus) && c == ' ') {
-        if (m_disabled[*focus])
+    if (vornel::isButton(m_focus) && c == ' ') {
+        if (m_disabled[m_focus])
             return;
-        Control button = *focus;
+        const Control button = m_focus;
         runGuarded([&] { m_form->click(button); });
         return;
     }
-    out() << "lost " << charName(c) << " on " << m_focus << "\n";
+    out() << "lost " << charName(c) << " on " << vornel::controlName(m_focus) << "\n";
 }
 
 void Session::clickButton(Control button)
@@ -238,18 +227,14 @@ bool Session::keypadEnabled() const
 // Ctrl+V and Ctrl+C go to the control that has the focus.
 void Session::pasteKey()
 {
-    if (std::optional<Control> focus = vornel::controlByName(m_focus)) {
-        const Control c = *focus;
-        runGuarded([&] { m_form->pasteInto(c); });
-    }
+    const Control c = m_focus;
+    runGuarded([&] { m_form->pasteInto(c); });
 }
 
 void Session::copyKey()
 {
-    if (std::optional<Control> focus = vornel::controlByName(m_focus)) {
-        const Control c = *focus;
-        runGuarded([&] { m_form->copyFrom(c); });
-    }
+    const Control c = m_focus;
+    runGuarded([&] { m_form->copyFrom(c); });
 }
 
 ShownState Session::shownState() const
@@ -264,7 +249,7 @@ ShownState Session::shownState() const
     s.entry = m_entry.text();
     s.caret = m_entry.caret();
     s.selection = m_entry.selectionLength();
-    s.focus = m_focus;
+    s.focus = vornel::controlName(m_focus);
     s.calculator = m_form->calculator();
     s.keypad = keypadEnabled() ? "enabled" : "disabled";
     s.groups[0] = vornel::precisionItemOf(m_form->precisionMode());
@@ -275,4 +260,4 @@ ShownState Session::shownState() const
     return s;
 }
 
-} // namespace replay
+} // namespace vornel::replay

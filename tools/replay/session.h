@@ -12,10 +12,10 @@
 #include "core/editform.h"
 #include "core/form.h"
 #include "core/platform.h"
-#include "line_edit.h"
+#include "core/line_edit.h"
 #include "script_runner.h"
 
-namespace replay {
+namespace vornel::replay {
 
 class Session : public ScriptRunner,
                 public vornel::EntryField,
@@ -92,7 +92,7 @@ private:
 
     LineEdit m_entry{vornel::kTypedCharacterLimit};
     LineEdit m_edit1{vornel::kTypedCharacterLimit};
-    std::string m_focus{vornel::controlName(vornel::Control::edtExpression)};
+    vornel::Control m_focus = vornel::Control::edtExpression;
     std::map<vornel::Control, bool> m_disabled;
     std::string m_clipboard;
     bool m_editFormEnded = false;
@@ -103,4 +103,4 @@ private:
     std::unique_ptr<vornel::Form> m_form;
 };
 
-} // namespace replay
+} // namespace vornel::replay

@@ -8,7 +8,7 @@
 
 #include "window_session.h"
 
-namespace replay {
+namespace vornel::replay {
 
 namespace {
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -32,4 +32,4 @@ int runOnWindow(int argc, char** argv, const std::function<int(ScriptRunner&)>& 
     return run(session);
 }
 
-} // namespace replay
+} // namespace vornel::replay

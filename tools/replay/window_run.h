@@ -5,8 +5,8 @@
 
 #include "script_runner.h"
 
-namespace replay {
+namespace vornel::replay {
 
 int runOnWindow(int argc, char** argv, const std::function<int(ScriptRunner&)>& run);
 
-} // namespace replay
+} // namespace vornel::replay

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "modal_answerer.h"
 #include "script_runner.h"
 
 namespace vornel::app {
@@ -16,7 +17,7 @@ class EditFormDialog;
 class MainWindow;
 } // namespace vornel::app
 
-namespace replay {
+namespace vornel::replay {
 
 class WindowSession : public ScriptRunner {
 public:
@@ -42,7 +43,6 @@ protected:
     void settle() override;
 
 private:
-    class ModalAnswerer;
     friend class ModalAnswerer;
 
     std::string focusName() const;
@@ -53,4 +53,4 @@ private:
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
-} // namespace replay
+} // namespace vornel::replay

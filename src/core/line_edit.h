@@ -2,13 +2,14 @@
 // after it, typed characters inserted at the caret or replacing the selection within a limit of
 // typed characters, Backspace and Delete, the arrow keys, and a change notice for every change.
 // The one model of an edit field outside the window: the replay session's entry field and Edit1,
-// and the tests' fake platform, type into it.
+// and the tests' fake platform, type into it. It needs no toolkit, so it lives beside the core that
+// both depend on; the program's own window types into the toolkit's field instead.
 #pragma once
 
 #include <functional>
 #include <string>
 
-namespace replay {
+namespace vornel {
 
 class LineEdit {
 public:
@@ -108,4 +109,4 @@ private:
     std::size_t m_limit;
 };
 
-} // namespace replay
+} // namespace vornel
