@@ -50,8 +50,11 @@ windows: deps
 windows-core: deps
 	JOBS=$(JOBS) WERROR=$(WERROR) scripts/build-windows $(BUILD)-win core
 
-bench: build
-	scripts/run-benchmarks $(BUILD)
+# Measured in a Release build of its own.
+bench: deps
+	cmake -S . -B $(BUILD)-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)-rel -j $(JOBS)
+	scripts/run-benchmarks $(BUILD)-rel
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-win
+	rm -rf $(BUILD) $(BUILD)-rel $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-win

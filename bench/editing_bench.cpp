@@ -1,17 +1,26 @@
-// Speed of the tape editing commands on a tape of a million lines in the modes "0", "2" and "F",
-// each against a baseline measured in the same run that does the arithmetic of the same walk:
-// ApplyOperation of each line's operator and amount, taken from an array where the amounts stand
-// parsed. Prints each command's time against its goal and its ratio to the baseline of its mode;
-// every benchmark builds its own state, so that any of them runs alone.
+// Speed of the tape editing commands in the modes "0", "2" and "F", each through the command
+// with its recalculation and its undo step. An Edit in the middle runs on tapes of 10 thousand
+// to 10 million lines; the other commands on a million. Each is set against a baseline measured
+// in the same run that a command's walk cannot beat: a plain pass over the facts of the same
+// lines (from the top for a walk from the top, from the middle for a command in the middle) that
+// sums their amounts, with no rounding, no checks and nothing written. Prints each command's
+// time against its goal, its ratio to the baseline, and how an Edit grows with the tape.
+//
+// Every command is undone with the clock stopped, so that each iteration finds the tape as the
+// one before it did; the tape a benchmark works on has been walked in its mode, as it is once
+// a command in that mode has recalculated it.
 #include "ratio_reporter.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "calculator_hook.h"
 #include "core/form.h"
-#include "core/number/operation.h"
+#include "core/line_facts.h"
 #include "fake_platform.h"
 
 namespace {
@@ -21,50 +30,50 @@ using vornel::Tape;
 using vornel::testing::FakePlatform;
 using vornel::testing::typing;
 
+const std::vector<long> kSizes = {10000, 100000, 1000000, 10000000};
 constexpr long kLines = 1000000;
 // A subtotal block after every this many amount lines.
 constexpr long kBlockEvery = 1000;
 
 // A closed tape as the calculator writes it in mode "2": amount lines with "+" and "-", a
 // subtotal block now and then (its line above carrying "+"), and the total block at the end.
-// The subtotal and total lines are worked out by a first recalculation.
-const Tape& bigTape()
+// The subtotal and total lines are worked out by the first recalculation in each mode.
+const Tape& bigTape(long lines)
 {
-    static const Tape tape = [] {
-        FakePlatform platform;
-        Form& form = *platform.form;
-        Tape& t = form.tape();
-        std::mt19937_64 random(7);
-        long amounts = 0;
-        while (static_cast<long>(t.count()) < kLines - 3) {
-            const auto cents = static_cast<vornel::Amount>(random() % 1000000);
-            ++amounts;
-            const bool ruleNext = amounts % kBlockEvery == 0;
-            const char mark = ruleNext || random() % 3 != 0 ? '+' : '-';
-            t.append(vornel::FormatTapeLine(mark, cents / 100, vornel::PrecisionMode::TwoDecimals));
-            if (ruleNext && static_cast<long>(t.count()) < kLines - 5) {
-                t.append(vornel::kSubtotalRule);
-                t.append("");
-            }
+    static std::map<long, Tape> tapes;
+    auto it = tapes.find(lines);
+    if (it != tapes.end())
+        return it->second;
+    Tape& t = tapes[lines];
+    std::mt19937_64 random(7);
+    long amounts = 0;
+    while (static_cast<long>(t.count()) < lines - 3) {
+        const auto cents = static_cast<vornel::Amount>(random() % 1000000);
+        ++amounts;
+        const bool ruleNext = amounts % kBlockEvery == 0;
+        const char mark = ruleNext || random() % 3 != 0 ? '+' : '-';
+        t.append(vornel::FormatTapeLine(mark, cents / 100, vornel::PrecisionMode::TwoDecimals));
+        if (ruleNext && static_cast<long>(t.count()) < lines - 5) {
+            t.append(vornel::kSubtotalRule);
+            t.append("");
         }
-        t.append(vornel::kTotalRule);
-        t.append("");
-        t.append(vornel::kTotalRule);
-        form.RecalcTape();
-        return t;
-    }();
-    return tape;
+    }
+    t.append(vornel::kTotalRule);
+    t.append("");
+    t.append(vornel::kTotalRule);
+    return t;
 }
 
-// A form holding a fresh copy of the big tape, closed as the calculator leaves it.
+// A form holding the big tape of a size, closed as the calculator leaves it, walked in a mode.
 struct Bench {
     FakePlatform platform;
     Form& form = *platform.form;
 
-    Bench() { reset(); }
-    void reset()
+    Bench(long lines, vornel::PrecisionMode mode)
     {
-        form.tape() = bigTape();
+        form.tape() = bigTape(lines);
+        form.clickPrecision(mode);
+        form.RecalcTape();
         vornel::CalculatorState closed = form.calculator();
         closed.TapeClosed = true;
         closed.PendingOp = vornel::Operator::Plus;
@@ -82,70 +91,91 @@ struct Bench {
     }
 };
 
-// The operator in effect and the amount of each step of the big tape's walk, up to its total
-// rule: a subtotal rule is the amount 0 and its line is stepped over.
-struct Step {
-    vornel::Operator op;
-    vornel::Amount x;
-};
-const std::vector<Step>& bigTapeSteps()
+// The bench of a size and mode, kept while the benchmarks of that size and mode run one after
+// the other.
+Bench& bench(long lines, vornel::PrecisionMode mode)
 {
-    static const std::vector<Step> steps = [] {
-        const Tape& t = bigTape();
-        std::vector<Step> out;
-        vornel::Operator op = vornel::Operator::Plus;
-        for (long i = 0; i < static_cast<long>(t.count()); ++i) {
-            std::string_view line = t.line(i);
-            if (vornel::isTotalRule(line))
-                break;
-            if (vornel::isSubtotalRule(line)) {
-                out.push_back({op, 0});
-                op = vornel::Operator::Plus;
-                ++i;
-                continue;
-            }
-            out.push_back({op, vornel::ParseAmount(
-                                   vornel::PlainAmountText(line.substr(0, line.size() - 1)))});
-            op = vornel::operatorOfMark(line.back());
-        }
-        return out;
-    }();
-    return steps;
+    static std::unique_ptr<Bench> kept;
+    static std::pair<long, vornel::PrecisionMode> key;
+    if (!kept || key != std::pair{lines, mode}) {
+        kept.reset();
+        kept = std::make_unique<Bench>(lines, mode);
+        key = {lines, mode};
+    }
+    return *kept;
 }
 
-// The arithmetic of RecalcTape's walk in the mode, with nothing to read or write.
-template <vornel::PrecisionMode Mode> void baseline(benchmark::State& state)
+// The plain pass over the facts of the lines from `from` on, up to the total rule: the sum of
+// their amounts, in 64-bit cents for the modes that keep whole cents, in 80 bits in "F".
+template <vornel::PrecisionMode Mode> void factsPass(benchmark::State& state, bool fromMiddle)
 {
-    const std::vector<Step>& steps = bigTapeSteps();
+    using namespace vornel::facts;
+    Bench& b = bench(state.range(0), Mode);
+    const Tape& t = b.form.tape();
+    const std::size_t from = fromMiddle ? static_cast<std::size_t>(b.middle()) : 0;
+    const std::size_t first = t.blockOf(from);
+    const std::size_t skip =
+        recordOffset(t.blockFacts(first).records, from - t.blockFacts(first).first);
     for (auto _ : state) {
-        vornel::Amount running = 0;
-        for (const Step& s : steps)
-            running = vornel::operationResult(s.op, running, s.x, Mode);
-        benchmark::DoNotOptimize(running);
+        std::int64_t cents = 0;
+        vornel::Amount sum = 0;
+        for (std::size_t block = first; block < t.blockCount(); ++block) {
+            const std::string_view records = t.blockFacts(block).records;
+            const char* record = records.data() + (block == first ? skip : 0);
+            const char* const end = records.data() + records.size();
+            while (record < end) {
+                const auto head = static_cast<unsigned char>(*record);
+                if constexpr (Mode == vornel::PrecisionMode::Floating) {
+                    if (kindOf(head) >= Cents32 && kindOf(head) <= Value)
+                        sum += recordValue(record);
+                } else if (kindOf(head) == Cents32) {
+                    std::int32_t c;
+                    std::memcpy(&c, record + 1, sizeof c);
+                    cents += c;
+                    record += 1 + sizeof c;
+                    continue;
+                }
+                record += recordSize(head);
+            }
+        }
+        benchmark::DoNotOptimize(cents);
+        benchmark::DoNotOptimize(sum);
     }
 }
+template <vornel::PrecisionMode Mode> void baselineFromTop(benchmark::State& state)
+{
+    factsPass<Mode>(state, false);
+}
+template <vornel::PrecisionMode Mode> void baselineFromMiddle(benchmark::State& state)
+{
+    factsPass<Mode>(state, true);
+}
 
-// Runs `command` on a fresh tape each iteration; `prepare` selects the line and queues the
-// dialog's answer while the clock is stopped, in the precision mode `Mode`.
-template <vornel::PrecisionMode Mode = vornel::PrecisionMode::TwoDecimals, typename Prepare,
-          typename Command>
+// Runs `command` each iteration; `prepare` selects the line and queues the dialog's answer while
+// the clock is stopped. A command that made an undo step is undone with the clock stopped.
+template <vornel::PrecisionMode Mode, typename Prepare, typename Command>
 void run(benchmark::State& state, Prepare prepare, Command command)
 {
-    Bench b;
-    b.form.clickPrecision(Mode);
+    Bench& b = bench(state.range(0), Mode);
     for (auto _ : state) {
         state.PauseTiming();
-        b.reset();
         prepare(b);
+        const std::size_t depth = b.form.history().undoDepth();
         state.ResumeTiming();
         command(b.form);
+        state.PauseTiming();
+        if (b.form.history().undoDepth() > depth)
+            b.form.Undo1Click();
+        state.ResumeTiming();
     }
 }
 
+// A recalculation from the top: the walk's points are dropped first.
 template <vornel::PrecisionMode Mode> void recalcTape(benchmark::State& state)
 {
     run<Mode>(
-        state, [](Bench&) {}, [](Form& f) { f.RecalcTape(); });
+        state, [](Bench& b) { b.form.tape().walkPoints().points.clear(); },
+        [](Form& f) { f.RecalcTape(); });
 }
 
 template <vornel::PrecisionMode Mode> void editMiddle(benchmark::State& state)
@@ -204,83 +234,103 @@ template <vornel::PrecisionMode Mode> void rewindFromClosingRule(benchmark::Stat
         [](Form& f) { f.RewindButtonClick(); });
 }
 
-// Cuts the tape to its first line: nearly a million lines deleted.
+// Cuts the tape to its first line: nearly every line deleted.
 void rewindToFirstLine(benchmark::State& state)
 {
-    run(
+    run<vornel::PrecisionMode::TwoDecimals>(
         state, [](Bench& b) { b.form.tape().select(0); }, [](Form& f) { f.RewindButtonClick(); });
 }
 
 void clearTape(benchmark::State& state)
 {
-    run(
+    run<vornel::PrecisionMode::TwoDecimals>(
         state, [](Bench&) {}, [](Form& f) { f.ClearTapeButtonClick(); });
 }
 
 // An amount that no line shows: every line is examined.
 void searchNotFound(benchmark::State& state)
 {
-    run(
+    run<vornel::PrecisionMode::TwoDecimals>(
         state, [](Bench& b) { b.platform.showings.push_back(typing("123456789\r")); },
         [](Form& f) { f.Search1Click(); });
 }
 
 void searchAgainNotFound(benchmark::State& state)
 {
-    run(
+    run<vornel::PrecisionMode::TwoDecimals>(
         state, [](Bench& b) { b.platform.editForm().setText("123456789"); },
         [](Form& f) { f.Searchagain1Click(); });
 }
 
-// Each editing command in the modes "0", "2" and "F".
-#define EDITING_BENCHMARK(function, name)                                                          \
+void atSizes(benchmark::internal::Benchmark* b)
+{
+    for (long lines : kSizes)
+        b->Arg(lines);
+}
+
+// Each command in the modes "0", "2" and "F", at the sizes `sizes` gives.
+#define EDITING_BENCHMARK(function, name, sizes)                                                   \
     BENCHMARK(function<vornel::PrecisionMode::Whole>)                                              \
         ->Name(name "_mode_0")                                                                     \
-        ->Unit(benchmark::kMillisecond);                                                           \
+        ->sizes->Unit(benchmark::kMillisecond);                                                    \
     BENCHMARK(function<vornel::PrecisionMode::TwoDecimals>)                                        \
         ->Name(name "_mode_2")                                                                     \
-        ->Unit(benchmark::kMillisecond);                                                           \
+        ->sizes->Unit(benchmark::kMillisecond);                                                    \
     BENCHMARK(function<vornel::PrecisionMode::Floating>)                                           \
         ->Name(name "_mode_F")                                                                     \
-        ->Unit(benchmark::kMillisecond)
+        ->sizes->Unit(benchmark::kMillisecond)
 
-EDITING_BENCHMARK(baseline, "baseline_walk");
-EDITING_BENCHMARK(recalcTape, "RecalcTape");
-EDITING_BENCHMARK(editMiddle, "Edit");
-EDITING_BENCHMARK(insertMiddle, "Insert");
-EDITING_BENCHMARK(deleteAmountLine, "Delete_amount_line");
-EDITING_BENCHMARK(deleteSubtotalLine, "Delete_subtotal_line");
-EDITING_BENCHMARK(deleteTotalLine, "Delete_total_line");
-EDITING_BENCHMARK(rewindFromClosingRule, "Rewind_closing_rule");
-BENCHMARK(rewindToFirstLine)->Name("Rewind_first_line")->Unit(benchmark::kMillisecond);
-BENCHMARK(clearTape)->Name("ClearTape")->Unit(benchmark::kMillisecond);
-BENCHMARK(searchNotFound)->Name("Search")->Unit(benchmark::kMillisecond);
-BENCHMARK(searchAgainNotFound)->Name("Search_again")->Unit(benchmark::kMillisecond);
+EDITING_BENCHMARK(baselineFromMiddle, "baseline_pass_from_middle", Apply(atSizes));
+EDITING_BENCHMARK(editMiddle, "Edit", Apply(atSizes));
+EDITING_BENCHMARK(baselineFromTop, "baseline_pass_from_top", Arg(kLines));
+EDITING_BENCHMARK(recalcTape, "RecalcTape", Arg(kLines));
+EDITING_BENCHMARK(insertMiddle, "Insert", Arg(kLines));
+EDITING_BENCHMARK(deleteAmountLine, "Delete_amount_line", Arg(kLines));
+EDITING_BENCHMARK(deleteSubtotalLine, "Delete_subtotal_line", Arg(kLines));
+EDITING_BENCHMARK(deleteTotalLine, "Delete_total_line", Arg(kLines));
+EDITING_BENCHMARK(rewindFromClosingRule, "Rewind_closing_rule", Arg(kLines));
+BENCHMARK(rewindToFirstLine)->Name("Rewind_first_line")->Arg(kLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(clearTape)->Name("ClearTape")->Arg(kLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchNotFound)->Name("Search")->Arg(kLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchAgainNotFound)->Name("Search_again")->Arg(kLines)->Unit(benchmark::kMillisecond);
 
 // Each command's time against its goal (10 ms in the modes "0" and "2", 15 ms in "F", for the
-// commands that recalculate the tape) and its ratio to the baseline of its mode, when that ran.
+// commands that recalculate the tape) and its ratio to the baseline of its mode that walks the
+// same lines; an Edit's growth with the tape.
 void printRatios(const vornel::bench::RatioReporter& r)
 {
-    const Tape& tape = bigTape();
+    const Tape& tape = bigTape(kLines);
     std::size_t text = 0;
     for (long i = 0; i < static_cast<long>(tape.count()); ++i)
         text += tape.line(i).size();
-    std::printf("%ld lines; the tape holds %.1f bytes a line over their text (goal <= 100)\n",
+    std::printf("\n%ld lines; the tape holds %.1f bytes a line over their text (goal <= 100)\n",
                 kLines, double(tape.memoryUsed() - text) / double(tape.count()));
+    std::string size(1, '/');
+    size += std::to_string(kLines);
     for (const std::string& name : r.names()) {
-        if (name.rfind("baseline_", 0) == 0)
+        if (name.rfind("baseline_", 0) == 0 || name.rfind(size) + size.size() != name.size())
             continue;
         const double ms = r.time(name);
         const std::size_t modeAt = name.rfind("_mode_");
-        std::printf("%-30s %7.2f ms", name.c_str(), ms);
+        std::printf("%-36s %7.2f ms", name.c_str(), ms);
         if (modeAt != std::string::npos) {
-            const std::string mode = name.substr(modeAt);
+            const std::string mode = name.substr(modeAt, 7);
             std::printf(" (goal <= %s ms)", mode == "_mode_F" ? "15" : "10");
-            const double base = r.time("baseline_walk" + mode);
-            if (base > 0)
-                std::printf("  %.2f x the baseline walk of %.2f ms", ms / base, base);
+            const bool fromTop = name.rfind("RecalcTape", 0) == 0;
+            const std::string base =
+                (fromTop ? "baseline_pass_from_top" : "baseline_pass_from_middle") + mode + size;
+            if (const double b = r.time(base);
+                b > 0 && name.rfind("Delete_total", 0) != 0 && name.rfind("Rewind", 0) != 0)
+                std::printf("  %.2f x the pass of %.2f ms", ms / b, b);
         }
         std::printf("\n");
+    }
+    std::printf("\nEdit in the middle by size, in ms; x base: against the pass from the middle; "
+                "(xG): growth from the size before, 10 x fewer lines\n");
+    for (const char* mode : {"_mode_0", "_mode_2", "_mode_F"}) {
+        r.printGrowth(std::string("baseline_pass_from_middle") + mode, "", kSizes, "ms");
+        r.printGrowth(std::string("Edit") + mode, std::string("baseline_pass_from_middle") + mode,
+                      kSizes, "ms");
     }
 }
 
@@ -289,5 +339,5 @@ void printRatios(const vornel::bench::RatioReporter& r)
 int main(int argc, char** argv)
 {
     return vornel::bench::runWithRatios(
-        argc, argv, [] { bigTapeSteps(); }, printRatios);
+        argc, argv, [] {}, printRatios);
 }

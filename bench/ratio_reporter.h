@@ -19,9 +19,13 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                if (!m_time.count(run.benchmark_name()))
-                    m_order.push_back(run.benchmark_name());
-                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
+                // Known by its name and arguments, without a fixed count of iterations.
+                std::string name = run.benchmark_name();
+                if (const std::size_t at = name.find("/iterations:"); at != std::string::npos)
+                    name.erase(at, name.find('/', at + 1) - at);
+                if (!m_time.count(name))
+                    m_order.push_back(name);
+                m_time[name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -51,6 +55,43 @@ public:
             return;
         }
         std::printf("ratio %s = %.2f (goal <= %.1f)\n", label, a / b, goal);
+    }
+
+    // One line for a benchmark run at several tape sizes (named FAMILY/LINES): its time at
+    // each size, its ratio to the baseline of the same size (BASELINE/LINES) when one is named,
+    // and how much it grows from each size to the next, ten times larger.
+    void printGrowth(const std::string& family, const std::string& baseline,
+                     const std::vector<long>& sizes, const char* unit) const
+    {
+        std::printf("%-34s", family.c_str());
+        double previous = -1;
+        for (long lines : sizes) {
+            std::string size(1, '/');
+            size += std::to_string(lines);
+            const double t = time(family + size);
+            if (t < 0) {
+                std::printf(" | %5s: -", sizeName(lines).c_str());
+                previous = -1;
+                continue;
+            }
+            std::printf(" | %5s: %8.3f %s", sizeName(lines).c_str(), t, unit);
+            const double b = baseline.empty() ? -1 : time(baseline + size);
+            if (b > 0)
+                std::printf(" %6.2f x base", t / b);
+            if (previous > 0)
+                std::printf(" (x%.2f)", t / previous);
+            previous = t;
+        }
+        std::printf("\n");
+    }
+
+    static std::string sizeName(long lines)
+    {
+        if (lines % 1000000 == 0)
+            return std::to_string(lines / 1000000) + "M";
+        if (lines % 1000 == 0)
+            return std::to_string(lines / 1000) + "k";
+        return std::to_string(lines);
     }
 
 private:

@@ -148,6 +148,8 @@ private:
     void focusEntry();
     FormState captureState() const;
     void restoreState(const FormState& state);
+    // Goes back (or forward) by a step kept in the history; gives the step that leads back.
+    UndoStep takeStepBack(UndoStep step);
     // Types `amount` into the entry field character by character through the key handler and
     // the field, all or nothing; false, with the entry as it was, when the field would not
     // take it whole.

@@ -229,8 +229,10 @@ void Form::PasteAmounts1Click()
         return;
     }
     const FormState before = captureState();
+    const Tape::ChangeMark linesBefore = m_tape.changeMark();
     for (const Keyed& k : amounts) {
         if (!keyIntoEntry(k.amount)) {
+            m_tape.rollBack(linesBefore);
             restoreState(before);
             throw PasteError("Line " + std::to_string(k.lineNumber) +
                              " is not an amount the entry takes: " + shownLine(k.line));

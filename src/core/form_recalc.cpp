@@ -9,6 +9,11 @@
 // "F" the steps of a stretch of amount lines are not checked one by one: a result that is a
 // number after the stretch was one after every step of it, and a stretch that ends in no number
 // is walked again step by step, so that a fault is reported at its own line.
+//
+// The walk keeps where it stood at the start of each block (the tape's walk points), and the
+// tape drops the points below a line as it changes; a walk goes on from the last point that
+// stands, as the lines above it are those it walked before and their subtotal lines are written.
+#include <algorithm>
 #include <vector>
 
 #include "core/errors.h"
@@ -35,9 +40,10 @@ template <PrecisionMode Mode> class Walk {
 public:
     Walk(const Tape& tape, PrecisionMode precision) : m_tape(tape), m_precision(precision) {}
 
-    // Walks the tape; a fault of the arithmetic throws, with the running result left at the
-    // value reached.
-    void run();
+    // Walks the tape from the last of `points`, keeping a point at the start of each block on
+    // the way; a fault of the arithmetic throws, with the running result left at the value
+    // reached.
+    void run(std::vector<WalkPoint>& points);
 
     Amount running() const
     {
@@ -213,17 +219,33 @@ private:
     std::int64_t m_integer = 0;
 };
 
-template <PrecisionMode Mode> void Walk<Mode>::run()
+template <PrecisionMode Mode> void Walk<Mode>::run(std::vector<WalkPoint>& points)
 {
     const std::size_t count = m_tape.count();
+    std::size_t from = 0;
     bool stepOver = false; // the line below a subtotal rule, when it opens the next block
-    for (std::size_t b = 0; b < m_tape.blockCount(); ++b) {
+    if (!points.empty()) {
+        const WalkPoint& p = points.back();
+        from = p.line;
+        m_running = p.running;
+        m_integer = p.integer;
+        m_op = p.op;
+        m_onInteger = p.onInteger;
+        stepOver = p.stepOver;
+        if (stepOver)
+            rewrites.push_back({static_cast<long>(from), '=', p.subtotal});
+        // Kept again as the walk passes it.
+        points.pop_back();
+    }
+    for (std::size_t b = from == 0 ? 0 : m_tape.blockOf(from); b < m_tape.blockCount(); ++b) {
         const Tape::BlockFacts block = m_tape.blockFacts(b);
-        const char* record = block.records.data();
-        std::size_t k = 0;
+        std::size_t k = from > block.first ? from - block.first : 0;
+        const char* record = block.records.data() + recordOffset(block.records, k);
+        points.push_back({block.first + k, m_running, stepOver ? rewrites.back().value : 0,
+                          m_integer, m_op, m_onInteger, stepOver});
         if (stepOver) {
             record += recordSize(static_cast<unsigned char>(*record));
-            k = 1;
+            ++k;
             stepOver = false;
         }
         Stretch stretch{record, m_running, m_op};
@@ -277,12 +299,24 @@ template <PrecisionMode Mode> void Walk<Mode>::run()
     }
 }
 
+// The walk goes on from the last point that stands above the tape's end, and above the selected
+// line: a subtotal line that is selected is rewritten, which ends the selection.
 template <PrecisionMode Mode>
 void recalcTape(Tape& tape, PrecisionMode precision, Amount& accumulator)
 {
+    WalkPoints& walked = tape.walkPoints();
+    if (walked.precision != precision) {
+        walked.points.clear();
+        walked.precision = precision;
+    }
+    const std::size_t below =
+        tape.selected() < 0 ? tape.count()
+                            : std::min(tape.count(), static_cast<std::size_t>(tape.selected()) + 1);
+    while (!walked.points.empty() && walked.points.back().line >= below)
+        walked.points.pop_back();
     Walk<Mode> walk(tape, precision);
     try {
-        walk.run();
+        walk.run(walked.points);
     } catch (const VornelError&) {
         // A fault of the arithmetic: the walk ends quietly where it stands.
     }
@@ -291,7 +325,7 @@ void recalcTape(Tape& tape, PrecisionMode precision, Amount& accumulator)
     for (const Rewrite& r : walk.rewrites) {
         const std::string text = FormatTapeLine(r.mark, r.value, precision);
         if (tape.line(r.line) != text || tape.selected() == r.line)
-            tape.replace(r.line, text);
+            tape.rewriteResult(r.line, text);
     }
     accumulator = walk.running();
 }

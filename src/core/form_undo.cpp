@@ -1,16 +1,18 @@
 // Undo and Redo: every user command that changes the tape or the calculator's state is a step,
-// kept as the state just before it. Typing in the entry field is no step (Backspace and "C" are
-// there for it), nor is a command that changed nothing: a cancelled dialog, a refused line, an
-// error before any change. Undo and Redo give the focus to the entry field, as the other
-// commands do.
+// kept as the state just before it with the changes of the tape's lines that the command made.
+// Typing in the entry field is no step (Backspace and "C" are there for it), nor is a command
+// that changed nothing: a cancelled dialog, a refused line, an error before any change. Undo
+// and Redo give the focus to the entry field, as the other commands do.
 #include "core/form.h"
 
 namespace vornel {
 
 Form::Step::Step(Form& form) : m_form(form)
 {
-    if (m_form.m_stepDepth++ == 0)
+    if (m_form.m_stepDepth++ == 0) {
         m_before = m_form.captureState();
+        m_form.m_tape.recordChanges();
+    }
 }
 
 // Also runs while a failed command's error goes on to the error box: what the command changed
@@ -20,9 +22,9 @@ Form::Step::~Step()
     if (--m_form.m_stepDepth != 0 || !m_before)
         return;
     try {
-        const FormState after = m_form.captureState();
-        if (!m_before->sameAs(after))
-            m_form.m_history.recordStep(std::move(*m_before), after);
+        Tape::Changes changes = m_form.m_tape.takeChanges();
+        if (!m_form.m_tape.leftAsItWas(changes) || !m_before->sameAs(m_form.captureState()))
+            m_form.m_history.recordStep({std::move(*m_before), std::move(changes)});
     } catch (...) {
         // Out of memory for the history: the command stands, it only cannot be undone.
     }
@@ -42,7 +44,8 @@ FormState Form::captureState() const
     return s;
 }
 
-// The entry's caret is set last: setting the text moves it to the end.
+// The entry's caret is set last: setting the text moves it to the end. The lines stand as they
+// are: the tape's selected and top lines come back.
 void Form::restoreState(const FormState& s)
 {
     m_tape.restore(s.tape);
@@ -56,20 +59,36 @@ void Form::restoreState(const FormState& s)
     m_platform.entry.setSelection(s.caret, s.selectionLength);
 }
 
+// The step's changes of the lines are undone, and what undoes that is kept for the way back.
+UndoStep Form::takeStepBack(UndoStep step)
+{
+    UndoStep other{captureState(), {}};
+    m_tape.recordChanges();
+    try {
+        m_tape.undo(std::move(step.changes));
+    } catch (...) {
+        m_tape.takeChanges();
+        throw;
+    }
+    other.changes = m_tape.takeChanges();
+    restoreState(step.state);
+    return other;
+}
+
 // The focus goes to the entry first, so that the field's taking the focus does not touch the
 // selection brought back.
 void Form::Undo1Click()
 {
     focusEntry();
-    if (std::optional<FormState> back = m_history.undo(captureState()))
-        restoreState(*back);
+    if (std::optional<UndoStep> back = m_history.undo())
+        m_history.undone(takeStepBack(std::move(*back)));
 }
 
 void Form::Redo1Click()
 {
     focusEntry();
-    if (std::optional<FormState> forward = m_history.redo(captureState()))
-        restoreState(*forward);
+    if (std::optional<UndoStep> forward = m_history.redo())
+        m_history.redone(takeStepBack(std::move(*forward)));
 }
 
 } // namespace vornel

@@ -2,8 +2,8 @@
 #include "core/tape.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
-#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/line_facts.h"
@@ -38,8 +38,6 @@ Tape::Block& Tape::writable(std::size_t block)
 Tape::State Tape::state() const
 {
     State s;
-    s.m_blocks = m_blocks;
-    s.m_count = m_count;
     s.m_selected = m_selected;
     s.m_top = m_top;
     return s;
@@ -47,45 +45,246 @@ Tape::State Tape::state() const
 
 void Tape::restore(const State& s)
 {
-    const std::size_t oldCount = m_count;
-    m_blocks = s.m_blocks;
-    rebuildStarts(0);
-    m_count = s.m_count;
-    m_selected = s.m_selected;
-    m_top = s.m_top;
-    m_lastBlock = 0;
-    limitTop();
-    if (m_observer)
-        m_observer->tapeReset(oldCount, m_count, m_selected, m_top);
+    const long selected = s.m_selected < static_cast<long>(m_count) ? s.m_selected : -1;
+    if (selected != m_selected) {
+        m_selected = selected;
+        if (m_observer)
+            m_observer->selectionChanged(m_selected);
+    }
+    const long top = std::clamp(s.m_top, 0L, maxTop());
+    if (top != m_top) {
+        m_top = top;
+        if (m_observer)
+            m_observer->topChanged(m_top);
+    }
 }
 
-// Blocks not shared are compared by their text: a command may have rewritten a line as it was.
-bool Tape::State::sameAs(const State& other) const
+std::size_t Tape::Changes::bytes() const
 {
-    if (m_count != other.m_count || m_selected != other.m_selected || m_top != other.m_top ||
-        m_blocks.size() != other.m_blocks.size())
-        return false;
-    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-        const Block& x = *m_blocks[b];
-        const Block& y = *other.m_blocks[b];
-        if (&x != &y && (x.text != y.text || x.ends != y.ends))
-            return false;
+    std::size_t bytes = m_entries.capacity() * sizeof(Entry) + m_text.capacity() +
+                        m_ends.capacity() * sizeof(std::size_t) +
+                        m_blocks.capacity() * sizeof(BlockRef);
+    for (const BlockRef& b : m_blocks)
+        bytes += sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t) +
+                 b->facts.capacity();
+    return bytes;
+}
+
+void Tape::recordChanges()
+{
+    m_changes = Changes();
+    m_recording = true;
+}
+
+// What is handed over holds no room to spare: it may be kept for long.
+Tape::Changes Tape::takeChanges()
+{
+    m_recording = false;
+    Changes c = std::move(m_changes);
+    m_changes = Changes();
+    c.m_entries.shrink_to_fit();
+    c.m_text.shrink_to_fit();
+    c.m_ends.shrink_to_fit();
+    c.m_blocks.shrink_to_fit();
+    return c;
+}
+
+// The entries before the mark are joined by no later insertion, so that those after it are
+// the changes made since.
+Tape::ChangeMark Tape::changeMark()
+{
+    m_changes.m_joinFrom = m_changes.m_entries.size();
+    return {m_changes.m_entries.size(), m_changes.m_ends.size(), m_changes.m_blocks.size()};
+}
+
+void Tape::rollBack(const ChangeMark& mark)
+{
+    Changes since;
+    Changes& c = m_changes;
+    since.m_entries.assign(c.m_entries.begin() + static_cast<long>(mark.entries),
+                           c.m_entries.end());
+    const std::size_t textFrom = mark.lines == 0 ? 0 : c.m_ends[mark.lines - 1];
+    since.m_text = c.m_text.substr(textFrom);
+    for (std::size_t k = mark.lines; k < c.m_ends.size(); ++k)
+        since.m_ends.push_back(c.m_ends[k] - textFrom);
+    since.m_blocks.assign(
+        std::make_move_iterator(c.m_blocks.begin() + static_cast<long>(mark.blocks)),
+        std::make_move_iterator(c.m_blocks.end()));
+    c.m_entries.resize(mark.entries);
+    c.m_text.resize(textFrom);
+    c.m_ends.resize(mark.lines);
+    c.m_blocks.resize(mark.blocks);
+    const bool recording = m_recording;
+    m_recording = false;
+    try {
+        undo(std::move(since));
+    } catch (...) {
+        m_recording = recording;
+        throw;
     }
+    m_recording = recording;
+}
+
+// The old lines and blocks of the entries are taken from the end, as the entries are undone
+// from the last.
+void Tape::undo(Changes changes)
+{
+    std::size_t line = changes.m_ends.size();
+    std::size_t block = changes.m_blocks.size();
+    for (auto e = changes.m_entries.rbegin(); e != changes.m_entries.rend(); ++e) {
+        switch (e->kind) {
+        case Changes::Inserted:
+            removeLines(e->index, e->count);
+            break;
+        case Changes::Replaced:
+            --line;
+            replace(static_cast<long>(e->index), changes.oldLine(line));
+            break;
+        case Changes::Removed: {
+            block -= e->blocks;
+            std::vector<BlockRef> blocks(
+                std::make_move_iterator(changes.m_blocks.begin() + static_cast<long>(block)),
+                std::make_move_iterator(changes.m_blocks.begin() +
+                                        static_cast<long>(block + e->blocks)));
+            std::size_t blockLines = 0;
+            for (const BlockRef& b : blocks)
+                blockLines += b->ends.size();
+            const std::size_t lines = e->count - blockLines;
+            line -= lines;
+            reinsert(e->index, changes, line, lines, std::move(blocks));
+            break;
+        }
+        }
+    }
+}
+
+bool Tape::leftAsItWas(const Changes& changes) const
+{
+    const std::vector<Changes::Entry>& entries = changes.m_entries;
+    if (entries.empty())
+        return true;
+    const Changes::Entry& first = entries.front();
+    if (first.kind == Changes::Removed && first.index == 0) {
+        // Every old line is in the first entry: its own old lines, then its blocks.
+        if (first.count != m_count)
+            return false;
+        std::size_t i = 0;
+        const std::size_t blockLines = [&] {
+            std::size_t n = 0;
+            for (std::size_t b = 0; b < first.blocks; ++b)
+                n += changes.m_blocks[b]->ends.size();
+            return n;
+        }();
+        for (std::size_t k = 0; k < first.count - blockLines; ++k, ++i)
+            if (line(static_cast<long>(i)) != changes.oldLine(k))
+                return false;
+        for (std::size_t b = 0; b < first.blocks; ++b) {
+            const Block& block = *changes.m_blocks[b];
+            for (std::size_t k = 0; k < block.ends.size(); ++k, ++i)
+                if (line(static_cast<long>(i)) != blockLine(block, k))
+                    return false;
+        }
+        return true;
+    }
+    // Replacements alone: each line replaced stands as its first old text.
+    std::vector<std::pair<std::size_t, std::size_t>> firstOld; // line index, old line
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (entries[k].kind != Changes::Replaced)
+            return false;
+        firstOld.emplace_back(entries[k].index, k);
+    }
+    std::stable_sort(firstOld.begin(), firstOld.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < firstOld.size(); ++k)
+        if ((k == 0 || firstOld[k].first != firstOld[k - 1].first) &&
+            line(static_cast<long>(firstOld[k].first)) != changes.oldLine(firstOld[k].second))
+            return false;
     return true;
 }
 
-std::size_t Tape::State::bytesBeside(const State& other) const
+void Tape::removeLines(std::size_t first, std::size_t count)
 {
-    std::unordered_set<const Block*> shared;
-    shared.reserve(other.m_blocks.size());
-    for (const BlockRef& b : other.m_blocks)
-        shared.insert(b.get());
-    std::size_t bytes = m_blocks.capacity() * sizeof(BlockRef);
-    for (const BlockRef& b : m_blocks)
-        if (!shared.count(b.get()))
-            bytes += sizeof(Block) + b->text.capacity() +
-                     b->ends.capacity() * sizeof(std::uint32_t) + b->facts.capacity();
-    return bytes;
+    if (first + count >= m_count) {
+        removeFrom(static_cast<long>(first));
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        remove(static_cast<long>(first));
+}
+
+void Tape::reinsert(std::size_t index, const Changes& changes, std::size_t line, std::size_t lines,
+                    std::vector<BlockRef> blocks)
+{
+    if (index < m_count) {
+        for (std::size_t k = 0; k < lines; ++k)
+            insert(static_cast<long>(index + k), changes.oldLine(line + k));
+        return;
+    }
+    const std::size_t first = m_count;
+    for (std::size_t k = 0; k < lines; ++k)
+        appendUnnoticed(changes.oldLine(line + k));
+    std::size_t blockLines = 0;
+    for (BlockRef& b : blocks) {
+        m_blockStart.push_back(m_count + blockLines);
+        blockLines += b->ends.size();
+        m_blocks.push_back(std::move(b));
+    }
+    if (blockLines > 0) {
+        keepInserted(m_count, blockLines);
+        m_count += blockLines;
+    }
+    if (m_observer && m_count > first)
+        m_observer->linesInserted(first, m_count - first);
+}
+
+// The lines from `first` (at `p`) to the end: those of its block as old lines, the blocks after
+// it whole, moved out of the tape, which drops them next.
+void Tape::keepRemovedEnd(std::size_t first, const Position& p)
+{
+    Changes& c = m_changes;
+    std::size_t whole = p.block;
+    if (p.index > 0) {
+        const Block& b = *m_blocks[p.block];
+        for (std::size_t k = p.index; k < b.ends.size(); ++k) {
+            c.m_text.append(blockLine(b, k));
+            c.m_ends.push_back(c.m_text.size());
+        }
+        ++whole;
+    }
+    const std::size_t blocks = m_blocks.size() - whole;
+    for (std::size_t b = whole; b < m_blocks.size(); ++b)
+        c.m_blocks.push_back(std::move(m_blocks[b]));
+    c.m_entries.push_back(
+        {first, m_count - first, static_cast<std::uint32_t>(blocks), Changes::Removed});
+}
+
+void Tape::touched(std::size_t i)
+{
+    std::vector<WalkPoint>& points = m_walk.points;
+    while (!points.empty() && points.back().line > i)
+        points.pop_back();
+}
+
+void Tape::keepInserted(std::size_t index, std::size_t count)
+{
+    if (!m_recording)
+        return;
+    std::vector<Changes::Entry>& entries = m_changes.m_entries;
+    if (entries.size() > m_changes.m_joinFrom && entries.back().kind == Changes::Inserted &&
+        entries.back().index + entries.back().count == index) {
+        entries.back().count += count;
+        return;
+    }
+    entries.push_back({index, count, 0, Changes::Inserted});
+}
+
+void Tape::keepOld(Changes::Kind kind, std::size_t index, std::string_view text)
+{
+    if (!m_recording)
+        return;
+    m_changes.m_text.append(text);
+    m_changes.m_ends.push_back(m_changes.m_text.size());
+    m_changes.m_entries.push_back({index, 1, 0, kind});
 }
 
 Tape::Position Tape::locate(std::size_t i) const
@@ -201,6 +400,7 @@ void Tape::appendUnnoticed(std::string_view text)
     b.text.append(text);
     b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
     facts::appendRecord(b.facts, text);
+    keepInserted(m_count, 1);
     ++m_count;
 }
 
@@ -230,6 +430,8 @@ void Tape::insert(long i, std::string_view text)
         append(text);
         return;
     }
+    touched(static_cast<std::size_t>(i));
+    keepInserted(static_cast<std::size_t>(i), 1);
     Position p = locate(static_cast<std::size_t>(i));
     insertIntoBlock(p.block, p.index, text);
     rebuildStarts(p.block);
@@ -242,6 +444,16 @@ void Tape::insert(long i, std::string_view text)
 }
 
 void Tape::replace(long i, std::string_view text)
+{
+    replaceLine(i, text, false);
+}
+
+void Tape::rewriteResult(long i, std::string_view text)
+{
+    replaceLine(i, text, true);
+}
+
+void Tape::replaceLine(long i, std::string_view text, bool result)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= m_count)
         throw ListIndexError();
@@ -262,9 +474,11 @@ void Tape::replace(long i, std::string_view text)
             m_lastBlock = 0;
         }
     }
-    // A line rewritten as it was (the recalculation rewrites every subtotal line) leaves its
-    // block shared with the kept states.
-    if (blockLine(*m_blocks[p.block], p.index) != text) {
+    // A line rewritten as it was is no change.
+    if (const std::string_view old = blockLine(*m_blocks[p.block], p.index); old != text) {
+        if (!result)
+            touched(static_cast<std::size_t>(i));
+        keepOld(Changes::Replaced, static_cast<std::size_t>(i), old);
         Block& b = writable(p.block);
         std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
         std::size_t oldSize = lineEnd(b, p.index) - begin;
@@ -296,7 +510,9 @@ void Tape::remove(long i)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= m_count)
         return;
+    touched(static_cast<std::size_t>(i));
     Position p = locate(static_cast<std::size_t>(i));
+    keepOld(Changes::Removed, static_cast<std::size_t>(i), blockLine(*m_blocks[p.block], p.index));
     Block& b = writable(p.block);
     std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
     const std::size_t length = lineEnd(b, p.index) - begin;
@@ -345,8 +561,11 @@ void Tape::removeFrom(long first)
     if (static_cast<std::size_t>(first) >= m_count)
         return;
     std::size_t removed = m_count - static_cast<std::size_t>(first);
+    touched(static_cast<std::size_t>(first));
     Position p = locate(static_cast<std::size_t>(first));
     std::size_t keepBlocks = p.block;
+    if (m_recording)
+        keepRemovedEnd(static_cast<std::size_t>(first), p);
     if (p.index > 0) {
         Block& b = writable(p.block);
         b.text.resize(b.ends[p.index - 1]);
@@ -378,6 +597,9 @@ void Tape::removeFrom(long first)
 void Tape::clear()
 {
     std::size_t old = m_count;
+    touched(0);
+    if (m_recording && old > 0)
+        keepRemovedEnd(0, {0, 0});
     m_blocks.clear();
     m_blockStart.clear();
     m_blocks.shrink_to_fit();

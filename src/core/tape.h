@@ -8,9 +8,13 @@
 // less than 4 GiB of text, and a line that would take it past that starts a block of its own,
 // where the line's end is the end of the block's text, so that a line of any length stays whole.
 // Beside its text each line keeps what the recalculation needs of it (line_facts.h), made when
-// the line is written, so that a recalculation reads no text. The blocks are shared with the
-// states that the undo history keeps, and copied before they change while a state shares them,
-// so that keeping a state of a long tape costs little.
+// the line is written, so that a recalculation reads no text. A copy of the tape shares its
+// blocks, each copied before it changes while another tape shares it.
+//
+// While a record is open the tape keeps every change of its lines with what undoes it (the old
+// text of a line replaced or removed), so that an undo step costs what the command changed, not
+// the tape; and it keeps where the recalculation's walk stood at the start of each block, so that
+// a recalculation after a change goes on from the last point above the change.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +24,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <optional>
+
+#include "core/number/amount.h"
+#include "core/number/operator.h"
 
 namespace vornel {
 
@@ -75,17 +84,25 @@ public:
     virtual void lineChanged(std::size_t index) = 0;
     virtual void selectionChanged(long selected) = 0;
     virtual void topChanged(long top) = 0;
-    // The whole tape was put back as it stood (an undo): every line, the selected and the top
-    // line may differ. Told by default as the old lines removed and the new ones inserted.
-    virtual void tapeReset(std::size_t oldCount, std::size_t newCount, long selected, long top)
-    {
-        if (oldCount > 0)
-            linesRemoved(0, oldCount);
-        if (newCount > 0)
-            linesInserted(0, newCount);
-        selectionChanged(selected);
-        topChanged(top);
-    }
+};
+
+// Where the recalculation's walk stood before a line: what it had worked out from the lines
+// above, which is all it needs of them to go on from there.
+struct WalkPoint {
+    std::size_t line;
+    Amount running;
+    Amount subtotal; // the value of the subtotal line, when the line is one to step over
+    std::int64_t integer;
+    Operator op;
+    bool onInteger;
+    bool stepOver; // the line is the subtotal line below a rule
+};
+
+// The walk's points in line order, each standing while no line above it changes, and the
+// precision mode they were walked in.
+struct WalkPoints {
+    std::optional<PrecisionMode> precision;
+    std::vector<WalkPoint> points;
 };
 
 // The lines with the tape view's operations. Reading or replacing a line that does not exist
@@ -95,22 +112,55 @@ class Tape {
     using BlockRef = std::shared_ptr<Block>;
 
 public:
-    // The lines with the selected and the top line, as the undo history keeps them.
+    // The selected and the top line, as the undo history keeps them beside the changes of the
+    // lines.
     class State {
     public:
-        // The same lines, selection and top line.
-        bool sameAs(const State& other) const;
-        // The bytes of the blocks of lines that this state holds and `other` does not share,
-        // what keeping this state costs beside the other.
-        std::size_t bytesBeside(const State& other) const;
+        bool sameAs(const State& other) const
+        {
+            return m_selected == other.m_selected && m_top == other.m_top;
+        }
 
     private:
         friend class Tape;
-        // The first line of each block is worked out again when the state is restored.
-        std::vector<BlockRef> m_blocks;
-        std::size_t m_count = 0;
         long m_selected = -1;
         long m_top = 0;
+    };
+
+    // The changes of the lines while a record was open, in order, with the old text of every
+    // line replaced or removed; lines removed at the end keep their whole blocks.
+    class Changes {
+    public:
+        bool empty() const { return m_entries.empty(); }
+        // The bytes these changes hold, what keeping them costs.
+        std::size_t bytes() const;
+
+    private:
+        friend class Tape;
+        enum Kind : unsigned char { Inserted, Replaced, Removed };
+        struct Entry {
+            std::size_t index;
+            std::size_t count;
+            std::uint32_t blocks; // of the lines removed, those kept as whole blocks
+            Kind kind;
+        };
+        std::string_view oldLine(std::size_t k) const
+        {
+            const std::size_t begin = k == 0 ? 0 : m_ends[k - 1];
+            return std::string_view(m_text).substr(begin, m_ends[k] - begin);
+        }
+
+        std::vector<Entry> m_entries;
+        std::string m_text;              // the old lines, one after the other
+        std::vector<std::size_t> m_ends; // the end of each old line in m_text
+        std::vector<BlockRef> m_blocks;  // blocks of lines removed at the end
+        std::size_t m_joinFrom = 0;      // an insertion may join the entries from here on
+    };
+    // Where a record stands, to take back what follows.
+    struct ChangeMark {
+        std::size_t entries;
+        std::size_t lines;
+        std::size_t blocks;
     };
 
     explicit Tape(int viewRows = kTapeViewRows);
@@ -169,10 +219,31 @@ public:
 
     void setObserver(TapeObserver* observer) { m_observer = observer; }
 
-    // The tape as it stands, sharing its blocks; restore() puts it back and tells the observer
-    // with one reset notice. The top line is limited to the view's range as it is now.
+    // The selected and the top line; restore() puts them back, the top line limited to the
+    // view's range as it is now and a selected line that is no longer there selecting none.
     State state() const;
     void restore(const State& state);
+
+    // From now on every change of the lines is kept, until takeChanges() hands them over.
+    void recordChanges();
+    Changes takeChanges();
+    ChangeMark changeMark();
+    // Takes back the changes kept since `mark`, which are kept no more.
+    void rollBack(const ChangeMark& mark);
+    // Whether the lines stand as they stood before `changes`, decided in the time of the
+    // changes: for changes that only replace lines, and for those that begin with removing every
+    // line (a load); any other change of the lines is taken for a change.
+    bool leftAsItWas(const Changes& changes) const;
+    // Undoes `changes`, the last first, telling the observer of each line as it changes; the
+    // undoing is kept as any change while a record is open.
+    void undo(Changes changes);
+
+    // Rewrites line i as replace() does, for a line that the walk steps over (the line below a
+    // rule): the walk's points below it stand.
+    void rewriteResult(long i, std::string_view text);
+    WalkPoints& walkPoints() { return m_walk; }
+    // The block that holds line i < count.
+    std::size_t blockOf(std::size_t i) const { return locate(i).block; }
 
     // Bytes held for the text, the index and the lines' facts, for the memory benchmark.
     std::size_t memoryUsed() const;
@@ -224,6 +295,16 @@ private:
     }
     void rebuildStarts(std::size_t fromBlock);
     void appendUnnoticed(std::string_view text);
+    void replaceLine(long i, std::string_view text, bool result);
+    void removeLines(std::size_t first, std::size_t count);
+    // Puts back old lines [line, line + lines) of `changes` at `index`, then `blocks` at the end.
+    void reinsert(std::size_t index, const Changes& changes, std::size_t line, std::size_t lines,
+                  std::vector<BlockRef> blocks);
+    // A change of the lines from line i on: the walk's points below it go.
+    void touched(std::size_t i);
+    void keepInserted(std::size_t index, std::size_t count);
+    void keepOld(Changes::Kind kind, std::size_t index, std::string_view text);
+    void keepRemovedEnd(std::size_t first, const Position& p);
     long maxTop() const;
     void limitTop();
 
@@ -235,6 +316,9 @@ private:
     int m_viewRows;
     std::size_t m_blockTextLimit;
     TapeObserver* m_observer = nullptr;
+    bool m_recording = false;
+    Changes m_changes;
+    WalkPoints m_walk;
     mutable std::size_t m_lastBlock = 0; // cache for sequential reads
 };
 

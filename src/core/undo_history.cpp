@@ -11,12 +11,17 @@ bool FormState::sameAs(const FormState& other) const
            tape.sameAs(other.tape);
 }
 
-void UndoHistory::recordStep(FormState before, const FormState& after)
+void UndoHistory::recordStep(UndoStep step)
 {
     m_redo.clear();
-    const std::size_t bytes = before.tape.bytesBeside(after.tape) + before.entryText.capacity();
+    keep(std::move(step));
+}
+
+void UndoHistory::keep(UndoStep step)
+{
+    const std::size_t bytes = step.changes.bytes() + step.state.entryText.capacity();
     m_bytesKept += bytes;
-    m_undo.push_back({std::move(before), bytes});
+    m_undo.push_back({std::move(step), bytes});
     while (m_undo.size() > kLimit || (m_undo.size() > 1 && m_bytesKept > m_byteBudget))
         dropOldest();
 }
@@ -27,30 +32,28 @@ void UndoHistory::dropOldest()
     m_undo.pop_front();
 }
 
-std::optional<FormState> UndoHistory::undo(FormState current)
+std::optional<UndoStep> UndoHistory::undo()
 {
     if (m_undo.empty())
         return std::nullopt;
     Kept back = std::move(m_undo.back());
     m_undo.pop_back();
     m_bytesKept -= back.bytes;
-    m_redo.push_back(std::move(current));
-    return std::move(back.state);
+    return std::move(back.step);
 }
 
-// The state Redo leaves is kept for Undo at what it holds beside the state it goes to.
-std::optional<FormState> UndoHistory::redo(FormState current)
+std::optional<UndoStep> UndoHistory::redo()
 {
     if (m_redo.empty())
         return std::nullopt;
-    FormState forward = std::move(m_redo.back());
+    UndoStep forward = std::move(m_redo.back());
     m_redo.pop_back();
-    const std::size_t bytes = current.tape.bytesBeside(forward.tape) + current.entryText.capacity();
-    m_bytesKept += bytes;
-    m_undo.push_back({std::move(current), bytes});
-    while (m_undo.size() > kLimit || (m_undo.size() > 1 && m_bytesKept > m_byteBudget))
-        dropOldest();
     return forward;
+}
+
+void UndoHistory::redone(UndoStep back)
+{
+    keep(std::move(back));
 }
 
 } // namespace vornel

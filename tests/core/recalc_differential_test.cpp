@@ -1,7 +1,9 @@
 // RecalcTape over the lines' facts against the walk over their text, on many random tapes: the
 // same Accumulator bit for bit and the same lines, in every precision mode, on tapes as written
 // and after edits that change their lines and blocks. The walk over the text is the recalculation
-// as it reads each line: the amount text parsed at every step and every step checked.
+// as it reads each line: the amount text parsed at every step and every step checked. A
+// recalculation that goes on from where an earlier walk stood is checked against it after
+// changes at random places, switches of the mode, loads, and Undo and Redo.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,6 +181,17 @@ private:
     std::mt19937_64 m_random;
 };
 
+// Line `at` changed: a line inserted there (0), the line replaced (1) or deleted (2).
+void changeLine(Tape& tape, LineMaker& maker, unsigned how, long at)
+{
+    if (how == 0)
+        tape.insert(at, maker.line());
+    else if (how == 1 && !tape.empty())
+        tape.replace(at, maker.line());
+    else if (how == 2)
+        tape.remove(at);
+}
+
 struct Differential : ::testing::Test {
     FakePlatform platform;
     Form& form = *platform.form;
@@ -288,16 +301,11 @@ TEST_F(Differential, edited_tapes_give_the_same_accumulator_and_lines)
             const long count = static_cast<long>(tape.count());
             const long at =
                 count ? static_cast<long>(maker.below(static_cast<unsigned>(count))) : 0;
-            switch (maker.below(4)) {
+            switch (const unsigned pick = maker.below(4)) {
             case 0:
-                tape.insert(at, maker.line());
-                break;
             case 1:
-                if (count)
-                    tape.replace(at, maker.line());
-                break;
             case 2:
-                tape.remove(at);
+                changeLine(tape, maker, pick, at);
                 break;
             default:
                 if (maker.below(20) == 0)
@@ -308,6 +316,95 @@ TEST_F(Differential, edited_tapes_give_the_same_accumulator_and_lines)
             }
         }
         expectSameWalks(tape, "seed " + std::to_string(seed));
+    }
+}
+
+// A form's tape walked again and again, the walk going on from the points that its earlier
+// walks kept, while its lines change anywhere in between: each walk gives what the walk over
+// the text gives from the top.
+TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the_top_give)
+{
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        LineMaker maker(5000 + seed);
+        form.tape() = Tape(kTapeViewRows, seed % 3 == 0 ? 150 : std::size_t(-1));
+        Tape& tape = form.tape();
+        const auto load = [&](unsigned lines) {
+            tape.clear();
+            for (unsigned i = 0; i < lines; ++i)
+                tape.append(seed % 2
+                                ? maker.line()
+                                : FormatTapeLine(maker.below(3) ? '+' : '-',
+                                                 static_cast<Amount>(maker.below(100000)) / 100,
+                                                 PrecisionMode::TwoDecimals));
+        };
+        load(500 + maker.below(1500));
+        for (int op = 0; op < 150; ++op) {
+            const long count = static_cast<long>(tape.count());
+            const long at =
+                count ? static_cast<long>(maker.below(static_cast<unsigned>(count))) : 0;
+            // First the lines change by themselves, then only through the commands, whose
+            // steps Undo and Redo take back and forth.
+            const unsigned pick = op < 75 ? maker.below(7) : 7 + maker.below(6);
+            const bool amountLine =
+                count && hasOperatorMark(tape.line(at)) && !isSubtotalRule(tape.line(at));
+            switch (pick) {
+            case 0:
+            case 1:
+            case 2:
+                changeLine(tape, maker, pick, at);
+                break;
+            case 3:
+                tape.append(maker.line());
+                break;
+            case 4:
+                tape.removeFrom(at + static_cast<long>(maker.below(300)));
+                break;
+            case 5:
+                if (maker.below(4) == 0)
+                    load(maker.below(1200));
+                break;
+            case 6:
+            case 7:
+                form.clickPrecision(kPrecisionModes[maker.below(3)]);
+                break;
+            case 8:
+                if (amountLine) {
+                    tape.select(at);
+                    platform.showings.push_back(vornel::testing::typing(
+                        std::to_string(maker.below(10000)) + (maker.below(2) ? "+" : "-")));
+                    maker.below(2) ? form.EditButtonClick() : form.InsertButtonClick();
+                }
+                break;
+            case 9:
+                if (count) {
+                    tape.select(at);
+                    form.DelButtonClick();
+                }
+                break;
+            case 10:
+                form.Undo1Click();
+                break;
+            case 11:
+                form.Redo1Click();
+                break;
+            default:
+                if (count)
+                    tape.select(at);
+                break;
+            }
+            // Several changes between walks now and then.
+            if (maker.below(2) == 0)
+                continue;
+            Tape reference = tape;
+            const Amount expected = recalcOverText(reference, form.precisionMode());
+            form.RecalcTape();
+            const Amount accumulator = form.calculator().Accumulator;
+            ASSERT_TRUE(sameBits(accumulator, expected))
+                << "after step " << op << ": " << accumulator << " against " << expected;
+            ASSERT_EQ(linesOf(tape), linesOf(reference)) << "after step " << op;
+            ASSERT_EQ(tape.selected(), reference.selected()) << "after step " << op;
+        }
     }
 }
 

@@ -256,3 +256,25 @@ TEST_F(TapeFileCommands, subtotal_after_a_loaded_empty_last_line)
 }
 
 } // namespace
+
+// Loading the file that stands on the tape as it was loaded changes nothing: no undo step. A
+// file of other lines is a step, and Undo brings the lines loaded before back.
+TEST_F(TapeFileCommands, loading_the_same_lines_again_is_no_step)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1500; ++i)
+        lines.push_back("                 " + std::to_string(10 + i % 80) + ".00 +");
+    writeFile("long.tap", fileLines(lines));
+    lines[1400] = "                 77.00 -";
+    writeFile("other.tap", fileLines(lines));
+    ASSERT_EQ(load("long.tap"), "");
+    const std::vector<std::string> loaded = p.lines();
+    const std::size_t depth = p.form->history().undoDepth();
+    ASSERT_EQ(load("long.tap"), "");
+    EXPECT_EQ(p.form->history().undoDepth(), depth);
+    ASSERT_EQ(load("other.tap"), "");
+    EXPECT_EQ(p.form->history().undoDepth(), depth + 1);
+    EXPECT_EQ(p.lines()[1400], "                 77.00 -");
+    p.form->Undo1Click();
+    EXPECT_EQ(p.lines(), loaded);
+}

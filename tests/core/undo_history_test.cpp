@@ -1,6 +1,6 @@
-// The undo history's bounds: the last 100 steps, and no more than its byte budget beside the
-// tape as it stands, the oldest steps going first; Undo and Redo move states between its two
-// stacks and keep the count of bytes.
+// The undo history's bounds: the last 100 steps, and no more than its byte budget in the lines
+// the steps keep, the oldest steps going first; Undo and Redo move steps between its two stacks
+// and keep the count of bytes.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -11,86 +11,87 @@
 using vornel::FormState;
 using vornel::Tape;
 using vornel::UndoHistory;
+using vornel::UndoStep;
 
 namespace {
 
-// A state whose tape is one block of `bytes` bytes of its own.
-FormState stateWithBlock(std::size_t bytes, char fill)
+// A step that keeps the old text of a line of `bytes` bytes, which it removed.
+UndoStep stepKeeping(std::size_t bytes, char fill)
 {
-    Tape tape(19);
+    Tape tape(vornel::kTapeViewRows);
     tape.append(std::string(bytes, fill));
-    FormState s;
-    s.tape = tape.state();
-    s.calculator.Accumulator = fill;
+    tape.recordChanges();
+    tape.remove(0);
+    UndoStep s{FormState{}, tape.takeChanges()};
+    s.state.calculator.Accumulator = fill;
+    return s;
+}
+
+UndoStep stepTo(vornel::Amount accumulator)
+{
+    UndoStep s;
+    s.state.calculator.Accumulator = accumulator;
     return s;
 }
 
 TEST(UndoHistory, keeps_the_last_100_steps)
 {
     UndoHistory history;
-    FormState s;
-    for (int i = 0; i < 105; ++i) {
-        FormState before;
-        before.calculator.Accumulator = i;
-        history.recordStep(before, s);
-    }
+    for (int i = 0; i < 105; ++i)
+        history.recordStep(stepTo(i));
     EXPECT_EQ(history.undoDepth(), 100u);
     // The oldest kept is step 5.
-    std::optional<FormState> back;
+    std::optional<UndoStep> back;
     for (int i = 0; i < 100; ++i)
-        back = history.undo(FormState{});
+        back = history.undo();
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->calculator.Accumulator, 5);
-    EXPECT_FALSE(history.undo(FormState{}));
+    EXPECT_EQ(back->state.calculator.Accumulator, 5);
+    EXPECT_FALSE(history.undo());
 }
 
-TEST(UndoHistory, the_oldest_steps_go_when_the_kept_blocks_pass_the_budget)
+TEST(UndoHistory, the_oldest_steps_go_when_the_kept_lines_pass_the_budget)
 {
     UndoHistory history(100000);
-    const FormState after = stateWithBlock(10, 'z');
     for (char c : std::string("abcd"))
-        history.recordStep(stateWithBlock(40000, c), after);
-    // Each step holds a block of 40 kB the tape does not share: two fit in 100 kB.
+        history.recordStep(stepKeeping(40000, c));
+    // Each step keeps a line of 40 kB: two fit in 100 kB.
     EXPECT_EQ(history.undoDepth(), 2u);
     EXPECT_LE(history.bytesKept(), 100000u);
-    EXPECT_EQ(history.undo(FormState{})->calculator.Accumulator, 'd');
-    EXPECT_EQ(history.undo(FormState{})->calculator.Accumulator, 'c');
+    EXPECT_GE(history.bytesKept(), 80000u);
+    EXPECT_EQ(history.undo()->state.calculator.Accumulator, 'd');
+    EXPECT_EQ(history.undo()->state.calculator.Accumulator, 'c');
     EXPECT_EQ(history.bytesKept(), 0u);
 }
 
-TEST(UndoHistory, a_step_sharing_its_blocks_with_the_tape_costs_little_of_the_budget)
+// The only step left is kept whatever it holds: the last command can always be undone.
+TEST(UndoHistory, a_step_past_the_budget_alone_is_kept)
 {
-    UndoHistory history(100000);
-    Tape tape(19);
-    tape.append(std::string(60000, 'x'));
-    FormState before;
-    before.tape = tape.state();
-    for (int i = 0; i < 3; ++i)
-        history.recordStep(before, before);
-    EXPECT_EQ(history.undoDepth(), 3u);
-    EXPECT_LT(history.bytesKept(), 1000u);
-    // Once the tape has changed its block, a step before the change holds the old block.
-    tape.append("more");
-    FormState after;
-    after.tape = tape.state();
-    history.recordStep(before, after);
-    EXPECT_GE(history.bytesKept(), 60000u);
-    EXPECT_EQ(history.undoDepth(), 4u);
+    UndoHistory history(1000);
+    history.recordStep(stepKeeping(10, 'a'));
+    history.recordStep(stepKeeping(5000, 'b'));
+    EXPECT_EQ(history.undoDepth(), 1u);
+    EXPECT_EQ(history.undo()->state.calculator.Accumulator, 'b');
 }
 
 TEST(UndoHistory, a_new_step_clears_redo_and_redo_keeps_the_count)
 {
     UndoHistory history;
-    const FormState a = stateWithBlock(10, 'a');
-    const FormState b = stateWithBlock(10, 'b');
-    history.recordStep(a, b);
+    history.recordStep(stepKeeping(100, 'a'));
     const std::size_t kept = history.bytesKept();
-    ASSERT_TRUE(history.undo(b));
+    std::optional<UndoStep> back = history.undo();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(history.bytesKept(), 0u);
+    history.undone(stepKeeping(100, 'b'));
     EXPECT_TRUE(history.canRedo());
-    EXPECT_EQ(history.redo(a)->calculator.Accumulator, 'b');
+    std::optional<UndoStep> forward = history.redo();
+    ASSERT_TRUE(forward);
+    EXPECT_EQ(forward->state.calculator.Accumulator, 'b');
+    history.redone(std::move(*back));
     EXPECT_EQ(history.bytesKept(), kept);
-    ASSERT_TRUE(history.undo(b));
-    history.recordStep(a, b);
+    EXPECT_FALSE(history.canRedo());
+    ASSERT_TRUE(history.undo());
+    history.undone(stepTo(1));
+    history.recordStep(stepTo(2));
     EXPECT_FALSE(history.canRedo());
 }
 
