@@ -73,7 +73,7 @@ TEST(JournalRebuild, a_snapshot_starts_the_tape_anew_and_an_end_record_says_the_
     BesideLines atClose = selecting(2);
     atClose.entryText = "12";
     atClose.caret = 1;
-    j.add(EndRecord{atClose});
+    j.add(EndRecord{atClose, 0, 0, ""});
     Tape tape;
     const Rebuilt r = rebuild(j.views(), tape, markLast);
     EXPECT_EQ(linesOf(tape), (std::vector<std::string>{"s1", "s2", "s3"}));

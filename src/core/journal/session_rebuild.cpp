@@ -68,7 +68,8 @@ Rebuilt rebuild(const std::vector<std::string_view>& payloads, Tape& tape,
     Rebuilt r;
     for (std::string_view payload : payloads) {
         try {
-            const Record record = decode(payload);
+            std::deque<std::string> store;
+            const Record record = decode(payload, store);
             if (const auto* step = std::get_if<StepRecord>(&record)) {
                 if (!fits(*step, tape.count()))
                     break;

@@ -1,5 +1,6 @@
 #include "core/journal/session_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -21,21 +22,31 @@ enum : unsigned char {
     kBeside = 'b',
 };
 
-// Integers little-endian; an amount as its ten bytes of 80-bit extended precision.
+// Integers as LEB128 (seven bits a byte, the lowest first), signed ones zigzagged first; a text
+// as the count of its leading blanks, the length of the rest and the rest; an amount as its ten
+// bytes of 80-bit extended precision.
 class Out {
 public:
     explicit Out(std::string& bytes) : m_bytes(bytes) {}
     void byte(unsigned char b) { m_bytes.push_back(static_cast<char>(b)); }
     void u64(std::uint64_t v)
     {
-        for (int i = 0; i < 8; ++i)
-            byte(static_cast<unsigned char>(v >> (8 * i)));
+        while (v >= 0x80) {
+            byte(static_cast<unsigned char>(v | 0x80));
+            v >>= 7;
+        }
+        byte(static_cast<unsigned char>(v));
     }
-    void i64(std::int64_t v) { u64(static_cast<std::uint64_t>(v)); }
+    void i64(std::int64_t v)
+    {
+        u64((static_cast<std::uint64_t>(v) << 1) ^ (v < 0 ? ~std::uint64_t{0} : 0));
+    }
     void text(std::string_view t)
     {
-        u64(t.size());
-        m_bytes.append(t);
+        const std::size_t blanks = std::min(t.find_first_not_of(' '), t.size());
+        u64(blanks);
+        u64(t.size() - blanks);
+        m_bytes.append(t.substr(blanks));
     }
     void amount(Amount a)
     {
@@ -65,16 +76,28 @@ public:
         m_bytes.remove_prefix(1);
         return b;
     }
+    // A number written in its fewest bytes: a longer spelling of it is refused, so that every
+    // number has one spelling.
     std::uint64_t u64()
     {
-        need(8);
         std::uint64_t v = 0;
-        for (int i = 7; i >= 0; --i)
-            v = (v << 8) | static_cast<unsigned char>(m_bytes[static_cast<std::size_t>(i)]);
-        m_bytes.remove_prefix(8);
-        return v;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char b = byte();
+            if (shift == 63 && b > 1)
+                throw std::invalid_argument("journal record: a number past 64 bits");
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if ((b & 0x80) == 0) {
+                if (b == 0 && shift > 0)
+                    throw std::invalid_argument("journal record: a number in more bytes than it needs");
+                return v;
+            }
+        }
     }
-    std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
+    std::int64_t i64()
+    {
+        const std::uint64_t z = u64();
+        return static_cast<std::int64_t>((z >> 1) ^ (~(z & 1) + 1));
+    }
     // A signed integer that must fit T.
     template <class T> T fitting()
     {
@@ -91,12 +114,23 @@ public:
             throw std::invalid_argument("journal record: count past its end");
         return static_cast<std::size_t>(n);
     }
-    std::string_view text()
+    // A line's leading blanks are put back from their count: the text is made in `store`, which
+    // keeps it for as long as the record read.
+    std::string_view text(std::deque<std::string>& store)
     {
+        const std::uint64_t blanks = u64();
         const std::size_t n = count();
-        const std::string_view t = m_bytes.substr(0, n);
+        const std::string_view rest = m_bytes.substr(0, n);
         m_bytes.remove_prefix(n);
-        return t;
+        if (!rest.empty() && rest.front() == ' ')
+            throw std::invalid_argument("journal record: blanks not counted");
+        if (blanks == 0)
+            return rest;
+        if (blanks > kLongestLine)
+            throw std::invalid_argument("journal record: a line past the longest");
+        store.emplace_back(static_cast<std::size_t>(blanks), ' ');
+        store.back().append(rest);
+        return store.back();
     }
     Amount amount()
     {
@@ -176,14 +210,14 @@ void put(Out& out, const BesideLines& s)
     out.byte(byteOf(s.precision));
 }
 
-BesideLines beside(In& in)
+BesideLines beside(In& in, std::deque<std::string>& store)
 {
     if (in.byte() != kBeside)
         throw std::invalid_argument("journal record: no state");
     BesideLines s;
     s.selected = in.fitting<long>();
     s.top = in.fitting<long>();
-    s.entryText = std::string(in.text());
+    s.entryText = std::string(in.text(store));
     s.caret = in.fitting<int>();
     s.selectionLength = in.fitting<int>();
     s.calculator.Accumulator = in.amount();
@@ -202,13 +236,13 @@ void putLines(Out& out, const std::vector<std::string_view>& lines)
         out.text(line);
 }
 
-std::vector<std::string_view> lines(In& in)
+std::vector<std::string_view> lines(In& in, std::deque<std::string>& store)
 {
     const std::size_t n = in.count();
     std::vector<std::string_view> read;
     read.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        read.push_back(in.text());
+        read.push_back(in.text(store));
     return read;
 }
 
@@ -256,15 +290,20 @@ std::string encode(const Record& record)
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, StepRecord>) {
                 out.byte(kStep);
+                out.i64(r.time);
                 for (const LineChange& change : r.changes)
                     putChange(out, change);
                 put(out, r.after);
             } else if constexpr (std::is_same_v<R, SnapshotRecord>) {
                 out.byte(kSnapshot);
+                out.i64(r.time);
                 putLines(out, r.lines);
                 put(out, r.beside);
             } else {
                 out.byte(kEnd);
+                out.i64(r.time);
+                out.u64(r.lineCount);
+                out.text(r.lastResult);
                 put(out, r.beside);
             }
         },
@@ -272,21 +311,22 @@ std::string encode(const Record& record)
     return bytes;
 }
 
-Record decode(std::string_view payload)
+Record decode(std::string_view payload, std::deque<std::string>& store)
 {
     In in(payload);
     Record record;
     switch (in.byte()) {
     case kStep: {
         StepRecord step;
+        step.time = in.i64();
         while (in.peek() != kBeside) {
             const unsigned char kind = in.byte();
             if (kind == kInserted) {
                 const std::size_t first = static_cast<std::size_t>(in.u64());
-                step.changes.push_back(LinesInserted{first, lines(in)});
+                step.changes.push_back(LinesInserted{first, lines(in, store)});
             } else if (kind == kReplaced) {
                 const std::size_t index = static_cast<std::size_t>(in.u64());
-                step.changes.push_back(LineReplaced{index, in.text()});
+                step.changes.push_back(LineReplaced{index, in.text(store)});
             } else if (kind == kRemoved) {
                 const std::size_t first = static_cast<std::size_t>(in.u64());
                 step.changes.push_back(LinesRemoved{first, static_cast<std::size_t>(in.u64())});
@@ -296,20 +336,27 @@ Record decode(std::string_view payload)
                 throw std::invalid_argument("journal record: no change of the lines");
             }
         }
-        step.after = beside(in);
+        step.after = beside(in, store);
         record = std::move(step);
         break;
     }
     case kSnapshot: {
         SnapshotRecord snapshot;
-        snapshot.lines = lines(in);
-        snapshot.beside = beside(in);
+        snapshot.time = in.i64();
+        snapshot.lines = lines(in, store);
+        snapshot.beside = beside(in, store);
         record = std::move(snapshot);
         break;
     }
-    case kEnd:
-        record = EndRecord{beside(in)};
+    case kEnd: {
+        EndRecord end;
+        end.time = in.i64();
+        end.lineCount = in.u64();
+        end.lastResult = in.text(store);
+        end.beside = beside(in, store);
+        record = std::move(end);
         break;
+    }
     default:
         throw std::invalid_argument("journal record of no kind");
     }

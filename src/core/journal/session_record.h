@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,6 +17,10 @@
 #include "core/number/amount.h"
 
 namespace vornel::journal {
+
+// The longest line a record holds: far longer than any line the window writes, short enough that
+// a damaged count of blanks cannot ask for more memory than a tape holds.
+inline constexpr std::uint64_t kLongestLine = std::uint64_t{1} << 30;
 
 // The state beside the lines: everything Undo brings back but the lines themselves.
 struct BesideLines {
@@ -53,26 +58,38 @@ struct Recalculated {
 };
 using LineChange = std::variant<LinesInserted, LineReplaced, LinesRemoved, Recalculated>;
 
+// Each record says when it was written, in nanoseconds since 1970 by the system's clock: the
+// last one tells when its session ended.
+
 // A journaled command: the changes of the lines, then the state beside them.
 struct StepRecord {
     std::vector<LineChange> changes;
     BesideLines after;
+    std::int64_t time = 0;
 };
 // The whole tape and the state beside it.
 struct SnapshotRecord {
     std::vector<std::string_view> lines;
     BesideLines beside;
+    std::int64_t time = 0;
 };
 // The window closed, with this state beside the lines (the entry's text, caret and selection as
-// they stood, typed since the last step or not).
+// they stood, typed since the last step or not), and what the list of recent tapes shows of it.
 struct EndRecord {
     BesideLines beside;
+    std::int64_t time = 0;
+    std::uint64_t lineCount = 0;
+    // The last subtotal or total line of the tape, as shown; empty when it has none.
+    std::string_view lastResult;
 };
 using Record = std::variant<StepRecord, SnapshotRecord, EndRecord>;
 
+// Numbers are written in as few bytes as they need, and a line's leading blanks as their count,
+// so that a committed amount takes a record of about fifty bytes.
 std::string encode(const Record& record);
-// The record a payload holds, its texts pointing into `payload`; throws std::invalid_argument
+// The record a payload holds, its texts pointing into `payload` or, for a text whose leading
+// blanks are put back, into `store`, which must outlive the record; throws std::invalid_argument
 // for a payload that is none (which the journal's reader takes for a damaged record).
-Record decode(std::string_view payload);
+Record decode(std::string_view payload, std::deque<std::string>& store);
 
 } // namespace vornel::journal
