@@ -28,6 +28,8 @@ public:
     ~Session() override;
 
     const vornel::Form& form() const { return *m_form; }
+    // The journal that the window's commands go to from now on; none keeps nothing.
+    void setJournal(vornel::Journal* journal) { m_form->setJournal(journal); }
     bool keypadEnabled() const;
     std::size_t entryCaret() const { return m_entry.caret(); }
     std::size_t entrySelection() const { return m_entry.selectionLength(); }
