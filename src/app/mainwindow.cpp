@@ -2,6 +2,10 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDir>
@@ -302,6 +306,8 @@ bool MainWindow::event(QEvent* event)
                 const QIcon icon = programIcon();
                 QApplication::setWindowIcon(icon);
                 setWindowIcon(icon);
+                if (afterFirstPaint)
+                    std::exchange(afterFirstPaint, nullptr)();
             },
             Qt::QueuedConnection);
     }
@@ -497,6 +503,90 @@ void MainWindow::showPrintPreview()
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)
 {
     return vornel::sys::openPortDevice(portDeviceName(port), vornel::sys::PortOpening::Device);
+}
+
+} // namespace vornel::app
+
+namespace vornel::app {
+
+void MainWindow::setJournal(vornel::journal::Session* journal)
+{
+    m_journal = journal;
+    m_form->setJournal(journal);
+    if (journal) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] { tellJournalFault(); });
+        poll->start(1000);
+    }
+}
+
+// Told once a session, in a sentence of its own; the window goes on calculating.
+void MainWindow::tellJournalFault()
+{
+    if (!m_journal)
+        return;
+    if (std::optional<std::string> fault = m_journal->takeError())
+        showErrorBox(this, QString::fromStdString(*fault));
+}
+
+// The window's close hands its whole state to the journal: closing asks nothing.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_journal) {
+        m_form->endJournal();
+        m_journal = nullptr;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// File > Reopen last tape (Ctrl+Shift+T), File > Recent tapes with the last 10 ended sessions,
+// File > Forget recent tapes.
+void MainWindow::buildJournalItems(QMenu* file)
+{
+    QAction* reopen = file->addAction(QStringLiteral("Reopen last tape"));
+    reopen->setObjectName(QStringLiteral("ReopenLast1"));
+    reopen->setShortcut(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_T));
+    m_menuActions[static_cast<int>(vornel::MenuItem::ReopenLast1)] = reopen;
+    m_recentTapes = file->addMenu(QStringLiteral("Recent tapes"));
+    m_recentTapes->setObjectName(QStringLiteral("RecentTapes1"));
+    connect(m_recentTapes, &QMenu::aboutToShow, this, [this] { fillRecentTapes(); });
+    QAction* forget = file->addAction(QStringLiteral("Forget recent tapes"));
+    forget->setObjectName(QStringLiteral("ForgetRecentTapes1"));
+    connect(forget, &QAction::triggered, this, [this] { forgetRecentTapes(); });
+}
+
+void MainWindow::fillRecentTapes()
+{
+    m_recentTapes->clear();
+    const std::vector<vornel::journal::EndedSession> ended =
+        m_journal ? m_journal->endedSessions(10) : std::vector<vornel::journal::EndedSession>{};
+    if (ended.empty()) {
+        m_recentTapes->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    for (std::size_t i = 0; i < ended.size(); ++i) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(ended[i].time / 1'000'000);
+        QString text = QLocale().toString(when, QLocale::ShortFormat) + QStringLiteral(" — ") +
+                       (ended[i].lineCount == 1
+                            ? QStringLiteral("1 line")
+                            : QStringLiteral("%1 lines").arg(ended[i].lineCount));
+        if (!ended[i].lastResult.empty())
+            text += QStringLiteral(" — ") +
+                    QString::fromStdString(ended[i].lastResult).trimmed();
+        QAction* item = m_recentTapes->addAction(text);
+        connect(item, &QAction::triggered, this,
+                [this, i] { run([this, i] { m_form->reopenTape(i); }); });
+    }
+}
+
+void MainWindow::forgetRecentTapes()
+{
+    if (!m_journal)
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Vornel"),
+                              QStringLiteral("Forget the recent tapes? Their journals are "
+                                             "removed from the disk.")) == QMessageBox::Yes)
+        m_journal->forgetEnded();
 }
 
 } // namespace vornel::app

@@ -249,6 +249,8 @@ void MainWindow::buildMenu()
     m_printPreviewAction = file->addAction(QStringLiteral("Print preview"));
     m_printPreviewAction->setObjectName(QStringLiteral("PrintPreview1"));
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
+    buildJournalItems(file);
+    file->addSeparator()->setObjectName(QStringLiteral("N7"));
     add(file, MenuItem::Exit1, QStringLiteral("E&xit"));
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));

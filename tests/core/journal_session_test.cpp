@@ -1,0 +1,219 @@
+// Sessions in a journal folder on the disk: a window's session ends with its whole state and the
+// next window reopens it; a session killed after its records reached the disk reopens as it stood
+// after its last command; a running window's session is never offered; files that are no journal
+// are set aside and a later program's left alone; the sessions kept are the 20 last, none that
+// left nothing; a journal that grows far past its tape is compacted into a file of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/form.h"
+#include "core/journal/record_format.h"
+#include "core/journal/session.h"
+#include "core/sys/posix_compat.h"
+#include "session.h"
+
+namespace {
+
+using namespace vornel;
+namespace fs = std::filesystem;
+
+class JournalSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("vornel-journal-session-" + std::to_string(sys::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // A window: a core session with its journal.
+    struct Window {
+        explicit Window(const std::string& folder) : journal(folder) { form.setJournal(&journal); }
+        void run(const std::string& line) { form.run(line, ++lines); }
+        void close()
+        {
+            form.endJournal();
+            journal.close();
+        }
+        std::vector<std::string> tape() const
+        {
+            std::vector<std::string> l;
+            const Tape& t = form.form().tape();
+            for (std::size_t i = 0; i < t.count(); ++i)
+                l.emplace_back(t.line(static_cast<long>(i)));
+            return l;
+        }
+        std::ostringstream out;
+        journal::Session journal;
+        replay::Session form{out};
+        int lines = 0;
+    };
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string folder() const { return m_dir.string(); }
+
+    fs::path m_dir;
+};
+
+TEST_F(JournalSession, a_closed_session_is_reopened_with_its_whole_state)
+{
+    std::vector<std::string> lines;
+    journal::BesideLines beside;
+    {
+        Window w(folder());
+        w.run("keys 12.5+7*");
+        w.run("key Enter");
+        w.run("keys 3.2");
+        w.run("caret 1 2");
+        lines = w.tape();
+        beside = w.form.form().besideLines();
+        w.close();
+    }
+    Window next(folder());
+    const std::vector<journal::EndedSession> ended = next.journal.endedSessions();
+    ASSERT_EQ(ended.size(), 1U);
+    EXPECT_EQ(ended[0].lineCount, lines.size());
+    EXPECT_EQ(ended[0].lastResult, lines.back());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+    EXPECT_TRUE(next.form.form().besideLines().sameAs(beside));
+    EXPECT_EQ(next.form.entryText(), "3.2");
+    next.run("menu Undo1");
+    EXPECT_TRUE(next.tape().empty()) << "Reopen is one undo step";
+}
+
+TEST_F(JournalSession, a_killed_session_reopens_as_it_stood_after_its_last_command)
+{
+    std::vector<std::string> lines;
+    {
+        Window w(folder());
+        w.run("keys 4+5+");
+        lines = w.tape();
+        w.run("keys 77"); // typed, no command after it
+        w.journal.crash();
+        // The window's close that never comes: nothing more reaches the file.
+        const auto before = files();
+        w.close();
+        EXPECT_EQ(files(), before);
+    }
+    Window next(folder());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+    EXPECT_EQ(next.form.entryText(), "");
+}
+
+TEST_F(JournalSession, a_running_window_is_never_offered_and_a_third_reopens_the_right_one)
+{
+    Window first(folder());
+    first.run("keys 1+");
+    Window second(folder());
+    second.run("keys 2+");
+    ASSERT_TRUE(first.journal.waitDurable(std::chrono::seconds(5)));
+    EXPECT_TRUE(second.journal.endedSessions().empty());
+    second.close();
+    const std::vector<std::string> secondTape = second.tape();
+    Window third(folder());
+    ASSERT_EQ(third.journal.endedSessions().size(), 1U) << "the first still runs";
+    third.run("menu ReopenLast1");
+    EXPECT_EQ(third.tape(), secondTape);
+    first.run("keys 9+");
+    EXPECT_EQ(first.tape().size(), 2U) << "each window keeps its own";
+}
+
+TEST_F(JournalSession, a_window_just_started_leaves_nothing_and_its_file_goes)
+{
+    {
+        Window w(folder());
+        w.close();
+    }
+    Window next(folder());
+    EXPECT_TRUE(next.journal.endedSessions().empty());
+    next.run("menu ReopenLast1");
+    EXPECT_TRUE(next.tape().empty());
+    ASSERT_TRUE(next.journal.waitDurable(std::chrono::seconds(5)));
+    EXPECT_EQ(files().size(), 1U) << "only the running window's file";
+}
+
+TEST_F(JournalSession, no_journal_is_set_aside_and_a_later_program_is_left_alone)
+{
+    {
+        Window w(folder());
+        w.run("keys 3+");
+        w.close();
+    }
+    const std::string newer = "session-1-1-1.1.journal";
+    const std::string other = "session-2-1-1.1.journal";
+    {
+        std::string bytes = journal::header();
+        bytes[8] = 9; // version 9
+        std::ofstream(m_dir / newer, std::ios::binary) << bytes;
+        std::ofstream(m_dir / other, std::ios::binary) << "not a journal at all";
+    }
+    fs::permissions(m_dir / newer, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(m_dir / other, fs::perms::owner_read | fs::perms::owner_write);
+    Window next(folder());
+    EXPECT_EQ(next.journal.endedSessions().size(), 1U);
+    const std::vector<std::string> names = files();
+    EXPECT_TRUE(fs::exists(m_dir / newer));
+    EXPECT_FALSE(fs::exists(m_dir / other));
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const std::string& n) { return n.rfind(other + ".damaged", 0) == 0; }),
+              1);
+}
+
+TEST_F(JournalSession, the_twenty_last_sessions_are_kept)
+{
+    for (int n = 0; n < 23; ++n) {
+        Window w(folder());
+        w.run("keys " + std::to_string(n + 1) + "+");
+        w.close();
+    }
+    Window next(folder());
+    const std::vector<journal::EndedSession> ended = next.journal.endedSessions(100);
+    ASSERT_EQ(ended.size(), 20U);
+    EXPECT_EQ(ended[0].lineCount, 1U);
+    next.run("menu ReopenLast1");
+    ASSERT_EQ(next.tape().size(), 1U);
+    EXPECT_NE(next.tape()[0].find("23.00 +"), std::string::npos);
+    next.journal.forgetEnded();
+    EXPECT_TRUE(next.journal.endedSessions().empty());
+}
+
+TEST_F(JournalSession, a_journal_far_past_its_tape_is_compacted_into_a_file_of_its_own)
+{
+    std::vector<std::string> lines;
+    {
+        Window w(folder());
+        // Amounts keyed and cleared again and again: the journal grows, the tape does not.
+        for (int n = 0; n < 12000; ++n) {
+            w.run("keys 1234567.25+");
+            w.run("menu Undo1");
+        }
+        w.run("keys 5+");
+        lines = w.tape();
+        w.close();
+        EXPECT_EQ(w.journal.fileName().find(".1.journal"), std::string::npos)
+            << "a later generation";
+    }
+    ASSERT_EQ(files().size(), 1U);
+    EXPECT_LT(fs::file_size(m_dir / files()[0]), std::size_t{2} << 20);
+    Window next(folder());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+}
+
+} // namespace
