@@ -18,11 +18,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                // Known by its name and arguments, without a fixed count of iterations.
-                std::string name = run.benchmark_name();
-                if (const std::size_t at = name.find("/iterations:"); at != std::string::npos)
-                    name.erase(at, name.find('/', at + 1) - at);
+            // A benchmark run several times is known by the median of its runs.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred) {
+                // Known by its name and arguments, without its counts of iterations and runs.
+                std::string name = median ? run.run_name.str() : run.benchmark_name();
+                for (const char* count : {"/iterations:", "/repeats:"})
+                    if (const std::size_t at = name.find(count); at != std::string::npos)
+                        name.erase(at, name.find('/', at + 1) - at);
                 if (!m_time.count(name))
                     m_order.push_back(name);
                 m_time[name] = run.GetAdjustedRealTime();

@@ -29,7 +29,8 @@ using vornel::testing::FakePlatform;
 using vornel::testing::typing;
 
 const std::vector<long> kSizes = {10000, 100000, 1000000, 10000000};
-constexpr int kIterations = 100;
+// Each benchmark runs five times this many iterations, and tells the median of the five.
+constexpr int kIterations = 30;
 
 // A tape as the calculator writes it in mode "2": amount lines, a subtotal block after every
 // thousand amounts, worked out by a recalculation; the tape is open, "+" pending.
@@ -172,7 +173,10 @@ void registerAll()
     const auto sized = [](benchmark::internal::Benchmark* b) {
         for (long lines : kSizes)
             b->Arg(lines);
-        b->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+        b->Unit(benchmark::kMicrosecond)
+            ->Iterations(kIterations)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
     };
     sized(benchmark::RegisterBenchmark("baseline_append_a_line", baseline));
     for (const auto& [name, command] : commands()) {

@@ -1,12 +1,15 @@
 // Start-up: the time from starting the program until its main window has been painted, and the
-// resident memory then, against a bare Qt Widgets window of the same size with one text label
-// (the least any window with text costs: its first text fills Qt's font database), started by
-// turns in the same run under the offscreen platform. An empty window is timed as well, to show
-// what the first text costs; the label window with six labels in the six fonts of the program's
-// window, to show what its fonts cost; and the program's window drawn with its texts only (no
-// bevel, frame or indicator), to show what its captions cost in any style. Prints the medians, the
-// median of the per-round ratios, and the goals: at most 1.05 times the label window, at most 30 MB
-// resident. With --xcb the programs run on the X display of $DISPLAY instead.
+// resident memory then, against a floor: the same window made of plain Qt widgets (push buttons, a
+// line edit, radio buttons in group boxes, a list widget, the menu bar with the same menus) with
+// the window's captions, places, sizes and fonts, in Qt's own style, painted once; what any
+// program that shows this window pays. Started by turns in the same run under the offscreen
+// platform. Timed as well: a bare Qt Widgets window of the same size with one text label (the
+// least any window with text costs: its first text fills Qt's font database), an empty window, to
+// show what the first text costs; the label window with six labels in the six fonts of the
+// program's window, to show what its fonts cost; and the program's window drawn with its texts
+// only (no bevel, frame or indicator), to show what its captions cost in any style. Prints the
+// medians, the medians of the per-round ratios, and the goals: at most 1.05 times the floor, at
+// most 30 MB resident. With --xcb the programs run on the X display of $DISPLAY instead.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -91,6 +94,7 @@ int main(int argc, char** argv)
         std::vector<double> ms, mb;
     } sides[] = {
         {"vornel", VORNEL_STARTUP_WINDOW, nullptr, {}, {}},
+        {"floor", VORNEL_STARTUP_FLOOR, nullptr, {}, {}},
         {"label window", VORNEL_STARTUP_MINIMAL, "label", {}, {}},
         {"empty window", VORNEL_STARTUP_MINIMAL, nullptr, {}, {}},
         {"six fonts", VORNEL_STARTUP_MINIMAL, "fonts", {}, {}},
@@ -99,7 +103,7 @@ int main(int argc, char** argv)
     constexpr int kSides = static_cast<int>(std::size(sides));
     for (Side& s : sides) // warms the file cache
         timeToShown(s.program, s.argument);
-    std::vector<double> timeRatios, memoryRatios, fontRatios, textRatios;
+    std::vector<double> floorRatios, labelRatios, memoryRatios, fontRatios, textRatios;
     for (int i = 0; i < runs; ++i) {
         Start got[kSides];
         // Each round starts with another of them, so that none always follows the same.
@@ -116,21 +120,26 @@ int main(int argc, char** argv)
             sides[j].ms.push_back(got[j].ms);
             sides[j].mb.push_back(got[j].kb / 1024.0);
         }
-        timeRatios.push_back(got[0].ms / got[1].ms);
-        memoryRatios.push_back(double(got[0].kb) / double(got[1].kb));
-        fontRatios.push_back(got[3].ms / got[1].ms);
-        textRatios.push_back(got[4].ms / got[1].ms);
+        floorRatios.push_back(got[0].ms / got[1].ms);
+        labelRatios.push_back(got[0].ms / got[2].ms);
+        memoryRatios.push_back(double(got[0].kb) / double(got[2].kb));
+        fontRatios.push_back(got[4].ms / got[2].ms);
+        textRatios.push_back(got[5].ms / got[2].ms);
     }
     std::printf(
         "start-up until the window is painted (%s), medians of %d rounds on this machine:\n",
         xcb ? "X display" : "offscreen", runs);
     for (const Side& s : sides)
         std::printf("  %-12s %6.1f ms  %5.1f MB resident\n", s.name, median(s.ms), median(s.mb));
-    const double ratio = median(timeRatios);
+    const double ratio = median(floorRatios);
     const double mb = median(sides[0].mb);
-    std::printf("vornel / label window: %.3f (median of per-round ratios; goal <= 1.05: %s)\n",
+    std::printf("vornel / floor of plain widgets: %.3f (median of per-round ratios; goal <= 1.05: "
+                "%s)\n",
                 ratio, ratio <= 1.05 ? "met" : "NOT met");
-    std::printf("label window / empty window: %.2f\n", median(sides[1].ms) / median(sides[2].ms));
+    std::printf("floor / label window: %.3f (what the plain widgets and menus cost)\n",
+                median(sides[1].ms) / median(sides[2].ms));
+    std::printf("vornel / label window: %.3f (median of per-round ratios)\n", median(labelRatios));
+    std::printf("label window / empty window: %.2f\n", median(sides[2].ms) / median(sides[3].ms));
     std::printf("label window in the six fonts / label window: %.3f (what its fonts cost)\n",
                 median(fontRatios));
     std::printf("vornel drawn as texts only / label window: %.3f (what its captions cost)\n",

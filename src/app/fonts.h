@@ -12,5 +12,8 @@ namespace vornel::app {
 QFont sansFont(int pixelHeight, bool bold, bool italic = false);
 // "Courier": fixed-pitch, since amounts are aligned by blanks.
 QFont fixedFont(int pixelHeight);
+// The application's font, for what names no face of its own (the menus, the message and file
+// boxes): on Windows the system's interface face at the system's size, elsewhere the menu bar's.
+QFont interfaceFont();
 
 } // namespace vornel::app

@@ -540,19 +540,21 @@ void MainWindow::closeEvent(QCloseEvent* event)
 }
 
 // File > Reopen last tape (Ctrl+Shift+T), File > Recent tapes with the last 10 ended sessions,
-// File > Forget recent tapes.
-void MainWindow::buildJournalItems(QMenu* file)
+// File > Forget recent tapes: their items are the menu table's.
+void MainWindow::buildJournalItems()
 {
-    QAction* reopen = file->addAction(QStringLiteral("Reopen last tape"));
-    reopen->setObjectName(QStringLiteral("ReopenLast1"));
-    reopen->setShortcut(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_T));
-    m_menuActions[static_cast<int>(vornel::MenuItem::ReopenLast1)] = reopen;
-    m_recentTapes = file->addMenu(QStringLiteral("Recent tapes"));
-    m_recentTapes->setObjectName(QStringLiteral("RecentTapes1"));
-    connect(m_recentTapes, &QMenu::aboutToShow, this, [this] { fillRecentTapes(); });
-    QAction* forget = file->addAction(QStringLiteral("Forget recent tapes"));
-    forget->setObjectName(QStringLiteral("ForgetRecentTapes1"));
-    connect(forget, &QAction::triggered, this, [this] { forgetRecentTapes(); });
+    menuAction(vornel::MenuItem::ReopenLast1)
+        ->setShortcut(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_T));
+    for (QAction* action : menuBar()->findChildren<QAction*>()) {
+        if (action->objectName() == QStringLiteral("RecentTapes1")) {
+            m_recentTapes = new QMenu(this);
+            m_recentTapes->setObjectName(QStringLiteral("RecentTapesMenu"));
+            action->setMenu(m_recentTapes);
+            connect(m_recentTapes, &QMenu::aboutToShow, this, [this] { fillRecentTapes(); });
+        } else if (action->objectName() == QStringLiteral("ForgetRecentTapes1")) {
+            connect(action, &QAction::triggered, this, [this] { forgetRecentTapes(); });
+        }
+    }
 }
 
 void MainWindow::fillRecentTapes()

@@ -137,7 +137,6 @@ public:
 private:
     void buildControls();
     void buildMenu();
-    void buildUndoAndClipboardItems(QMenu* edit);
     QPushButton* addButton(vornel::Control c);
     QGroupBox* addRadioGroup(vornel::Control c, const QRect& geometry);
     void connectControls();
@@ -150,7 +149,7 @@ private:
         m_handlers.run(handler);
         tellJournalFault();
     }
-    void buildJournalItems(QMenu* file);
+    void buildJournalItems();
     void fillRecentTapes();
     void forgetRecentTapes();
     void tellJournalFault();

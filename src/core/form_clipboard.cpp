@@ -5,10 +5,10 @@
 // through the entry's own key handler, so that every rule of the field holds, and is taken
 // whole or refused whole with a beep. Paste amounts keys a column of amounts, each followed by
 // "+", as one undo step.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/errors.h"
 #include "core/form.h"
@@ -16,11 +16,6 @@
 namespace vornel {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 std::string_view trimmedBlanks(std::string_view text)
 {
@@ -48,56 +43,115 @@ std::optional<std::string> lineAmount(std::string_view line, char& mark)
     return amount;
 }
 
-// The text as one amount as the entry takes it: blanks and "," dropped; an optional "-", then
-// digits with at most one point, at least one digit. None for any other text.
-std::optional<std::string> amountOf(std::string_view text)
+// A blank of a pasted line: only spaces and TABs; any other control character is text.
+bool isPastedBlank(char c)
 {
-    std::string amount;
-    for (char c : text)
-        if (!isBlank(c) && c != ',')
-            amount += c;
-    std::size_t i = amount.empty() || amount[0] != '-' ? 0 : 1;
-    bool digit = false, point = false;
-    for (; i < amount.size(); ++i) {
-        const char c = amount[i];
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '.' && !point)
-            point = true;
-        else
-            return std::nullopt;
-    }
-    if (!digit)
-        return std::nullopt;
-    return amount;
+    return c == ' ' || c == '\t';
 }
 
-// The clipboard's lines: a line ends at LF, CR LF or CR.
-std::vector<std::string_view> clipboardLines(std::string_view text)
+bool isLineBreak(char c)
 {
-    std::vector<std::string_view> lines;
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.push_back(text.substr(begin, i - begin));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < text.size())
-        lines.push_back(text.substr(begin));
-    return lines;
+    return c == '\r' || c == '\n';
 }
 
-// A line named in a message: without the blanks around it, and cut when long.
+// The clipboard's lines one after the other, as views into its text: a line ends at LF, CR LF
+// or CR, and a text that ends with a line break has no empty line after it.
+class ClipboardLines {
+public:
+    explicit ClipboardLines(std::string_view text) : m_rest(text) {}
+
+    // The next line and its number (from 1); false after the last.
+    bool next(std::string_view& line)
+    {
+        if (m_rest.empty())
+            return false;
+        std::size_t end = 0;
+        while (end < m_rest.size() && !isLineBreak(m_rest[end]))
+            ++end;
+        line = m_rest.substr(0, end);
+        if (end < m_rest.size() && m_rest[end] == '\r' && end + 1 < m_rest.size() &&
+            m_rest[end + 1] == '\n')
+            ++end;
+        m_rest.remove_prefix(std::min(end + 1, m_rest.size()));
+        ++m_number;
+        return true;
+    }
+    std::size_t number() const { return m_number; }
+
+private:
+    std::string_view m_rest;
+    std::size_t m_number = 0;
+};
+
+// A line named in a message: without the blanks around it, every control character (below 32,
+// and 127) shown as "?", and cut after 40 characters, a UTF-8 sequence counting as one and never
+// cut, followed by "...".
 std::string shownLine(std::string_view line)
 {
     constexpr std::size_t kShown = 40;
-    line = trimmedBlanks(line);
-    if (line.size() <= kShown)
-        return std::string(line);
-    return std::string(line.substr(0, kShown)) + "...";
+    while (!line.empty() && isPastedBlank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && isPastedBlank(line.back()))
+        line.remove_suffix(1);
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size(); ++characters) {
+        if (characters == kShown)
+            return shown + "...";
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 32 || c == 127) {
+            shown += '?';
+            ++i;
+            continue;
+        }
+        // A lead byte takes the continuation bytes after it, at most three.
+        std::size_t end = i + 1;
+        if (c >= 0xC0)
+            while (end < line.size() && end - i < 4 && continuation(line[end]))
+                ++end;
+        shown.append(line.substr(i, end - i));
+        i = end;
+    }
+    return shown;
+}
+
+// The entry field's text, caret and selection with EntryTyped, set aside and put back.
+struct EntryAside {
+    EntryAside(const EntryField& entry, const CalculatorState& calculator)
+        : text(entry.text()), caret(entry.caret()), selectionLength(entry.selectionLength()),
+          typed(calculator.EntryTyped)
+    {
+    }
+    void putBack(EntryField& entry, CalculatorState& calculator) const
+    {
+        entry.setText(text);
+        entry.setSelection(caret, selectionLength);
+        calculator.EntryTyped = typed;
+    }
+
+    std::string text;
+    int caret;
+    int selectionLength;
+    bool typed;
+};
+
+bool isBlankLine(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), isPastedBlank);
+}
+
+// Every line that is not blank must be an amount: checked before anything is keyed, so that a
+// refused clipboard costs only this reading. Only spaces and TABs make a line
+// blank; a line of control characters is text like any other.
+void checkAmountLines(std::string_view text)
+{
+    ClipboardLines lines(text);
+    std::string_view line;
+    while (lines.next(line))
+        if (!isBlankLine(line) && !groupedAmountText(line))
+            throw PasteError("Line " + std::to_string(lines.number()) +
+                             " is not an amount: " + shownLine(line));
 }
 
 } // namespace
@@ -155,19 +209,21 @@ void Form::copyFrom(Control focused)
     }
 }
 
-// A paste goes only into the entry field; other controls have no use for it. A line break at
-// either end of the text (a spreadsheet's cell brings one) is no part of the amount.
+// A paste goes only into the entry field; other controls have no use for it. Line breaks and
+// blanks at either end of the text (a spreadsheet's cell brings a line break) are no part of
+// the amount; a line break inside it makes it no single amount.
 void Form::pasteInto(Control focused)
 {
     if (focused != Control::edtExpression)
         return;
     const std::string text = m_platform.clipboard ? m_platform.clipboard->clipboardText() : "";
     std::string_view inner = text;
-    while (!inner.empty() && (inner.front() == '\r' || inner.front() == '\n'))
+    const auto around = [](char c) { return isLineBreak(c) || isPastedBlank(c); };
+    while (!inner.empty() && around(inner.front()))
         inner.remove_prefix(1);
-    while (!inner.empty() && (inner.back() == '\r' || inner.back() == '\n'))
+    while (!inner.empty() && around(inner.back()))
         inner.remove_suffix(1);
-    const std::optional<std::string> amount = amountOf(inner);
+    const std::optional<std::string> amount = groupedAmountText(inner);
     if (!amount || !keyIntoEntry(*amount))
         m_platform.window.beep();
 }
@@ -183,63 +239,65 @@ bool Form::keyIntoEntry(const std::string& amount)
         return false;
     if (amount.front() == '-' && !entry.text().empty())
         return false;
-    const std::string text = entry.text();
-    const int caret = entry.caret();
-    const int length = entry.selectionLength();
-    const bool typed = m_calculator.EntryTyped;
+    const EntryAside before(entry, m_calculator);
     for (const char c : amount) {
         char key = c;
         edtExpressionKeyPress(key);
         if (key != c || !entry.typeCharacter(key)) {
-            entry.setText(text);
-            entry.setSelection(caret, length);
-            m_calculator.EntryTyped = typed;
+            before.putBack(entry, m_calculator);
             return false;
         }
     }
     return true;
 }
 
-// Every non-empty line must be an amount before anything is keyed. A line that the entry then
-// refuses (a point in mode "0", too many decimals, too long) brings everything keyed before it
-// back, and the error names it too. On a closed tape nothing can be keyed: a beep.
+// Each line is keyed into the empty entry, followed by "+"; what the user had typed in the
+// entry (its text, caret, selection and EntryTyped) is set aside meanwhile and put back after
+// the last line, so that no line is joined to it. An empty entry holds nothing to put back: the
+// last line leaves the state as keying it by hand does. A line that the entry refuses (a point in
+// mode "0", too many decimals, too long) brings everything keyed before it back, and the error
+// names it. With nothing to key, or on a closed tape: a beep.
 void Form::PasteAmounts1Click()
 {
     const Step step(*this);
     const std::string text = m_platform.clipboard ? m_platform.clipboard->clipboardText() : "";
-    struct Keyed {
-        std::size_t lineNumber;
-        std::string_view line;
-        std::string amount;
-    };
-    std::vector<Keyed> amounts;
-    const std::vector<std::string_view> lines = clipboardLines(text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (trimmedBlanks(lines[i]).empty())
-            continue;
-        std::optional<std::string> amount = amountOf(lines[i]);
-        if (!amount)
-            throw PasteError("Line " + std::to_string(i + 1) +
-                             " is not an amount: " + shownLine(lines[i]));
-        amounts.push_back({i + 1, lines[i], std::move(*amount)});
-    }
-    if (amounts.empty() || m_calculator.TapeClosed) {
+    checkAmountLines(text);
+    if (m_calculator.TapeClosed) {
         m_platform.window.beep();
         focusEntry();
         return;
     }
     const FormState before = captureState();
     const Tape::ChangeMark linesBefore = m_tape.changeMark();
-    for (const Keyed& k : amounts) {
-        if (!keyIntoEntry(k.amount)) {
-            m_tape.rollBack(linesBefore);
-            restoreState(before);
-            throw PasteError("Line " + std::to_string(k.lineNumber) +
-                             " is not an amount the entry takes: " + shownLine(k.line));
-        }
-        char plus = '+';
-        edtExpressionKeyPress(plus);
+    std::optional<EntryAside> typed;
+    if (!m_platform.entry.text().empty()) {
+        typed.emplace(m_platform.entry, m_calculator);
+        m_platform.entry.setText("");
+        m_calculator.EntryTyped = false;
     }
+    std::size_t keyed = 0;
+    try {
+        ClipboardLines lines(text);
+        std::string_view line;
+        while (lines.next(line)) {
+            if (isBlankLine(line))
+                continue;
+            if (!keyIntoEntry(*groupedAmountText(line)))
+                throw PasteError("Line " + std::to_string(lines.number()) +
+                                 " is not an amount the entry takes: " + shownLine(line));
+            char plus = '+';
+            edtExpressionKeyPress(plus);
+            ++keyed;
+        }
+    } catch (...) {
+        m_tape.rollBack(linesBefore);
+        restoreState(before);
+        throw;
+    }
+    if (typed)
+        typed->putBack(m_platform.entry, m_calculator);
+    if (keyed == 0)
+        m_platform.window.beep();
     focusEntry();
 }
 

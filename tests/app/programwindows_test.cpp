@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -157,6 +162,45 @@ TEST(ProgramWindows, text_in_other_scripts_still_shows)
             }
         }
         EXPECT_EQ(glyphs, text.size()) << font.family().toStdString();
+    }
+}
+
+// What names no face of its own takes the application's face, whatever faces the platform's theme
+// gives the menus, the message boxes and the file dialog's list (under Wine a missing Tahoma,
+// drawn in a serif); and a Chinese file name shows whole in that face, its "." too, where the
+// machine has a face for Chinese at all. (Run on Windows' own platform by scripts/build-windows.)
+TEST(ProgramWindows, menus_and_dialogs_take_the_interface_face)
+{
+    const vornel::app::ProgramWindows windows;
+    const QString face = QFontInfo(QApplication::font()).family();
+    EXPECT_TRUE(QApplication::font().families().contains(face)) << face.toStdString();
+
+    QMenu menu;
+    QMessageBox box;
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    QListView* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    const QString name = QStringLiteral("\u8D26\u672C.tap"); // a Chinese file name
+    const bool chinese = !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty();
+    const std::pair<const char*, QWidget*> widgets[] = {
+        {"menu", &menu}, {"message box", &box}, {"file list", list}};
+    for (const auto& [what, widget] : widgets) {
+        EXPECT_EQ(QFontInfo(widget->font()).family().toStdString(), face.toStdString()) << what;
+        if (!chinese)
+            continue;
+        QTextLayout layout(name, widget->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (const quint32 glyph : run.glyphIndexes()) {
+                EXPECT_NE(glyph, 0U) << what << ": " << run.rawFont().familyName().toStdString()
+                                     << " lacks a glyph";
+                ++glyphs;
+            }
+        EXPECT_EQ(glyphs, name.size()) << what;
     }
 }
 

@@ -206,6 +206,60 @@ INSTANTIATE_TEST_SUITE_P(Texts, PlainAmountTextTable,
                                                      "\x7f"
                                                      "5"}));
 
+// A pasted amount: "," or a single space counts only where it groups thousands, the same one
+// throughout; every other text is none, so a decimal comma is never taken for a separator.
+struct GroupedCase {
+    std::string text;
+    std::optional<std::string> amount;
+};
+void PrintTo(const GroupedCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.text);
+}
+
+class GroupedAmountTextTable : public ::testing::TestWithParam<GroupedCase> {};
+
+TEST_P(GroupedAmountTextTable, reads_plain_or_thousands_grouped_digits_and_nothing_else)
+{
+    EXPECT_EQ(groupedAmountText(GetParam().text), GetParam().amount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, GroupedAmountTextTable,
+    ::testing::Values(
+        // Plain digits, a sign, a point, the blanks around.
+        GroupedCase{"12", "12"}, GroupedCase{" \t-12.50\t ", "-12.50"}, GroupedCase{".5", ".5"},
+        GroupedCase{"5.", "5."}, GroupedCase{"-.5", "-.5"}, GroupedCase{"0012", "0012"},
+        GroupedCase{"12345678901234567890", "12345678901234567890"},
+        // Groups of three, with "," or one space, the same throughout.
+        GroupedCase{"1,234.50", "1234.50"}, GroupedCase{"1,234,567", "1234567"},
+        GroupedCase{"-999,000", "-999000"}, GroupedCase{"1 234 567.5", "1234567.5"},
+        GroupedCase{"0,001", "0001"}, GroupedCase{" 12 345 ", "12345"},
+        // Decimal commas and separators out of place.
+        GroupedCase{"1,50", std::nullopt}, GroupedCase{"2,25", std::nullopt},
+        GroupedCase{"12,34", std::nullopt}, GroupedCase{"1,2345", std::nullopt},
+        GroupedCase{"1234,567", std::nullopt}, GroupedCase{",123", std::nullopt},
+        GroupedCase{"1,234,", std::nullopt}, GroupedCase{"1,,234", std::nullopt},
+        GroupedCase{"1.234,50", std::nullopt}, GroupedCase{"1,234.567,000", std::nullopt},
+        GroupedCase{"-,123", std::nullopt},
+        // Blanks inside: only a single space between groups of thousands.
+        GroupedCase{"1 2", std::nullopt}, GroupedCase{"- 5", std::nullopt},
+        GroupedCase{"1  234", std::nullopt}, GroupedCase{"1\t234", std::nullopt},
+        GroupedCase{"1,234 567", std::nullopt}, GroupedCase{"1 234,567", std::nullopt},
+        GroupedCase{"12 .5", std::nullopt},
+        // No digit, other signs and characters, control characters.
+        GroupedCase{"", std::nullopt}, GroupedCase{" \t ", std::nullopt},
+        GroupedCase{"-", std::nullopt}, GroupedCase{".", std::nullopt},
+        GroupedCase{"-.", std::nullopt}, GroupedCase{"+5", std::nullopt},
+        GroupedCase{"--5", std::nullopt}, GroupedCase{"5-", std::nullopt},
+        GroupedCase{"1.2.3", std::nullopt}, GroupedCase{"1e5", std::nullopt},
+        GroupedCase{"12abc", std::nullopt}, GroupedCase{"\r5", std::nullopt},
+        GroupedCase{"5\n", std::nullopt}, GroupedCase{"\x01\x02", std::nullopt},
+        GroupedCase{"5\0"s, std::nullopt},
+        GroupedCase{"\xc2\xa0"
+                    "5",
+                    std::nullopt}));
+
 struct CentsCase {
     std::string text;
     std::optional<std::int64_t> cents;

@@ -68,6 +68,15 @@ std::string privateFolder()
     }
 }
 
+// A script's crash waits for the journal to reach the disk: the writer gathers records for a
+// moment only, which changes when they are durable, never what they hold.
+vornel::journal::Writer::Options journalOptions()
+{
+    vornel::journal::Writer::Options options;
+    options.gather = std::chrono::milliseconds(2);
+    return options;
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(std::ostream& out, const std::string& journalFolder)
@@ -75,7 +84,7 @@ ScriptRunner::ScriptRunner(std::ostream& out, const std::string& journalFolder)
 {
     if (m_privateFolder)
         m_journalFolder = privateFolder();
-    m_journal = std::make_unique<vornel::journal::Session>(m_journalFolder);
+    m_journal = std::make_unique<vornel::journal::Session>(m_journalFolder, journalOptions());
 }
 
 // The files are let go before the private folder goes.
@@ -99,7 +108,7 @@ void ScriptRunner::restart(bool crash)
         m_journal->close();
         dropWindow();
     }
-    m_journal = std::make_unique<vornel::journal::Session>(m_journalFolder);
+    m_journal = std::make_unique<vornel::journal::Session>(m_journalFolder, journalOptions());
     startWindow();
 }
 

@@ -440,6 +440,59 @@ Amount parsePlainAmount(std::string_view text)
     return ParseAmount(PlainAmountText(text));
 }
 
+std::optional<std::string> groupedAmountText(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    const std::size_t n = text.size();
+    std::size_t i = text.empty() || text.front() != '-' ? 0 : 1;
+    const std::size_t integerFrom = i;
+    while (i < n && digit(text[i])) {
+        ++i;
+    }
+    bool digits = i > integerFrom;
+    char separator = 0;
+    if (i < n && (text[i] == ',' || text[i] == ' ')) {
+        if (i - integerFrom > 3 || !digits) {
+            return std::nullopt;
+        }
+        separator = text[i];
+        while (i < n && text[i] == separator) {
+            ++i;
+            for (int k = 0; k < 3; ++k, ++i) {
+                if (i == n || !digit(text[i])) {
+                    return std::nullopt;
+                }
+            }
+        }
+        if (i < n && digit(text[i])) {
+            return std::nullopt;
+        }
+    }
+    if (i < n && text[i] == '.') {
+        for (++i; i < n && digit(text[i]); ++i) {
+            digits = true;
+        }
+    }
+    if (i != n || !digits) {
+        return std::nullopt;
+    }
+    std::string amount;
+    amount.reserve(n);
+    for (const char c : text) {
+        if (c != separator) {
+            amount.push_back(c);
+        }
+    }
+    return amount;
+}
+
 std::optional<std::int64_t> plainCents(std::string_view text)
 {
     const std::string_view plain = trimmedPlainText(text);

@@ -55,6 +55,14 @@ std::string PlainAmountText(std::string_view text);
 // ParseAmount(PlainAmountText(text)), building no string for the common tape line.
 Amount parsePlainAmount(std::string_view text);
 
+// A pasted amount, read as strictly as a person reads it: the blanks (space, TAB) around it
+// dropped, an optional "-", then either plain digits or one to three digits followed by groups
+// of a separator and exactly three digits (the separator "," or a single space, the same
+// throughout), then optionally "." and digits; at least one digit. The text as the entry takes
+// it, without its separators; nothing for any other text ("1,50", "1 2", "- 5", "1,234 567"),
+// so that a decimal comma is never read as a thousands separator.
+std::optional<std::string> groupedAmountText(std::string_view text);
+
 // Amounts below this magnitude, 15 integer digits, are whole cents that 64-bit integers hold and
 // sum exactly as the 80-bit amounts rounded to two decimals do.
 inline constexpr std::int64_t kWholeCentsBound = 1'000'000'000'000'000;
