@@ -5,6 +5,14 @@
 // left nothing; a journal that grows far past its tape is compacted into a file of its own.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/stat.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -217,3 +225,135 @@ TEST_F(JournalSession, a_journal_far_past_its_tape_is_compacted_into_a_file_of_i
 }
 
 } // namespace
+
+// The folders and files of a POSIX system.
+#ifndef _WIN32
+namespace {
+
+// A folder that is no folder the journal can use: the window calculates on, and the error box
+// is told once, in a sentence.
+struct UnusableFolder {
+    const char* name;
+    void (*make)(const fs::path& dir);
+};
+
+const UnusableFolder kUnusableFolders[] = {
+    {"a_symbolic_link",
+     [](const fs::path& dir) {
+         fs::create_directories(dir.string() + "-target");
+         fs::create_directory_symlink(dir.string() + "-target", dir);
+     }},
+    {"a_regular_file", [](const fs::path& dir) { std::ofstream(dir) << "x"; }},
+    {"under_a_regular_file",
+     [](const fs::path& dir) {
+         fs::create_directories(dir.parent_path().parent_path());
+         std::ofstream(dir.parent_path()) << "x";
+     }},
+};
+
+} // namespace
+
+TEST_F(JournalSession, an_unusable_folder_is_told_once_and_the_window_calculates_on)
+{
+    for (const UnusableFolder& c : kUnusableFolders) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::remove_all(m_dir.string() + "-target");
+        fs::path dir = m_dir;
+        if (std::string(c.name) == "under_a_regular_file")
+            dir = m_dir / "file" / "journal";
+        c.make(dir);
+        Window w(dir.string());
+        w.run("keys 5+6+");
+        EXPECT_EQ(w.tape().size(), 2U);
+        const std::optional<std::string> told = w.journal.takeError();
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(told->rfind("The journal could not be written: ", 0), 0U) << *told;
+        EXPECT_EQ(told->back(), '.');
+        w.run("keys 7+");
+        EXPECT_FALSE(w.journal.takeError().has_value()) << "once a session";
+        w.run("menu ReopenLast1");
+        EXPECT_EQ(w.tape().size(), 3U) << "nothing to reopen, nothing lost";
+        w.close();
+    }
+    fs::remove_all(m_dir.string() + "-target");
+}
+
+// What else lies in the folder: a FIFO, a folder and a link at a journal's name are passed over
+// (the FIFO never waited for), a journal cut inside its last record or damaged inside one
+// reopens as it stood after the last whole record before the damage.
+TEST_F(JournalSession, odd_files_are_passed_over_and_a_damaged_journal_keeps_what_stands_before)
+{
+    std::vector<std::string> afterFirst;
+    std::string name;
+    {
+        Window w(folder());
+        w.run("keys 1+");
+        afterFirst = w.tape();
+        w.run("keys 2+");
+        w.run("keys 3+");
+        w.close();
+        name = w.journal.fileName();
+    }
+    ASSERT_EQ(::mkfifo((m_dir / "session-9-1-1.1.journal").c_str(), 0600), 0);
+    fs::create_directory(m_dir / "session-9-1-2.1.journal");
+    fs::create_symlink(m_dir / name, m_dir / "session-9-1-3.1.journal");
+    std::string bytes;
+    {
+        std::ifstream in(m_dir / name, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const journal::Contents contents = journal::readContents(bytes);
+    ASSERT_GE(contents.records.size(), 4U); // the start, three amounts, the end
+    // The second amount's record: everything from it on is lost to the damage.
+    const std::size_t second =
+        static_cast<std::size_t>(contents.records[2].data() - bytes.data()) -
+        journal::kRecordHeaderSize;
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "damaged");
+        std::string changed = bytes.substr(0, contents.end);
+        if (cut)
+            changed.resize(second + 5);
+        else
+            changed[second + journal::kRecordHeaderSize + 3] ^= 0x20;
+        {
+            std::ofstream out(m_dir / name, std::ios::binary | std::ios::trunc);
+            out << changed;
+        }
+        Window next(folder());
+        next.run("menu ReopenLast1");
+        EXPECT_EQ(next.tape(), afterFirst);
+        next.journal.crash();
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path().filename() != name && e.path().filename().string().rfind("session-9", 0) != 0)
+                fs::remove(e.path());
+    }
+    EXPECT_TRUE(fs::is_fifo(m_dir / "session-9-1-1.1.journal"));
+}
+
+// A full disk, as a file system of 64 KB mounted for the test (where the test may mount one):
+// the window calculates on, the error box is told the system's reason once, and nothing the
+// window holds is lost.
+TEST_F(JournalSession, a_full_disk_is_told_once_and_the_window_calculates_on)
+{
+    fs::create_directories(m_dir);
+    const std::string options = "size=64k,mode=0700";
+    if (::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    {
+        Window w((m_dir / "vornel").string());
+        for (int n = 0; n < 50; ++n)
+            w.run("keys " + std::to_string(n) + "+");
+        EXPECT_FALSE(w.journal.waitDurable(std::chrono::seconds(2)));
+        const std::optional<std::string> told = w.journal.takeError();
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(*told, "The journal could not be written: No space left on device.");
+        w.run("keys 1+");
+        EXPECT_EQ(w.tape().size(), 51U);
+        EXPECT_FALSE(w.journal.takeError().has_value());
+        w.journal.crash(std::chrono::milliseconds(0));
+    }
+    ::umount(m_dir.c_str());
+}
+
+#endif // _WIN32
