@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "core/progress.h"
+
 namespace vornel::app {
 
 void showErrorBox(QWidget* parent, const QString& message)
@@ -13,7 +15,7 @@ void showErrorBox(QWidget* parent, const QString& message)
     box.exec();
 }
 
-// Any exception is shown, not only the program's own errors (each a std::exception): one that
+// A command the user stopped ends quietly. Any other exception is shown, not only the program's own errors (each a std::exception): one that
 // escaped into Qt's event loop would end the program and lose the tape. One that is no
 // std::exception carries no text to show, and the box says only that the command failed.
 bool HandlerRunner::run(const std::function<void()>& handler) const
@@ -22,6 +24,9 @@ bool HandlerRunner::run(const std::function<void()>& handler) const
     try {
         handler();
         return true;
+    } catch (const vornel::CommandCancelled&) {
+        // The user stopped the command, which has put everything back: nothing to show.
+        return false;
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {

@@ -27,7 +27,8 @@ public:
     // Tests put their own display here, so that no modal box opens.
     void setDisplay(ErrorDisplay display) { m_display = std::move(display); }
 
-    // Runs a handler; returns false when it ended with an error, which has then been shown.
+    // Runs a handler; returns false when it ended with an error, which has then been shown, or
+    // when the user stopped it.
     bool run(const std::function<void()>& handler) const;
 
 private:

@@ -23,19 +23,24 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <utility>
 
 #include "app/aboutform.h"
 #include "app/editformdialog.h"
 #include "app/filteredlineedit.h"
+#include "app/printpreview.h"
+#include "app/progressdialog.h"
 #include "app/systemnames.h"
 #include "app/tapekeyboard.h"
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 #include "app/textprinter.h"
+#include "core/progress.h"
 #include "core/sys/port_device.h"
 
 namespace vornel::app {
@@ -52,10 +57,12 @@ MainWindow::MainWindow(vornel::Printers* printers)
 {
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("Vornel"));
+    m_progress = std::make_unique<WindowProgress>(this);
     // FormCreate runs here, before any control exists.
-    m_form = std::make_unique<vornel::Form>(
-        vornel::Platform{*this, *this, *this, *this, printers ? *printers : *this, this},
-        vornel::kTapeViewRows);
+    m_form = std::make_unique<vornel::Form>(vornel::Platform{*this, *this, *this, *this,
+                                                             printers ? *printers : *this, this,
+                                                             m_progress.get()},
+                                            vornel::kTapeViewRows);
     buildControls();
     buildMenu();
     connectControls();
@@ -173,12 +180,20 @@ void MainWindow::connectControls()
 
 std::string MainWindow::text() const
 {
-    return m_entry->text().toStdString();
+    return m_heldEntry ? m_heldEntry->text : m_entry->text().toStdString();
 }
 
-// Setting the text the field holds already changes nothing and raises no change.
+// Setting the text the field holds already changes nothing and raises no change. While a batch
+// holds the field, the change runs the change handler as the field's own signal would.
 void MainWindow::setText(const std::string& text)
 {
+    if (m_heldEntry) {
+        if (text == m_heldEntry->text)
+            return;
+        *m_heldEntry = {text, static_cast<int>(text.size()), 0};
+        run([this] { m_form->edtExpressionChange(); });
+        return;
+    }
     const QString t = QString::fromStdString(text);
     if (t == m_entry->text())
         return;
@@ -187,37 +202,87 @@ void MainWindow::setText(const std::string& text)
 
 void MainWindow::setCaret(int position)
 {
+    if (m_heldEntry) {
+        m_heldEntry->caret = std::clamp(position, 0, static_cast<int>(m_heldEntry->text.size()));
+        m_heldEntry->selectionLength = 0;
+        return;
+    }
     m_entry->deselect();
     m_entry->setCursorPosition(position);
 }
 
 int MainWindow::caret() const
 {
+    if (m_heldEntry)
+        return m_heldEntry->caret;
     return m_entry->hasSelectedText() ? m_entry->selectionStart() : m_entry->cursorPosition();
 }
 
 int MainWindow::selectionLength() const
 {
+    if (m_heldEntry)
+        return m_heldEntry->selectionLength;
     return m_entry->hasSelectedText() ? m_entry->selectionLength() : 0;
 }
 
 // The caret stands before the selection, as the core counts it.
 void MainWindow::setSelection(int position, int length)
 {
-    if (length > 0)
+    if (length > 0 && m_heldEntry) {
+        const int size = static_cast<int>(m_heldEntry->text.size());
+        m_heldEntry->caret = std::clamp(position, 0, size);
+        m_heldEntry->selectionLength = std::clamp(length, 0, size - m_heldEntry->caret);
+    } else if (length > 0) {
         m_entry->setSelection(position + length, -length);
-    else
+    } else {
         setCaret(position);
+    }
 }
 
 // As the field takes a typed character: at the caret, replacing the selection, within the
 // limit of typed characters.
 bool MainWindow::typeCharacter(char c)
 {
+    if (m_heldEntry) {
+        HeldEntry& e = *m_heldEntry;
+        if (e.text.size() - static_cast<std::size_t>(e.selectionLength) + 1 >
+            static_cast<std::size_t>(vornel::kTypedCharacterLimit))
+            return false;
+        e.text.replace(static_cast<std::size_t>(e.caret),
+                       static_cast<std::size_t>(e.selectionLength), 1, c);
+        e.caret += 1;
+        e.selectionLength = 0;
+        run([this] { m_form->edtExpressionChange(); });
+        return true;
+    }
     if (m_entry->text().size() - m_entry->selectedText().size() + 1 > vornel::kTypedCharacterLimit)
         return false;
     m_entry->insert(QString(QChar::fromLatin1(c)));
     return true;
+}
+
+// The field and the tape's view are told once, at the end: the field's text is set without
+// its change signal, whose handler has run for every change already.
+void MainWindow::beginBatch()
+{
+    if (m_heldEntry)
+        return;
+    m_heldEntry = HeldEntry{m_entry->text().toStdString(), caret(), selectionLength()};
+    m_tapeModel->holdNotices();
+}
+
+void MainWindow::endBatch()
+{
+    if (!m_heldEntry)
+        return;
+    const HeldEntry held = *std::exchange(m_heldEntry, std::nullopt);
+    const QString text = QString::fromStdString(held.text);
+    if (text != m_entry->text()) {
+        const QSignalBlocker blocker(m_entry);
+        m_entry->setText(text);
+    }
+    setSelection(held.caret, held.selectionLength);
+    m_tapeModel->releaseNotices();
 }
 
 void MainWindow::checkRadioItem(Control group, int index)
@@ -486,17 +551,31 @@ std::unique_ptr<vornel::PrintOutput> MainWindow::startSystemPrinterDocument()
 // print button prints those pages.
 void MainWindow::showPrintPreview()
 {
+    // The printed text is gathered first, with the progress of a print: a preview stopped there
+    // shows nothing.
+    PrintedText text;
+    if (!m_handlers.run([this, &text] { m_form->writeSystemPrint(text); }))
+        return;
     nameDocument();
-    QPrintPreviewDialog dialog(&printer(), this);
-    dialog.setObjectName(QStringLiteral("PrintPreviewDialog"));
-    dialog.setWindowTitle(QStringLiteral("Print preview"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        run([this, target] {
-            const std::unique_ptr<vornel::PrintOutput> output = startTextDocument(*target);
-            m_form->writeSystemPrint(*output);
+    // Its Print button prints those pages, with the progress of a print.
+    PrintPreview dialog(text, printer(), [this, &text] {
+        run([this, &text] {
+            const std::unique_ptr<vornel::PrintOutput> output = startTextDocument(printer());
+            try {
+                vornel::ProgressReport report(m_progress.get(), text.writes(),
+                                              vornel::kProgressPrintedRows);
+                output->setFont(text.face(), text.points());
+                for (std::size_t i = 0; i < text.writes(); ++i) {
+                    report.at(i);
+                    output->write(text.writeAt(i));
+                }
+            } catch (const vornel::CommandCancelled&) {
+                output->abandon();
+                throw;
+            }
             output->close();
         });
-    });
+    }, this);
     dialog.exec();
 }
 

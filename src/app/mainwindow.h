@@ -31,6 +31,7 @@ namespace vornel::app {
 class AboutForm;
 class EditFormDialog;
 class FilteredLineEdit;
+class WindowProgress;
 class TapeModel;
 class TapeView;
 
@@ -79,6 +80,8 @@ public:
     // Run once, after the window's first paint: the journal opens there, so that the start-up
     // does not wait for it.
     std::function<void()> afterFirstPaint;
+    // The progress dialog of the long commands.
+    WindowProgress& progress() { return *m_progress; }
     HandlerRunner& handlers() { return m_handlers; }
 
     FilteredLineEdit* entryField() const { return m_entry; }
@@ -110,6 +113,8 @@ public:
     void closeMainWindow() override;
     void checkRadioItem(vornel::Control group, int index) override;
     void beep() override;
+    void beginBatch() override;
+    void endBatch() override;
 
     // Clipboard: the system's clipboard, as QClipboard gives it.
     std::string clipboardText() const override;
@@ -155,6 +160,7 @@ private:
     void tellJournalFault();
 
     HandlerRunner m_handlers;
+    std::unique_ptr<WindowProgress> m_progress;
     std::unique_ptr<vornel::Form> m_form;
     std::unique_ptr<TapeModel> m_tapeModel;
     std::array<QWidget*, vornel::kControlCount> m_controls{};
@@ -185,6 +191,13 @@ private:
     bool m_painted = false;
     vornel::journal::Session* m_journal = nullptr;
     QMenu* m_recentTapes = nullptr;
+    // The entry field's text, caret and selection while a batch holds the field's redraws.
+    struct HeldEntry {
+        std::string text;
+        int caret = 0;
+        int selectionLength = 0;
+    };
+    std::optional<HeldEntry> m_heldEntry;
 };
 
 } // namespace vornel::app

@@ -2,6 +2,7 @@
 #include "app/tapemodel.h"
 
 #include <QSize>
+#include <utility>
 
 #include "app/spokentapeline.h"
 
@@ -66,8 +67,41 @@ QString TapeModel::accessibleText(int row) const
 
 // The tape has changed already when it tells; the rows the view knows are counted here so
 // that the view sees the old count until the notice.
+void TapeModel::holdNotices()
+{
+    m_holding = true;
+}
+
+void TapeModel::releaseNotices()
+{
+    m_holding = false;
+    tellHeldLines();
+    if (const std::optional<long> selected = std::exchange(m_heldSelected, std::nullopt))
+        Q_EMIT selectionFollows(*selected);
+    if (const std::optional<long> top = std::exchange(m_heldTop, std::nullopt))
+        Q_EMIT topFollows(*top);
+}
+
+void TapeModel::tellHeldLines()
+{
+    if (m_heldCount == 0)
+        return;
+    const std::size_t first = m_heldFirst, count = std::exchange(m_heldCount, 0);
+    beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
+    m_rows += static_cast<int>(count);
+    endInsertRows();
+}
+
 void TapeModel::linesInserted(std::size_t first, std::size_t count)
 {
+    if (m_holding) {
+        if (m_heldCount > 0 && first != m_heldFirst + m_heldCount)
+            tellHeldLines();
+        if (m_heldCount == 0)
+            m_heldFirst = first;
+        m_heldCount += count;
+        return;
+    }
     beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
     m_rows += static_cast<int>(count);
     endInsertRows();
@@ -75,6 +109,7 @@ void TapeModel::linesInserted(std::size_t first, std::size_t count)
 
 void TapeModel::linesRemoved(std::size_t first, std::size_t count)
 {
+    tellHeldLines();
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
     m_rows -= static_cast<int>(count);
     endRemoveRows();
@@ -82,17 +117,24 @@ void TapeModel::linesRemoved(std::size_t first, std::size_t count)
 
 void TapeModel::lineChanged(std::size_t i)
 {
+    tellHeldLines();
     const QModelIndex at = index(static_cast<int>(i));
     Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
 }
 
 void TapeModel::selectionChanged(long selected)
 {
-    Q_EMIT selectionFollows(selected);
+    if (m_holding)
+        m_heldSelected = selected;
+    else
+        Q_EMIT selectionFollows(selected);
 }
 void TapeModel::topChanged(long top)
 {
-    Q_EMIT topFollows(top);
+    if (m_holding)
+        m_heldTop = top;
+    else
+        Q_EMIT topFollows(top);
 }
 
 } // namespace vornel::app

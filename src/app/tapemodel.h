@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QFont>
+#include <optional>
 
 #include "core/tape.h"
 
@@ -32,6 +33,12 @@ public:
     // Qt::AccessibleTextRole read it here.
     QString accessibleText(int row) const;
 
+    // While held, lines appended one after another reach the view as one notice at the release,
+    // and the selection and the top line as their last values; any other change tells the view
+    // of the lines held first.
+    void holdNotices();
+    void releaseNotices();
+
     void linesInserted(std::size_t first, std::size_t count) override;
     void linesRemoved(std::size_t first, std::size_t count) override;
     void lineChanged(std::size_t index) override;
@@ -46,6 +53,12 @@ private:
     vornel::Tape& m_tape;
     QFont m_font;
     int m_rows = 0; // the rows the view has been told of
+    void tellHeldLines();
+    bool m_holding = false;
+    std::size_t m_heldFirst = 0;
+    std::size_t m_heldCount = 0;
+    std::optional<long> m_heldSelected;
+    std::optional<long> m_heldTop;
 };
 
 } // namespace vornel::app

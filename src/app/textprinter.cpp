@@ -13,11 +13,14 @@
 //   of the page; it goes to a new page rather than be cut off.
 #include "app/textprinter.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,19 +29,118 @@
 
 namespace vornel::app {
 
+TextLayout::TextLayout(int width, int height) : m_width(width), m_height(height) {}
+
+void TextLayout::setMetrics(const QFontMetrics& metrics)
+{
+    m_metrics = metrics;
+    m_fontHeight = metrics.height();
+    m_widths.clear();
+}
+
+// The pieces of a print repeat (the column marks, the rules, many amounts): their widths are
+// kept, a few thousand at most.
+int TextLayout::width(const QString& text)
+{
+    if (const auto it = m_widths.constFind(text); it != m_widths.constEnd())
+        return *it;
+    if (m_widths.size() >= kKeptWidths)
+        m_widths.clear();
+    const int w = m_metrics.horizontalAdvance(text);
+    m_widths.insert(text, w);
+    return w;
+}
+
+std::size_t TextLayout::write(std::string_view bytes, std::size_t from, TextPages& pages)
+{
+    std::size_t start = from;
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        const std::size_t stop = drawPiece(bytes, start, i, pages);
+        if (stop != kGoOn)
+            return stop;
+        start = i + 1;
+        if (c == '\n' && !endLine(pages))
+            return start;
+    }
+    const std::size_t stop = drawPiece(bytes, start, bytes.size(), pages);
+    return stop != kGoOn ? stop : bytes.size();
+}
+
+// The piece bytes[begin, end); Latin-1, so that a character of the text is a byte of the piece.
+std::size_t TextLayout::drawPiece(std::string_view bytes, std::size_t begin, std::size_t end,
+                                  TextPages& pages)
+{
+    const QString text = QString::fromLatin1(bytes.data() + begin, static_cast<qsizetype>(end - begin));
+    // The prefix that fits is the one measured last, most often the whole piece: its width is
+    // taken from that measure rather than measured again.
+    QString measured;
+    int measuredWidth = 0;
+    const auto advance = [&](QStringView part) {
+        if (part != measured) {
+            measured = part.toString();
+            measuredWidth = width(measured);
+        }
+        return measuredWidth;
+    };
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const QStringView rest = QStringView(text).mid(done);
+        const qsizetype fit = fittingPrefix(rest, m_width - state.x, advance, state.lastFit);
+        state.lastFit = std::max<qsizetype>(fit, 1);
+        // At the start of a line at least one character goes down, or a character wider
+        // than the page would never be printed.
+        const qsizetype n = fit == 0 && state.x == 0 ? 1 : fit;
+        if (n > 0) {
+            if (!state.lineHasText && state.y > 0 && state.y + m_fontHeight + 2 > m_height &&
+                !newPage(pages))
+                return begin + static_cast<std::size_t>(done);
+            const QString part = rest.left(n).toString();
+            pages.drawText(state.x, state.y + m_metrics.ascent(), part);
+            state.x += advance(part);
+            state.lineHasText = true;
+        }
+        done += n;
+        if (done == text.size())
+            return kGoOn;
+        if (!endLine(pages))
+            return begin + static_cast<std::size_t>(done);
+    }
+    return kGoOn;
+}
+
+bool TextLayout::endLine(TextPages& pages)
+{
+    const int textHeight = state.lineHasText ? m_fontHeight + 2 : 0;
+    state.y += state.lineHasText ? textHeight : m_fontHeight;
+    state.x = 0;
+    state.lineHasText = false;
+    if (state.y > m_height - 2 * textHeight)
+        return newPage(pages);
+    return true;
+}
+
+bool TextLayout::newPage(TextPages& pages)
+{
+    state.y = 0;
+    return pages.newPage();
+}
+
 namespace {
 
-class TextDocument : public vornel::PrintOutput {
+class TextDocument : public vornel::PrintOutput, private TextPages {
 public:
-    explicit TextDocument(QPrinter& printer) : m_printer(printer)
+    explicit TextDocument(QPrinter& printer)
+        : m_printer(printer), m_layout(0, 0)
     {
         // The printable area is the page less the margins chosen in the print dialog.
         m_printer.setFullPage(false);
         if (!m_painter.begin(&m_printer))
             throw vornel::FileError(EIO);
-        m_width = m_printer.width();
-        m_height = m_printer.height();
-        m_fontHeight = m_painter.fontMetrics().height();
+        m_layout = TextLayout(m_printer.width(), m_printer.height());
+        m_layout.setMetrics(m_painter.fontMetrics());
     }
 
     ~TextDocument() override
@@ -50,23 +152,10 @@ public:
     void setFont(std::string_view face, int points) override
     {
         m_painter.setFont(printerFont(face, points));
-        m_fontHeight = m_painter.fontMetrics().height();
+        m_layout.setMetrics(m_painter.fontMetrics());
     }
 
-    void write(std::string_view bytes) override
-    {
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const char c = bytes[i];
-            if (c != '\r' && c != '\n')
-                continue;
-            drawPiece(bytes.substr(start, i - start));
-            if (c == '\n')
-                endLine();
-            start = i + 1;
-        }
-        drawPiece(bytes.substr(start));
-    }
+    void write(std::string_view bytes) override { m_layout.write(bytes, 0, *this); }
 
     void close() override
     {
@@ -76,65 +165,33 @@ public:
             throw vornel::FileError(EIO);
     }
 
+    // The job is cancelled before it is sent; a PDF file being written is removed, rather
+    // than left with the pages so far.
+    void abandon() override
+    {
+        if (!m_painter.isActive())
+            return;
+        m_printer.abort();
+        m_painter.end();
+        if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+            QFile::remove(m_printer.outputFileName());
+    }
+
 private:
-    void drawPiece(std::string_view bytes)
+    void drawText(int x, int baseline, const QString& text) override
     {
-        const QString text =
-            QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        const QFontMetrics metrics = m_painter.fontMetrics();
-        const auto advance = [&](QStringView part) {
-            return metrics.horizontalAdvance(part.toString());
-        };
-        qsizetype done = 0;
-        while (done < text.size()) {
-            const QStringView rest = QStringView(text).mid(done);
-            const qsizetype fit = fittingPrefix(rest, m_width - m_x, advance, m_lastFit);
-            m_lastFit = std::max<qsizetype>(fit, 1);
-            // At the start of a line at least one character goes down, or a character wider
-            // than the page would never be printed.
-            const qsizetype n = fit == 0 && m_x == 0 ? 1 : fit;
-            if (n > 0) {
-                if (!m_lineHasText && m_y > 0 && m_y + m_fontHeight + 2 > m_height)
-                    newPage();
-                const QString part = rest.left(n).toString();
-                m_painter.drawText(m_x, m_y + metrics.ascent(), part);
-                m_x += metrics.horizontalAdvance(part);
-                m_lineHasText = true;
-            }
-            done += n;
-            if (done == text.size())
-                return;
-            endLine();
-        }
+        m_painter.drawText(x, baseline, text);
     }
-
-    void endLine()
-    {
-        const int textHeight = m_lineHasText ? m_fontHeight + 2 : 0;
-        m_y += m_lineHasText ? textHeight : m_fontHeight;
-        m_x = 0;
-        m_lineHasText = false;
-        if (m_y > m_height - 2 * textHeight)
-            newPage();
-    }
-
-    void newPage()
+    bool newPage() override
     {
         if (!m_printer.newPage())
             throw vornel::FileError(EIO);
-        m_y = 0;
+        return true;
     }
 
     QPrinter& m_printer;
     QPainter m_painter;
-    int m_width = 0;
-    int m_height = 0;
-    int m_fontHeight = 0;
-    int m_x = 0;
-    int m_y = 0;
-    bool m_lineHasText = false;
-    // The characters of the last cut: the next line of a long piece holds as many.
-    qsizetype m_lastFit = 64;
+    TextLayout m_layout;
 };
 
 } // namespace

@@ -36,6 +36,8 @@ FileError::FileError(int errorNumber, const std::string& text) : VornelError(tex
 
 FileError FileError::invalidFilename(int errorNumber) { return FileError(errorNumber, "Invalid filename"); }
 
+FileError FileError::changedWhileRead() { return FileError(EIO, "File changed while it was read"); }
+
 FileError openError(const std::string& path, int errorNumber)
 {
     if (errorNumber == ENOENT) {

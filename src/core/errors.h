@@ -22,6 +22,9 @@ public:
     // "Invalid filename": a path whose folder does not exist, which the system reports as a
     // missing file (errorNumber).
     static FileError invalidFilename(int errorNumber);
+    // "File changed while it was read": a tape file that was cut short, grew or was written
+    // while a load read it, which would otherwise load part of one version and part of another.
+    static FileError changedWhileRead();
     int errorNumber() const { return m_errno; }
 
 private:

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/form.h"
+#include "core/progress.h"
 
 namespace vornel {
 
@@ -160,7 +161,9 @@ void Form::CopyTape1Click()
 {
     if (m_platform.clipboard) {
         std::string text;
+        ProgressReport report(m_platform.progress, m_tape.count(), kProgressLines);
         for (std::size_t i = 0; i < m_tape.count(); ++i) {
+            report.at(i);
             text += m_tape.line(static_cast<long>(i));
             text += '\n';
         }
@@ -173,7 +176,9 @@ void Form::CopyAmounts1Click()
 {
     if (m_platform.clipboard) {
         std::string text;
+        ProgressReport report(m_platform.progress, m_tape.count(), kProgressLines);
         for (std::size_t i = 0; i < m_tape.count(); ++i) {
+            report.at(i);
             char mark = 0;
             if (std::optional<std::string> amount =
                     lineAmount(m_tape.line(static_cast<long>(i)), mark)) {
@@ -276,10 +281,20 @@ void Form::PasteAmounts1Click()
         m_calculator.EntryTyped = false;
     }
     std::size_t keyed = 0;
+    // The whole run of keyed lines reaches the window's view as one notice.
+    struct Batch {
+        WindowControls& window;
+        explicit Batch(WindowControls& w) : window(w) { window.beginBatch(); }
+        ~Batch() { window.endBatch(); }
+    } batch(m_platform.window);
     try {
+        ProgressReport report(m_platform.progress,
+                              static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')),
+                              kProgressAmounts);
         ClipboardLines lines(text);
         std::string_view line;
         while (lines.next(line)) {
+            report.at(lines.number());
             if (isBlankLine(line))
                 continue;
             if (!keyIntoEntry(*groupedAmountText(line)))

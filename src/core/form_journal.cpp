@@ -53,6 +53,24 @@ std::vector<std::string_view> allLines(const Tape& tape)
     return lines;
 }
 
+// The lines of a tape, in batches, for another tape to append.
+class TapeLines : public LineSource {
+public:
+    explicit TapeLines(const Tape& tape) : m_tape(tape) {}
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override
+    {
+        std::size_t n = 0;
+        for (; n < max && m_next < m_tape.count(); ++n)
+            lines[n] = m_tape.line(static_cast<long>(m_next++));
+        return n;
+    }
+    std::string* gatheredLine() override { return nullptr; }
+
+private:
+    const Tape& m_tape;
+    std::size_t m_next = 0;
+};
+
 } // namespace
 
 journal::BesideLines Form::besideLines() const
@@ -138,13 +156,8 @@ void Form::reopenTape(std::size_t which)
     focusEntry();
     const Step step(*this, true);
     m_tape.clear();
-    std::size_t next = 0;
-    m_tape.appendLinesFrom([&](std::string_view& line) {
-        if (next == reopened.count())
-            return false;
-        line = reopened.line(static_cast<long>(next++));
-        return true;
-    });
+    TapeLines lines(reopened);
+    m_tape.appendLinesFrom(lines);
     FormState s;
     s.tape = Tape::State(b.selected, b.top);
     s.entryText = b.entryText;

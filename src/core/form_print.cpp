@@ -4,6 +4,7 @@
 
 #include "core/form.h"
 #include "core/print_text.h"
+#include "core/progress.h"
 
 namespace vornel {
 
@@ -23,6 +24,12 @@ void Form::btnPrintClick()
                                                   : m_platform.printers.openPort(m_printSelect);
         try {
             writePrint(*output, columns, !systemPrinter);
+        } catch (const CommandCancelled&) {
+            try {
+                output->abandon();
+            } catch (...) {
+            }
+            throw;
         } catch (...) {
             try {
                 output->close();
@@ -44,8 +51,14 @@ void Form::writeSystemPrint(PrintOutput& output) const
 void Form::writePrint(PrintOutput& output, int columns, bool epsonSetup) const
 {
     output.setFont(kTapeFontFace, 10);
-    writePrintedTape(m_tape, columns, epsonSetup,
-                     [&](std::string_view piece) { output.write(piece); });
+    const std::size_t rows = printRowCount(m_tape.count(), columns);
+    ProgressReport report(m_platform.progress, rows, kProgressPrintedRows);
+    std::uint64_t ended = 0;
+    writePrintedTape(m_tape, columns, epsonSetup, [&](std::string_view piece) {
+        output.write(piece);
+        if (!piece.empty() && piece.back() == '\n')
+            report.at(++ended);
+    });
 }
 
 } // namespace vornel

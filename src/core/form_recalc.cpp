@@ -126,15 +126,8 @@ private:
         const auto head = static_cast<unsigned char>(*record);
         if constexpr (kOnIntegers) {
             if (m_onInteger && m_op <= Operator::Minus && kindOf(head) != Value) {
-                std::int64_t cents;
-                if (kindOf(head) == Cents32) {
-                    std::int32_t c;
-                    std::memcpy(&c, record + 1, sizeof c);
-                    cents = c;
-                } else {
-                    std::memcpy(&cents, record + 1, sizeof cents);
-                }
-                if (integerStep(m_integer, m_op == Operator::Minus, cents, m_integer)) {
+                if (integerStep(m_integer, m_op == Operator::Minus, recordCents(record),
+                                m_integer)) {
                     m_op = nextOpOf(head);
                     return;
                 }
@@ -158,14 +151,19 @@ private:
             Operator op = m_op;
             while (k < lines) {
                 const auto head = static_cast<unsigned char>(*record);
-                if (kindOf(head) != Cents32 || op > Operator::Minus)
+                const Kind kind = kindOf(head);
+                if ((kind != Cents24 && kind != Cents32) || op > Operator::Minus)
                     break;
                 std::int32_t c;
-                std::memcpy(&c, record + 1, sizeof c);
+                if (kind == Cents24) {
+                    c = cents24(record + 1);
+                } else {
+                    std::memcpy(&c, record + 1, sizeof c);
+                }
                 if (!integerStep(integer, op == Operator::Minus, c, integer))
                     break;
                 op = nextOpOf(head);
-                record += 1 + sizeof c;
+                record += kind == Cents24 ? 1 + 3 : 1 + sizeof c;
                 ++k;
             }
             m_integer = integer;
@@ -176,7 +174,7 @@ private:
             while (k < lines) {
                 const auto head = static_cast<unsigned char>(*record);
                 const Kind kind = kindOf(head);
-                if (kind < Cents32 || kind > Value)
+                if (kind < Cents24 || kind > Value)
                     break;
                 running = unroundedResult(op, running, recordValue(record));
                 op = nextOpOf(head);
@@ -255,7 +253,7 @@ template <PrecisionMode Mode> void Walk<Mode>::run(std::vector<WalkPoint>& point
                 break;
             const auto head = static_cast<unsigned char>(*record);
             const Kind kind = kindOf(head);
-            if (kind >= Cents32 && kind <= Value) {
+            if (kind >= Cents24 && kind <= Value) {
                 amountStep(record);
                 record += recordSize(head);
                 ++k;

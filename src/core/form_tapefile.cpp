@@ -1,6 +1,8 @@
 // The Save and Load commands of the main window: the tape written to a tape file as it stands,
 // and a tape file read back with the calculator state rebuilt from its lines.
 #include "core/form.h"
+#include "core/progress.h"
+#include "core/sys/posix_compat.h"
 #include "core/tapefile.h"
 
 namespace vornel {
@@ -24,11 +26,15 @@ Operator restoredPendingOp(const Tape& tape)
 
 } // namespace
 
-// The tape's lines go out as they stand; no calculator state, line or selection changes.
+// The tape's lines go out as they stand; no calculator state, line or selection changes. A save
+// that the user stops removes its new file and leaves the old one as it was.
 void Form::SaveButtonClick()
 {
-    if (m_platform.dialogs.executeFileDialog(SaveDialog1))
-        writeTapeFile(SaveDialog1.fileName, m_tape);
+    if (m_platform.dialogs.executeFileDialog(SaveDialog1)) {
+        ProgressReport report(m_platform.progress, m_tape.count(), kProgressLines);
+        writeTapeFile(SaveDialog1.fileName, m_tape, sys::TemporaryKind::Unnamed,
+                      [&](std::uint64_t lines) { report.at(lines); });
+    }
     focusEntry();
 }
 
@@ -59,14 +65,31 @@ void Form::loadTapeFile(const std::string& fileName)
     focusEntry();
 }
 
+// A load that the user stops puts the tape, the calculator and the name to save under back as
+// they were, and is no undo step.
 void Form::loadChosenFile()
 {
     const Step step(*this);
+    sys::FileStatus status{};
+    const std::uint64_t size = sys::statFile(OpenDialog1.fileName, status) == 0
+                                   ? static_cast<std::uint64_t>(status.st_size)
+                                   : 0;
+    const FormState before = captureState();
+    const Tape::ChangeMark linesBefore = m_tape.changeMark();
+    const std::string saveName = SaveDialog1.fileName;
     m_tape.clear();
     m_calculator.TapeClosed = false;
     EnableKeypad(true);
     SaveDialog1.fileName = OpenDialog1.fileName;
-    readTapeFile(OpenDialog1.fileName, m_tape);
+    try {
+        ProgressReport report(m_platform.progress, size, kProgressBytes);
+        readTapeFile(OpenDialog1.fileName, m_tape, [&](std::uint64_t bytes) { report.at(bytes); });
+    } catch (const CommandCancelled&) {
+        m_tape.rollBack(linesBefore);
+        restoreState(before);
+        SaveDialog1.fileName = saveName;
+        throw;
+    }
     long last = static_cast<long>(m_tape.count()) - 1;
     m_calculator.TapeClosed = isTotalRule(m_tape.line(last));
     EnableKeypad(!m_calculator.TapeClosed);

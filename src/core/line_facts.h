@@ -4,8 +4,9 @@
 //
 // The facts of a block's lines are one byte string, one record a line: a head byte (the kind in
 // the low four bits, the next operator in the high four) and, for an amount, its value. A whole
-// number of cents is kept as 4 or 8 bytes, any other amount as its 10 bytes, and an empty line or
-// a rule as the head alone, so that a file of empty lines costs one byte a line more. A line
+// number of cents is kept as 3, 4 or 8 bytes, any other amount as its 10 bytes, and an empty
+// line or a rule as the head alone, so that a file of empty lines costs one byte a line more and
+// a line of a common amount (below 83,886.08) four. A line
 // longer than kLongLine keeps no amount: the walk reads its text as before.
 #pragma once
 
@@ -25,7 +26,8 @@ enum Kind : unsigned char {
     Empty,        // no mark to read: the walk ends there
     TotalRule,    // the walk stops there
     SubtotalRule, // the line below is rewritten and stepped over
-    Cents32,      // the amount is Cents / 100 correctly rounded, the cents in 32 bits
+    Cents24,      // the amount is Cents / 100 correctly rounded, the cents in 24 bits
+    Cents32,      // the same in 32 bits
     Cents64,      // the same in 64 bits, below kCentsLimit in magnitude
     Value,        // any other amount, its 10 bytes
     Text,         // a long line: the walk parses its text
@@ -55,6 +57,8 @@ inline Operator nextOpOf(unsigned char head)
 inline std::size_t recordSize(unsigned char head)
 {
     switch (kindOf(head)) {
+    case Cents24:
+        return 1 + 3;
     case Cents32:
         return 1 + 4;
     case Cents64:
@@ -115,13 +119,57 @@ inline Operator nextOpOfLine(std::string_view line)
     return isBareZero(amountText(line)) ? Operator::Plus : operatorOfMark(lineMark(line));
 }
 
+// The most bytes a record takes.
+inline constexpr std::size_t kMaxRecordBytes = 1 + kValueBytes;
+
+// Writes the record of `line` at `out`, which has room for kMaxRecordBytes, and returns its
+// size.
+std::size_t writeRecord(char* out, std::string_view line);
 // Appends the record of `line` to `out`.
 void appendRecord(std::string& out, std::string_view line);
 
-// The amount of a record of kind Cents32, Cents64 or Value at `record`.
+// The cents that 24 bits hold, and those bits, lowest byte first.
+inline constexpr std::int32_t kCents24Limit = 1 << 23;
+inline void putCents24(char* out, std::int32_t cents)
+{
+    const auto bits = static_cast<std::uint32_t>(cents);
+    out[0] = static_cast<char>(bits & 0xff);
+    out[1] = static_cast<char>((bits >> 8) & 0xff);
+    out[2] = static_cast<char>((bits >> 16) & 0xff);
+}
+inline std::int32_t cents24(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    const std::uint32_t bits = b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16);
+    // The sign bit of the 24 carried into the 32.
+    return static_cast<std::int32_t>(bits << 8) >> 8;
+}
+
+// The cents of a record of kind Cents24, Cents32 or Cents64 at `record`.
+inline std::int64_t recordCents(const char* record)
+{
+    switch (kindOf(static_cast<unsigned char>(*record))) {
+    case Cents24:
+        return cents24(record + 1);
+    case Cents32: {
+        std::int32_t c;
+        std::memcpy(&c, record + 1, sizeof c);
+        return c;
+    }
+    default: {
+        std::int64_t c;
+        std::memcpy(&c, record + 1, sizeof c);
+        return c;
+    }
+    }
+}
+
+// The amount of a record of kind Cents24, Cents32, Cents64 or Value at `record`.
 inline Amount recordValue(const char* record)
 {
     switch (kindOf(static_cast<unsigned char>(*record))) {
+    case Cents24:
+        return static_cast<Amount>(cents24(record + 1)) / 100;
     case Cents32: {
         std::int32_t c;
         std::memcpy(&c, record + 1, sizeof c);

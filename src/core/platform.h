@@ -3,6 +3,7 @@
 // interface is only as wide as the handlers need.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ public:
     }
     // The platform's warning sound, for a paste that the entry field refuses.
     virtual void beep() {}
+    // A command that makes many changes in a row (Paste amounts) begins and ends them: until
+    // the end the platform may hold the redraws of the entry field and the tape's view, so that
+    // the lines reach the view as one notice. The entry field reads back as set meanwhile.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 // The system's clipboard, shared with other programs: plain text in, plain text out.
@@ -133,6 +139,9 @@ public:
     virtual void setFont(std::string_view face, int points) = 0;
     virtual void write(std::string_view bytes) = 0;
     virtual void close() = 0;
+    // The user stopped the print: what can still be taken back is (a job not yet sent). By
+    // default the output is closed with what it has.
+    virtual void abandon() { close(); }
 };
 
 // The printer devices: the system printer chosen in the print dialog, and the two ports.
@@ -152,13 +161,29 @@ public:
     // The record of a journaled command (core/journal/session_record.h), handed over as the
     // command ends. Never waits for the disk, never throws: a fault is the journal's to tell.
     virtual void append(std::string payload) = 0;
-    // Whether the journal has grown so far past the tape that `snapshotBytes` is worth writing
+    // Whether the journal has grown so far past its tape that a snapshot is worth writing
     // as a fresh start: then compact() is given the snapshot. Cheap, asked after each record.
     virtual bool wantsSnapshot() const = 0;
     virtual void compact(std::string snapshot) = 0;
     // Rebuilds onto the empty `tape` the end state of an ended session that left something to
     // reopen, `which` counting from the one that ended last; false when there is none.
     virtual bool reopen(std::size_t which, Tape& tape, journal::BesideLines& beside) = 0;
+};
+
+// The progress of a long command (a load, a save, a print, a paste or copy of the whole tape):
+// the command tells how much of its work is done, in units of its own (bytes, lines), and learns
+// whether the user has asked it to stop. A command calls advance only every so many units, so
+// that short work never reaches it. A command that is stopped unwinds and leaves everything as
+// it was before it (progress.h).
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Work of `total` units starts; 0 when its size is not known.
+    virtual void start(std::uint64_t total) = 0;
+    // `done` units are done. false: the user has asked for the work to stop.
+    virtual bool advance(std::uint64_t done) = 0;
+    // The work has ended, done or stopped.
+    virtual void finish() = 0;
 };
 
 struct Platform {
@@ -169,6 +194,8 @@ struct Platform {
     Printers& printers;
     // No clipboard: the copy commands copy nothing and a paste finds no text.
     Clipboard* clipboard = nullptr;
+    // No progress: long work runs to its end, as a scripted session needs.
+    Progress* progress = nullptr;
 };
 
 } // namespace vornel

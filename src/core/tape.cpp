@@ -2,6 +2,7 @@
 #include "core/tape.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -305,11 +306,11 @@ void Tape::reinsert(std::size_t index, const Changes& changes, std::size_t line,
     }
     if (blockLines > 0) {
         keepInserted(m_count, blockLines);
-        const std::size_t from = m_count;
+        for (std::size_t b = m_blocks.size() - blocks.size(), at = m_count; b < m_blocks.size(); ++b) {
+            forwardBlock(at, *m_blocks[b]);
+            at += m_blocks[b]->ends.size();
+        }
         m_count += blockLines;
-        m_lastBlock = 0;
-        for (std::size_t k = from; k < m_count && m_forwarding; ++k)
-            forwardText(Forward::Inserted, k, this->line(static_cast<long>(k)));
     }
     if (m_observer && m_count > first)
         m_observer->linesInserted(first, m_count - first);
@@ -483,18 +484,111 @@ void Tape::appendUnnoticed(std::string_view text)
     ++m_count;
 }
 
-void Tape::appendLinesFrom(const std::function<bool(std::string_view&)>& next)
+void Tape::appendBlock(BlockRef block)
 {
-    std::size_t first = m_count;
+    const std::size_t lines = block->ends.size();
+    m_blocks.push_back(std::move(block));
+    m_blockStart.push_back(m_count);
+    keepInserted(m_count, lines);
+    forwardBlock(m_count, *m_blocks.back());
+    m_count += lines;
+}
+
+void Tape::forwardBlock(std::size_t first, const Block& b)
+{
+    if (m_forwarding)
+        for (std::size_t k = 0; k < b.ends.size(); ++k)
+            forwardText(Forward::Inserted, first + k, blockLine(b, k));
+}
+
+namespace {
+// Copies a line of up to 32 bytes with moves of a fixed size, where the library's copy would be
+// a call.
+inline void copyLine(char* to, const char* from, std::size_t n)
+{
+    char head[16], tail[16];
+    if (n >= 16 && n <= 32) {
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(head, from, 8);
+        std::memcpy(tail, from + n - 8, 8);
+        std::memcpy(to, head, 8);
+        std::memcpy(to + n - 8, tail, 8);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+} // namespace
+
+// The lines of each block are gathered in buffers that are used again for every block, and the
+// block gets copies of exactly their size: a block grown line by line would hold up to half
+// again as much as its lines need. A block takes at most kBlockLines lines and kGatherBytes of
+// text; a longer line is a block of its own, and a line that the source gathered in a string
+// of its own is taken over as the block's text.
+void Tape::appendLinesFrom(LineSource& source)
+{
+    constexpr std::size_t kGatherBytes = std::size_t{1} << 16;
+    const std::size_t first = m_count;
+    const std::unique_ptr<char[]> text(new char[kGatherBytes]);
+    const std::unique_ptr<char[]> records(new char[kBlockLines * facts::kMaxRecordBytes]);
+    std::uint32_t ends[kBlockLines];
+    std::size_t textSize = 0, lines = 0, recordsSize = 0;
+    auto flush = [&] {
+        if (lines == 0)
+            return;
+        auto b = std::make_shared<Block>();
+        b->text.assign(text.get(), textSize);
+        b->ends.assign(ends, ends + lines);
+        b->facts.assign(records.get(), recordsSize);
+        appendBlock(std::move(b));
+        textSize = lines = recordsSize = 0;
+    };
+    auto ownBlock = [&](std::string&& line) {
+        flush();
+        auto b = std::make_shared<Block>();
+        b->text = std::move(line);
+        b->ends.push_back(static_cast<std::uint32_t>(b->text.size()));
+        facts::appendRecord(b->facts, b->text);
+        appendBlock(std::move(b));
+    };
     auto notice = [&] {
         if (m_observer && m_count > first)
             m_observer->linesInserted(first, m_count - first);
     };
     try {
-        std::string_view text;
-        while (next(text))
-            appendUnnoticed(text);
+        std::string_view batch[kBlockLines];
+        while (const std::size_t n = source.nextLines(batch, kBlockLines)) {
+            if (std::string* gathered = source.gatheredLine()) {
+                ownBlock(std::move(*gathered));
+                continue;
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::string_view line = batch[k];
+                if (line.size() > kGatherBytes || line.size() > m_blockTextLimit) {
+                    ownBlock(std::string(line));
+                    continue;
+                }
+                if (lines > 0 && (textSize + line.size() > kGatherBytes ||
+                                  textSize + line.size() > m_blockTextLimit))
+                    flush();
+                copyLine(text.get() + textSize, line.data(), line.size());
+                textSize += line.size();
+                ends[lines++] = static_cast<std::uint32_t>(textSize);
+                recordsSize += facts::writeRecord(records.get() + recordsSize, line);
+                if (lines == kBlockLines)
+                    flush();
+            }
+        }
+        flush();
     } catch (...) {
+        try {
+            flush();
+        } catch (...) {
+            // Out of memory for the last block: the lines gathered for it are lost.
+        }
         notice();
         throw;
     }

@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +101,20 @@ struct WalkPoint {
 struct WalkPoints {
     std::optional<PrecisionMode> precision;
     std::vector<WalkPoint> points;
+};
+
+// Where the lines of a load come from, a batch at a time.
+class LineSource {
+public:
+    // Puts up to `max` (at least 1) next lines into `lines`, valid until the next call, and
+    // returns their number; 0 at the end. Throws on a failure.
+    virtual std::size_t nextLines(std::string_view* lines, std::size_t max) = 0;
+    // When the last batch was a single line gathered in a string of its own, exactly that
+    // line's bytes, the string, which the tape may take over; else null.
+    virtual std::string* gatheredLine() = 0;
+
+protected:
+    ~LineSource() = default;
 };
 
 // The lines with the tape view's operations. Reading or replacing a line that does not exist
@@ -222,10 +235,11 @@ public:
     void append(std::string_view text);
     // Appends many lines at once, with one notice to the observer (a load).
     void appendLines(const std::vector<std::string_view>& lines);
-    // Appends the lines that `next` gives, one a call, until it returns false, with one notice
-    // to the observer for all of them; when `next` throws, the lines given before stay appended
-    // and are noticed, and the error goes on. Holds no list of the lines on the way.
-    void appendLinesFrom(const std::function<bool(std::string_view&)>& next);
+    // Appends the lines that `source` gives until its end, with one notice to the observer for
+    // all of them; when the source throws, the lines given before stay appended and are
+    // noticed, and the error goes on. Each block is made at the size of its lines, so that a
+    // loaded tape holds no room to spare, and a gathered line is taken over, not copied.
+    void appendLinesFrom(LineSource& source);
     void insert(long i, std::string_view text);
     // Throws ListIndexError for i < 0 or i >= count.
     void replace(long i, std::string_view text);
@@ -343,6 +357,7 @@ private:
     }
     void rebuildStarts(std::size_t fromBlock);
     void appendUnnoticed(std::string_view text);
+    void appendBlock(BlockRef block);
     void replaceLine(long i, std::string_view text, bool result);
     void removeLines(std::size_t first, std::size_t count);
     // Puts back old lines [line, line + lines) of `changes` at `index`, then `blocks` at the end.
@@ -355,6 +370,7 @@ private:
     void keepRemovedEnd(std::size_t first, const Position& p);
     void forwardText(Forward::Kind kind, std::size_t index, std::string_view text);
     void forwardRemoved(std::size_t first, std::size_t count);
+    void forwardBlock(std::size_t first, const Block& b);
     void truncateForward(std::size_t entries, std::size_t texts);
     long maxTop() const;
     void limitTop();

@@ -6,6 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/sys/posix_compat.h"
 
@@ -25,8 +30,37 @@ void writeAll(int fd, const char* data, std::size_t size)
 
 } // namespace
 
+namespace {
+
+// The first CR from `p` on, or null: sixteen bytes at a time where the machine can, since a
+// tape line is shorter than the library's search is worth calling for.
+inline const char* findCr(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(kCr);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == kCr)
+            return p;
+    return nullptr;
+}
+
+// The buffer of a reader: the size asked for, but no larger than the whole file and one byte,
+// so that a small file costs no more than its size.
+std::size_t bufferSizeFor(std::size_t asked, std::uint64_t fileSize)
+{
+    return static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(asked, fileSize + 1)));
+}
+
+} // namespace
+
 TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
-    : m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
     // Only a regular file is a tape file. A FIFO would block the open until a writer comes, a
     // device would read without end, and opening some devices already acts on them: they are
@@ -42,103 +76,207 @@ TapeFileReader::TapeFileReader(const std::string& path, std::size_t bufferSize)
         m_fd.closeQuietly();
         throw FileError(EACCES);
     }
-    m_bytesLeft = static_cast<std::size_t>(st.st_size);
-    m_sizeKnown = true;
+    m_openedSize = static_cast<std::uint64_t>(st.st_size);
+    m_openedModified = sys::modifiedAt(st);
+    m_capacity = bufferSizeFor(bufferSize, static_cast<std::uint64_t>(st.st_size));
+    m_buffer.reset(new char[m_capacity]);
 }
 
 TapeFileReader::TapeFileReader(std::string_view bytes, std::size_t bufferSize)
-    : m_memory(bytes), m_buffer(std::max<std::size_t>(bufferSize, 1)), m_bytesLeft(bytes.size()),
-      m_sizeKnown(true)
+    : m_memory(bytes), m_buffer(new char[bufferSizeFor(bufferSize, bytes.size())]),
+      m_capacity(bufferSizeFor(bufferSize, bytes.size()))
 {
 }
 
+// A file whose size or time of change is not what it was at the open, or that ended before its
+// size at the open, changed while it was read.
 void TapeFileReader::close()
 {
-    m_fd.close();
+    if (m_fd.isOpen()) {
+        sys::FileStatus st;
+        const bool changed = sys::fstatFile(m_fd.get(), st) != 0 ||
+                             static_cast<std::uint64_t>(st.st_size) != m_openedSize ||
+                             sys::modifiedAt(st) != m_openedModified ||
+                             (m_endOfFile && m_bytesRead != m_openedSize);
+        m_fd.close();
+        if (changed)
+            throw FileError::changedWhileRead();
+    }
 }
 
-// Fills the buffer anew; false at the end of the file.
-bool TapeFileReader::refill()
+// Up to `size` bytes that follow those read so far; 0 at the end of the file.
+std::size_t TapeFileReader::readSome(char* to, std::size_t size)
 {
-    m_pos = 0;
-    m_size = 0;
     if (!m_fd.isOpen()) {
-        std::size_t n = std::min(m_buffer.size(), m_memory.size());
-        std::memcpy(m_buffer.data(), m_memory.data(), n);
-        m_memory.remove_prefix(n);
-        m_size = n;
-    } else {
-        ssize_t n;
-        do {
-            n = ::read(m_fd.get(), m_buffer.data(), m_buffer.size());
-        } while (n < 0 && errno == EINTR);
+        const std::size_t n = std::min(size, m_memory.size() - m_memoryPos);
+        std::memcpy(to, m_memory.data() + m_memoryPos, n);
+        m_memoryPos += n;
+        return n;
+    }
+    ssize_t n;
+    do {
+        n = ::read(m_fd.get(), to, static_cast<unsigned>(std::min(size, sys::kMaxWritePiece)));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        throw FileError(errno);
+    m_bytesRead += static_cast<std::uint64_t>(n);
+    return static_cast<std::size_t>(n);
+}
+
+// The bytes from `offset` of the file, read again without moving on: as many as there are up
+// to `size`.
+std::size_t TapeFileReader::readAt(std::uint64_t offset, char* to, std::size_t size)
+{
+    if (!m_fd.isOpen()) {
+        if (offset >= m_memory.size())
+            return 0;
+        const auto at = static_cast<std::size_t>(offset);
+        const std::size_t n = std::min(size, m_memory.size() - at);
+        std::memcpy(to, m_memory.data() + at, n);
+        return n;
+    }
+#ifdef _WIN32
+    const __int64 back = ::_lseeki64(m_fd.get(), 0, SEEK_CUR);
+    if (back < 0 || ::_lseeki64(m_fd.get(), static_cast<__int64>(offset), SEEK_SET) < 0)
+        throw FileError(errno);
+#endif
+    std::size_t got = 0;
+    while (got < size) {
+        const auto piece = static_cast<unsigned>(std::min(size - got, sys::kMaxWritePiece));
+#ifdef _WIN32
+        const int n = ::read(m_fd.get(), to + got, piece);
+#else
+        const ssize_t n = ::pread(m_fd.get(), to + got, piece, static_cast<off_t>(offset + got));
+#endif
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
             throw FileError(errno);
-        m_size = static_cast<std::size_t>(n);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
-    m_bytesLeft -= std::min(m_bytesLeft, m_size);
-    return m_size > 0;
+#ifdef _WIN32
+    if (::_lseeki64(m_fd.get(), back, SEEK_SET) < 0)
+        throw FileError(errno);
+#endif
+    return got;
 }
 
-bool TapeFileReader::next(std::string_view& line)
+// Moves the bytes not read yet to the start of the buffer and fills the rest; false, with
+// nothing read, at the end of the file or after a byte 26. A byte 26 among the new bytes ends
+// the data there.
+bool TapeFileReader::refill()
 {
-    m_carry.clear();
-    while (!m_ended) {
-        if (m_pos == m_size && !refill()) {
-            m_ended = true;
+    if (m_endOfFile || m_endOfData)
+        return false;
+    char* const data = m_buffer.get();
+    const std::size_t kept = m_size - m_pos;
+    if (kept > 0 && m_pos > 0)
+        std::memmove(data, data + m_pos, kept);
+    m_bufferOffset += m_pos;
+    m_pos = 0;
+    m_size = kept;
+    const std::size_t n = readSome(data + kept, m_capacity - kept);
+    if (n == 0) {
+        m_endOfFile = true;
+        m_dataEnd = m_size;
+        return false;
+    }
+    m_size = kept + n;
+    m_dataEnd = m_size;
+    if (const void* z = std::memchr(data + kept, kEndOfData, n)) {
+        m_dataEnd = static_cast<std::size_t>(static_cast<const char*>(z) - data);
+        m_endOfData = true;
+    }
+    return true;
+}
+
+// Goes past the CR at `end` and the LF that belongs to it; when the CR is the buffer's last
+// byte, the LF is looked for in the next one.
+void TapeFileReader::endLineAt(std::size_t end)
+{
+    m_pos = end + 1;
+    if (m_pos < m_dataEnd) {
+        if (m_buffer[m_pos] == kLf)
+            ++m_pos;
+    } else if (m_pos == m_size) {
+        m_skipLf = true;
+    }
+}
+
+// The line that fills the whole buffer from its start: measured by reading on to its end, then
+// read again from its start into m_gathered, made at exactly its size. A file cut short
+// meanwhile gives the bytes that are still there.
+void TapeFileReader::gatherLongLine()
+{
+    const std::uint64_t start = m_bufferOffset;
+    std::uint64_t length = m_size;
+    m_pos = m_size;
+    while (refill()) {
+        const char* data = m_buffer.get();
+        if (const void* cr = std::memchr(data, kCr, m_dataEnd)) {
+            const auto end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+            length += end;
+            endLineAt(end);
             break;
         }
+        length += m_dataEnd;
+        m_pos = m_dataEnd;
+    }
+    if (length > m_gathered.max_size())
+        throw std::length_error("line too long");
+    m_gathered.resize(static_cast<std::size_t>(length));
+    m_gathered.resize(readAt(start, m_gathered.data(), m_gathered.size()));
+    m_gatheredGiven = true;
+}
+
+std::size_t TapeFileReader::nextLines(std::string_view* lines, std::size_t max)
+{
+    if (m_gatheredGiven) {
+        // The tape has taken the line over or the caller is done with it.
+        m_gatheredGiven = false;
+        std::string().swap(m_gathered);
+    }
+    std::size_t count = 0;
+    while (count < max) {
+        if (m_pos == m_dataEnd) {
+            // The views given point into the buffer: it is filled again only for a new batch.
+            if (count > 0 || !refill())
+                break;
+            continue;
+        }
+        const char* const data = m_buffer.get();
         if (m_skipLf) {
             m_skipLf = false;
-            if (m_buffer[m_pos] == kLf)
+            if (data[m_pos] == kLf)
                 ++m_pos;
             continue;
         }
-        const char* begin = m_buffer.data() + m_pos;
-        const char* end = m_buffer.data() + m_size;
-        const char* p = begin;
-        while (p != end && *p != kCr && *p != kEndOfData)
-            ++p;
-        std::size_t length = static_cast<std::size_t>(p - begin);
-        if (p == end) {
-            // The line runs past the buffer: gather it. It can be no longer than what is left
-            // of the file, so that a long line is held once rather than in a doubled string.
-            std::size_t need = m_carry.size() + length;
-            if (m_carry.capacity() < need) {
-                std::size_t want = std::max(m_carry.size() * 2, need);
-                if (m_sizeKnown)
-                    want = std::min(want, need + m_bytesLeft);
-                m_carry.reserve(want);
-            }
-            m_carry.append(begin, length);
-            m_pos = m_size;
+        const char* begin = data + m_pos;
+        if (const char* cr = findCr(begin, data + m_dataEnd)) {
+            const auto end = static_cast<std::size_t>(cr - data);
+            lines[count++] = std::string_view(begin, end - m_pos);
+            endLineAt(end);
             continue;
         }
-        m_pos += length + 1;
-        if (*p == kEndOfData) {
-            m_ended = true;
-        } else if (m_pos < m_size) {
-            if (m_buffer[m_pos] == kLf)
-                ++m_pos;
-        } else {
-            m_skipLf = true;
+        // No line end in the buffer. At the end of the data the rest is the last line, which
+        // needs none.
+        if (m_endOfData || m_endOfFile) {
+            lines[count++] = std::string_view(begin, m_dataEnd - m_pos);
+            m_pos = m_dataEnd;
+            break;
         }
-        if (m_carry.empty()) {
-            if (*p == kEndOfData && length == 0)
-                return false;
-            line = std::string_view(begin, length);
-            return true;
+        if (count > 0)
+            break;
+        if (m_pos == 0 && m_size == m_capacity) {
+            gatherLongLine();
+            lines[count++] = m_gathered;
+            break;
         }
-        m_carry.append(begin, length);
-        line = m_carry;
-        return true;
+        refill();
     }
-    // The end of the file: the last line needs no line end, but nothing after a line end is no
-    // line.
-    if (m_carry.empty())
-        return false;
-    line = m_carry;
-    return true;
+    return count;
 }
 
 std::vector<std::string> splitTapeFile(std::string_view bytes)
@@ -151,14 +289,48 @@ std::vector<std::string> splitTapeFile(std::string_view bytes)
     return lines;
 }
 
-void readTapeFile(const std::string& path, Tape& tape)
+namespace {
+
+// The reader's lines, with the bytes read so far (the line ends counted as CR LF) told after
+// each batch.
+class ReportingSource final : public LineSource {
+public:
+    ReportingSource(TapeFileReader& reader, const TapeFileProgress& progress)
+        : m_reader(reader), m_progress(progress)
+    {
+    }
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override
+    {
+        const std::size_t n = m_reader.nextLines(lines, max);
+        for (std::size_t i = 0; i < n; ++i)
+            m_bytes += lines[i].size() + 2;
+        m_progress(m_bytes);
+        return n;
+    }
+    std::string* gatheredLine() override { return m_reader.gatheredLine(); }
+
+private:
+    TapeFileReader& m_reader;
+    const TapeFileProgress& m_progress;
+    std::uint64_t m_bytes = 0;
+};
+
+} // namespace
+
+void readTapeFile(const std::string& path, Tape& tape, const TapeFileProgress& progress)
 {
     TapeFileReader reader(path);
-    tape.appendLinesFrom([&](std::string_view& line) { return reader.next(line); });
+    if (!progress) {
+        tape.appendLinesFrom(reader);
+    } else {
+        ReportingSource source(reader, progress);
+        tape.appendLinesFrom(source);
+    }
     reader.close();
 }
 
-void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind temporary)
+void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind temporary,
+                   const TapeFileProgress& progress)
 {
     std::string target;
     if (sys::resolveLink(path, target) != 0)
@@ -213,6 +385,8 @@ void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind
         }
         buffer += kCr;
         buffer += kLf;
+        if (progress)
+            progress(i + 1);
     }
     writeAll(fd, buffer.data(), buffer.size());
     if (sys::fchmod(fd, mode) != 0)

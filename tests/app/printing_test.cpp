@@ -11,14 +11,17 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QImage>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <cmath>
+#include <functional>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/printpreview.h"
 #include "windowfixture.h"
 #include "windows_test_host.h"
 
@@ -169,19 +172,33 @@ protected:
         return QString::fromLatin1(run.output);
     }
 
-    // The pages that File > Print preview shows; the preview is closed again.
-    int previewPages()
+    // Opens File > Print preview, lets it find every page, hands it to `look` and closes it.
+    void withPreview(const std::function<void(vornel::app::PrintPreview&)>& look)
     {
-        int pages = -1;
         onModal([&](QWidget* w) {
-            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+            auto* preview = qobject_cast<vornel::app::PrintPreview*>(w);
             EXPECT_NE(preview, nullptr) << w->metaObject()->className();
-            if (preview)
-                if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
-                    pages = widget->pageCount();
+            if (preview) {
+                auto* count = preview->findChild<QLabel*>(QStringLiteral("pageCount"));
+                EXPECT_TRUE(eventually([&] { return !count->text().endsWith(QLatin1Char('+')); }))
+                    << count->text().toStdString();
+                look(*preview);
+            }
             w->close();
         });
         window->printPreviewAction()->trigger();
+    }
+
+    // The pages that File > Print preview shows, as its page count says.
+    int previewPages()
+    {
+        int pages = -1;
+        withPreview([&](vornel::app::PrintPreview& preview) {
+            const QString count =
+                preview.findChild<QLabel*>(QStringLiteral("pageCount"))->text();
+            pages = count.section(QLatin1Char(' '), -1).toInt();
+            EXPECT_EQ(pages, preview.pages().count());
+        });
         return pages;
     }
 
@@ -266,4 +283,92 @@ TEST_F(PrintingTest, print_preview_shows_the_pages_in_the_columns_chosen_and_pri
     EXPECT_EQ(tape.count(), 600u);
     EXPECT_EQ(tape.selected(), 7);
     EXPECT_TRUE(errors.isEmpty());
+}
+
+namespace {
+
+// The rows of an image that hold ink, as the bands of text lines: [first, last] of each run, and
+// the leftmost and rightmost ink of the band.
+struct InkBand {
+    int top, bottom, left, right;
+};
+
+std::vector<InkBand> inkBands(const QImage& picture)
+{
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<InkBand> bands;
+    bool inBand = false;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        int left = -1, right = -1;
+        for (int x = 0; x < gray.width(); ++x)
+            if (row[x] < 128) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        if (left >= 0 && !inBand)
+            bands.push_back({y, y, left, right});
+        if (left >= 0) {
+            InkBand& b = bands.back();
+            b.bottom = y;
+            b.left = std::min(b.left, left);
+            b.right = std::max(b.right, right);
+        }
+        inBand = left >= 0;
+    }
+    return bands;
+}
+
+} // namespace
+
+// The preview draws each page as the printer prints it: the pages of a print into a PDF file,
+// rasterised at the printer's resolution, hold their lines where the preview's pages hold them,
+// with lines too wide for the paper cut at the same places, and there are as many pages.
+TEST_F(PrintingTest, the_preview_pages_are_the_pages_printed_into_a_pdf)
+{
+    vornel::Tape& tape = window->form().tape();
+    for (int i = 0; i < 260; ++i) {
+        const std::string amount = std::to_string(i * 37) + ".00 +";
+        tape.append(std::string(24 - amount.size(), ' ') + amount);
+        if (i % 90 == 7)
+            tape.append(std::string(200, '8') + " +"); // wider than the paper: cut into lines
+    }
+    chooseRadio(*window, Control::PrintColGroup, 0);
+    const QString pdf = printToPdf(QMarginsF(15, 20, 15, 20));
+    std::vector<QImage> previewed;
+    int resolution = 0;
+    withPreview([&](vornel::app::PrintPreview& preview) {
+        for (int page = 0; page < preview.pages().count(); ++page)
+            previewed.push_back(preview.pages().image(page, 1.0));
+        resolution = static_cast<int>(std::lround(previewed.front().dotsPerMeterX() * 0.0254));
+    });
+    ASSERT_GE(previewed.size(), 3u);
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    const vornel::testing::HostRun run = vornel::testing::runHostProgram(
+        QStringLiteral(PDFTOPPM),
+        {QStringLiteral("-r"), QString::number(resolution), QStringLiteral("-png"),
+         vornel::testing::hostPath(pdf), vornel::testing::hostPath(prefix)},
+        prefix);
+    ASSERT_TRUE(run.finished);
+    const QStringList printed =
+        QDir(dir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(static_cast<std::size_t>(printed.size()), previewed.size());
+    for (std::size_t page = 0; page < previewed.size(); ++page) {
+        const QImage paper(dir.filePath(printed[static_cast<int>(page)]));
+        ASSERT_FALSE(paper.isNull());
+        EXPECT_NEAR(paper.width(), previewed[page].width(), 1);
+        EXPECT_NEAR(paper.height(), previewed[page].height(), 1);
+        const std::vector<InkBand> ours = inkBands(previewed[page]);
+        const std::vector<InkBand> theirs = inkBands(paper);
+        ASSERT_EQ(ours.size(), theirs.size()) << "page " << page + 1;
+        ASSERT_GT(ours.size(), 0u);
+        for (std::size_t b = 0; b < ours.size(); ++b) {
+            SCOPED_TRACE("page " + std::to_string(page + 1) + " line " + std::to_string(b + 1));
+            EXPECT_NEAR(ours[b].top, theirs[b].top, 2);
+            EXPECT_NEAR(ours[b].bottom, theirs[b].bottom, 2);
+            EXPECT_NEAR(ours[b].left, theirs[b].left, 2);
+            EXPECT_NEAR(ours[b].right, theirs[b].right, 2);
+        }
+    }
 }

@@ -4,6 +4,8 @@
 // tape hands over a record of its own size, not the subtotals the recalculation rewrote.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,4 +143,35 @@ TEST(JournalSteps, an_edit_near_the_top_of_a_long_tape_hands_over_a_record_of_it
     Tape tape;
     rebuilt(kept, tape);
     EXPECT_EQ(linesOf(tape), linesOf(session.form().tape()));
+}
+
+// A load appends its lines in whole blocks: each reaches the record, and Undo of it too.
+TEST(JournalSteps, a_load_and_its_undo_hand_over_every_line)
+{
+    const std::string file = ::testing::TempDir() + "journal-steps-load.tap";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int n = 0; n < 2000; ++n)
+            out << "                 " << (n % 90 + 10) << ".00 +\r\n";
+    }
+    std::ostringstream out;
+    replay::Session session(out);
+    KeptJournal kept;
+    session.setJournal(&kept);
+    int line = 0;
+    for (const std::string& text :
+         std::vector<std::string>{"keys 5+6+", "openfile " + file, "menu Load1", "keys 7+"}) {
+        session.run(text, ++line);
+        Tape tape;
+        rebuilt(kept, tape);
+        ASSERT_EQ(linesOf(tape), linesOf(session.form().tape())) << text;
+    }
+    ASSERT_EQ(session.form().tape().count(), 2001U);
+    for (const char* text : {"menu Undo1", "menu Undo1", "menu Redo1"}) {
+        session.run(text, ++line);
+        Tape tape;
+        rebuilt(kept, tape);
+        ASSERT_EQ(linesOf(tape), linesOf(session.form().tape())) << text;
+    }
+    std::remove(file.c_str());
 }

@@ -1,7 +1,10 @@
 // The kinds of tape line and the tape view's operations: selection, top line, errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -193,6 +196,66 @@ TEST(Tape, lines_keep_every_byte)
     EXPECT_EQ(std::string(t.line(0)), odd);
     EXPECT_EQ(t.line(1), "");
     EXPECT_EQ(t.line(2).size(), 100000u);
+}
+
+// A source that gives its lines in batches of `batch` and then fails, as a read that fails in
+// the middle of a file.
+class FailingSource final : public LineSource {
+public:
+    FailingSource(std::vector<std::string> lines, std::size_t batch)
+        : m_lines(std::move(lines)), m_batch(batch)
+    {
+    }
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override
+    {
+        if (m_next == m_lines.size())
+            throw FileError(EIO);
+        std::size_t n = 0;
+        for (; n < std::min(max, m_batch) && m_next < m_lines.size(); ++n)
+            lines[n] = m_lines[m_next++];
+        return n;
+    }
+    std::string* gatheredLine() override { return nullptr; }
+
+private:
+    std::vector<std::string> m_lines;
+    std::size_t m_batch;
+    std::size_t m_next = 0;
+};
+
+struct InsertedNotices : TapeObserver {
+    std::vector<std::pair<std::size_t, std::size_t>> inserted;
+    void linesInserted(std::size_t first, std::size_t count) override
+    {
+        inserted.emplace_back(first, count);
+    }
+    void linesRemoved(std::size_t, std::size_t) override {}
+    void lineChanged(std::size_t) override {}
+    void selectionChanged(long) override {}
+    void topChanged(long) override {}
+};
+
+// The lines given before the failure stay appended, also those gathered for a block not yet
+// made, and the observer hears of them once; the error goes on.
+TEST(Tape, lines_given_before_a_failing_source_stay_appended)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1300; ++i)
+        lines.push_back(std::to_string(i) + ".00 +");
+    for (std::size_t batch : {1u, 7u, 512u}) {
+        SCOPED_TRACE("batches of " + std::to_string(batch));
+        Tape t;
+        t.append("before");
+        InsertedNotices notices;
+        t.setObserver(&notices);
+        FailingSource source(lines, batch);
+        EXPECT_EQ(errorOf([&] { t.appendLinesFrom(source); }), "I/O error 5");
+        std::vector<std::string> expected{"before"};
+        expected.insert(expected.end(), lines.begin(), lines.end());
+        EXPECT_EQ(linesOf(t), expected);
+        EXPECT_EQ(notices.inserted, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 1300}}));
+        t.setObserver(nullptr);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sched.h>
 #include <string>
@@ -134,6 +135,12 @@ TEST_P(TapeFileBytes, bytes_give_the_lines_the_format_says_for_every_buffer_size
         while (r.next(line))
             got.emplace_back(line);
         EXPECT_EQ(got, c.lines);
+        // The same lines in batches into a tape, which takes over the lines longer than the
+        // buffer; blocks of at most 4 bytes of text put a block's end between any two lines.
+        TapeFileReader batches(std::string_view(c.bytes), size);
+        Tape tape(19, 4);
+        tape.appendLinesFrom(batches);
+        EXPECT_EQ(linesOf(tape), c.lines);
     }
     std::string path = dir.path("case.tap");
     writeBytes(path, c.bytes);
@@ -142,6 +149,19 @@ TEST_P(TapeFileBytes, bytes_give_the_lines_the_format_says_for_every_buffer_size
 
 INSTANTIATE_TEST_SUITE_P(TapeFileFormat, TapeFileBytes, ::testing::ValuesIn(splitCases()),
                          vornel::testing::RowName());
+
+// A line longer than the reader's buffer is read into a string of its own size, which becomes
+// the tape's text: the tape holds it once, with no room to spare.
+TEST(TapeFileFormat, a_line_longer_than_the_buffer_is_held_once)
+{
+    const std::string longLine(100000, 'w');
+    const std::string bytes = "12.50 +\r\n" + longLine + "\r\n7 -";
+    TapeFileReader reader(std::string_view(bytes), 4096);
+    Tape tape;
+    tape.appendLinesFrom(reader);
+    EXPECT_EQ(linesOf(tape), (std::vector<std::string>{"12.50 +", longLine, "7 -"}));
+    EXPECT_LE(tape.memoryUsed(), longLine.size() + 1024);
+}
 
 TEST(TapeFileFormat, lines_are_written_with_cr_lf_and_read_back_the_same)
 {
@@ -190,6 +210,50 @@ TEST(TapeFileFormat, random_lines_round_trip)
         std::string path = dir.path("r.tap");
         writeTapeFile(path, tapeOf(lines));
         ASSERT_EQ(readLines(path), lines) << "round " << round;
+    }
+}
+
+// A file that is cut short, grows or is written again while a load reads it is a failed read:
+// the load would otherwise hold part of one version and part of another. The change comes after
+// the reader's first piece, which is smaller than the file.
+TEST(TapeFileErrors, a_file_that_changes_while_it_is_read_is_a_failed_read)
+{
+    TempFolder dir;
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += "                 12.50 +\r\n";
+    const std::string path = dir.path("week.tap");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"cut short", [&] { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }},
+        {"grown", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "1.00 +\r\n"; }},
+        // Written again in place, the same size: only its time of change tells.
+        {"written again",
+         [&] {
+             std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(static_cast<std::streamoff>(bytes.size() - 10));
+             f << "7";
+             f.close();
+             const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path, bytes);
+        TapeFileReader reader(path, 4096);
+        std::string_view line;
+        ASSERT_TRUE(reader.next(line));
+        c.change();
+        const std::string error = errorOf<FileError>([&] {
+            while (reader.next(line)) {
+            }
+            reader.close();
+        });
+        EXPECT_EQ(error, std::string(c.what) == "nothing" ? "" : "File changed while it was read")
+            << c.what;
     }
 }
 

@@ -78,7 +78,10 @@ std::string charName(char c)
     }
     if (u > 32 && u < 127)
         return std::string(1, c);
-    return "#" + std::to_string(u);
+    // Appended, not "#" + ...: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+    std::string name = "#";
+    name += std::to_string(u);
+    return name;
 }
 
 std::string escaped(std::string_view text)

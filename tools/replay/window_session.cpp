@@ -17,6 +17,7 @@
 #include "app/editformdialog.h"
 #include "app/filteredlineedit.h"
 #include "app/mainwindow.h"
+#include "app/progressdialog.h"
 #include "app/tapemodel.h"
 #include "app/tapeview.h"
 #include "core/form.h"
@@ -116,6 +117,8 @@ void WindowSession::dropWindow()
 void WindowSession::startWindow()
 {
     m_window = std::make_unique<vornel::app::MainWindow>(&printers());
+    // A script's output never depends on how long its commands take.
+    m_window->progress().setMinimumDuration(vornel::app::WindowProgress::kNever);
     m_editForm = new vornel::app::EditFormDialog(m_window.get());
     m_aboutForm = new vornel::app::AboutForm(m_window.get());
     m_window->setDialogs(m_editForm, m_aboutForm);

@@ -77,6 +77,11 @@ inline std::string nameOf(const std::string& path)
 namespace vornel::sys {
 using FileStatus = struct _stat64;
 int statFile(const std::string& path, FileStatus& st);
+// The time of the file's last change in nanoseconds, as finely as the system keeps it.
+inline long long modifiedAt(const FileStatus& st)
+{
+    return static_cast<long long>(st.st_mtime) * 1000000000LL;
+}
 inline int fstatFile(int fd, FileStatus& st)
 {
     return ::_fstat64(fd, &st);
@@ -120,6 +125,11 @@ inline int syncFolder(const std::string&)
 
 namespace vornel::sys {
 using FileStatus = struct stat;
+// The time of the file's last change in nanoseconds, as finely as the system keeps it.
+inline long long modifiedAt(const FileStatus& st)
+{
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
 inline int statFile(const std::string& path, FileStatus& st)
 {
     return ::stat(path.c_str(), &st);

@@ -53,7 +53,11 @@ bool stillNamed(int fd, const std::string& path)
 
 bool isTemporaryOf(const std::string& entry, const std::string& targetName)
 {
-    const std::string prefix = "." + targetName.substr(0, kNameKept) + kMarker;
+    // Built up piece by piece: GCC 12 at -O3 takes "." + a string for an overlapping copy
+    // (-Wrestrict) where there is none.
+    std::string prefix = ".";
+    prefix += targetName.substr(0, kNameKept);
+    prefix += kMarker;
     if (entry.size() != prefix.size() + kRandomLetters ||
         entry.compare(0, prefix.size(), prefix) != 0)
         return false;
