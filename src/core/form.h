@@ -27,6 +27,8 @@ namespace vornel {
 // Works the subtotals, the total and the running result out again from the lines of `tape`, as
 // RecalcTape does for the window's tape; gives the running result.
 Amount recalculateTape(Tape& tape, PrecisionMode precision);
+// The last subtotal or total line of `tape`, as Recent tapes shows it; empty when it has none.
+std::string_view lastResultLine(const Tape& tape);
 
 class Form {
 public:

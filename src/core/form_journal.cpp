@@ -73,6 +73,16 @@ private:
 
 } // namespace
 
+std::string_view lastResultLine(const Tape& tape)
+{
+    for (std::size_t i = tape.count(); i-- > 0;) {
+        const std::string_view line = tape.line(static_cast<long>(i));
+        if (isSubtotalLine(line) || isTotalLine(line))
+            return line;
+    }
+    return {};
+}
+
 journal::BesideLines Form::besideLines() const
 {
     const FormState s = captureState();
@@ -129,16 +139,8 @@ void Form::endJournal()
         return;
     if (!m_tape.takeForward().empty())
         m_journal->append(snapshotRecord());
-    std::string_view lastResult;
-    for (std::size_t i = m_tape.count(); i-- > 0;) {
-        const std::string_view line = m_tape.line(static_cast<long>(i));
-        if (isSubtotalLine(line) || isTotalLine(line)) {
-            lastResult = line;
-            break;
-        }
-    }
     m_journal->append(journal::encode(
-        journal::EndRecord{besideLines(), now(), m_tape.count(), lastResult}));
+        journal::EndRecord{besideLines(), now(), m_tape.count(), lastResultLine(m_tape)}));
     m_journal = nullptr;
     m_tape.keepForward(false);
 }

@@ -295,13 +295,7 @@ std::vector<Session::Found> Session::findEnded()
                 const Rebuilt r = rebuild(contents.records, tape, recalculate);
                 std::visit([&](const auto& rec) { f.ended.time = rec.time; }, last);
                 f.ended.lineCount = tape.count();
-                for (std::size_t i = tape.count(); i-- > 0;) {
-                    const std::string_view line = tape.line(static_cast<long>(i));
-                    if (isSubtotalLine(line) || isTotalLine(line)) {
-                        f.ended.lastResult = std::string(line);
-                        break;
-                    }
-                }
+                f.ended.lastResult = std::string(lastResultLine(tape));
                 f.something = r.anyRecord && !leftNothing(tape.count(), r.beside);
             }
         }
