@@ -96,87 +96,63 @@ const std::vector<vornel::Amount>& tapeResults()
     return results;
 }
 
-void roundToPrecision(benchmark::State& state)
+// Adds up what `f` gives for each of `items`, every iteration, so that none of the work can be
+// left out.
+template <typename Items, typename F>
+void sumOverAll(benchmark::State& state, const Items& items, F f)
 {
-    const auto& results = tapeResults();
     for (auto _ : state) {
-        vornel::Amount sum = 0;
-        for (const vornel::Amount value : results) {
-            sum += vornel::RoundToPrecision(value, 2);
+        decltype(f(*items.begin())) sum{};
+        for (const auto& item : items) {
+            sum += f(item);
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void roundToPrecision(benchmark::State& state)
+{
+    sumOverAll(state, tapeResults(),
+               [](vornel::Amount value) { return vornel::RoundToPrecision(value, 2); });
 }
 
 void roundedOnText(benchmark::State& state)
 {
-    const auto& results = tapeResults();
-    for (auto _ : state) {
-        vornel::Amount sum = 0;
-        for (const vornel::Amount value : results) {
-            sum += vornel::roundedOnText(value, 2);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    sumOverAll(state, tapeResults(),
+               [](vornel::Amount value) { return vornel::roundedOnText(value, 2); });
 }
 
 void parseAmount(benchmark::State& state)
 {
-    const auto& texts = tapeTexts();
-    for (auto _ : state) {
-        vornel::Amount sum = 0;
-        for (const auto& text : texts) {
-            sum += vornel::ParseAmount(text);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    sumOverAll(state, tapeTexts(),
+               [](const std::string& text) { return vornel::ParseAmount(text); });
 }
 
 void strtoldBaseline(benchmark::State& state)
 {
-    const auto& texts = tapeTexts();
-    for (auto _ : state) {
-        vornel::Amount sum = 0;
-        for (const auto& text : texts) {
-            sum += std::strtold(text.c_str(), nullptr);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    sumOverAll(state, tapeTexts(),
+               [](const std::string& text) { return std::strtold(text.c_str(), nullptr); });
 }
 
+// The length of each line is summed.
 void formatTapeLine(benchmark::State& state)
 {
-    const auto& amounts = tapeAmounts();
     const auto mode = static_cast<vornel::PrecisionMode>(state.range(0));
-    for (auto _ : state) {
-        std::size_t length = 0;
-        for (const vornel::Amount value : amounts) {
-            length += vornel::FormatTapeLine('+', value, mode).size();
-        }
-        benchmark::DoNotOptimize(length);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    sumOverAll(state, tapeAmounts(), [mode](vornel::Amount value) {
+        return vornel::FormatTapeLine('+', value, mode).size();
+    });
 }
 
 template <const char* Format> void snprintfBaseline(benchmark::State& state)
 {
-    const auto& amounts = tapeAmounts();
-    for (auto _ : state) {
-        std::size_t length = 0;
-        for (const vornel::Amount value : amounts) {
-            // A string like FormatTapeLine's, so that both pay for one.
-            char buffer[64];
-            const int n = std::snprintf(buffer, sizeof buffer, Format, value);
-            std::string line(buffer, static_cast<std::size_t>(n));
-            length += line.size();
-        }
-        benchmark::DoNotOptimize(length);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    sumOverAll(state, tapeAmounts(), [](vornel::Amount value) {
+        // A string like FormatTapeLine's, so that both pay for one.
+        char buffer[64];
+        const int n = std::snprintf(buffer, sizeof buffer, Format, value);
+        std::string line(buffer, static_cast<std::size_t>(n));
+        return line.size();
+    });
 }
 
 BENCHMARK(parseAmount)->Name("ParseAmount")->Unit(benchmark::kMillisecond);

@@ -30,7 +30,6 @@ using vornel::Tape;
 using vornel::testing::FakePlatform;
 using vornel::testing::typing;
 
-const std::vector<long> kSizes = {10000, 100000, 1000000, 10000000};
 constexpr long kLines = 1000000;
 // A subtotal block after every this many amount lines.
 constexpr long kBlockEvery = 1000;
@@ -264,7 +263,7 @@ void searchAgainNotFound(benchmark::State& state)
 
 void atSizes(benchmark::internal::Benchmark* b)
 {
-    for (long lines : kSizes)
+    for (long lines : vornel::bench::kTapeSizes)
         b->Arg(lines);
 }
 
@@ -328,9 +327,10 @@ void printRatios(const vornel::bench::RatioReporter& r)
     std::printf("\nEdit in the middle by size, in ms; x base: against the pass from the middle; "
                 "(xG): growth from the size before, 10 x fewer lines\n");
     for (const char* mode : {"_mode_0", "_mode_2", "_mode_F"}) {
-        r.printGrowth(std::string("baseline_pass_from_middle") + mode, "", kSizes, "ms");
+        r.printGrowth(std::string("baseline_pass_from_middle") + mode, "",
+                      vornel::bench::kTapeSizes, "ms");
         r.printGrowth(std::string("Edit") + mode, std::string("baseline_pass_from_middle") + mode,
-                      kSizes, "ms");
+                      vornel::bench::kTapeSizes, "ms");
     }
 }
 

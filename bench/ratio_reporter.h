@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tape_sizes.h"
+
 namespace vornel::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -103,19 +105,28 @@ private:
 };
 
 // The main of a benchmark program: runs the benchmarks that the command line selects, reporting
-// each, then hands the report to printRatios. `prepare` builds the data before the clock runs.
-inline int runWithRatios(int argc, char** argv, const std::function<void()>& prepare,
-                         const std::function<void(const RatioReporter&)>& printRatios)
+// each to a Reporter, then hands the report to `print`. `prepare` builds the data before the clock
+// runs.
+template <typename Reporter>
+int runReporting(int argc, char** argv, const std::function<void()>& prepare,
+                 const std::function<void(const Reporter&)>& print)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     prepare();
-    RatioReporter reporter;
+    Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
+    print(reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+// The same with the report that keeps each benchmark's time for its ratios.
+inline int runWithRatios(int argc, char** argv, const std::function<void()>& prepare,
+                         const std::function<void(const RatioReporter&)>& printRatios)
+{
+    return runReporting<RatioReporter>(argc, argv, prepare, printRatios);
 }
 
 } // namespace vornel::bench

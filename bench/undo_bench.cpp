@@ -28,7 +28,6 @@ using vornel::Tape;
 using vornel::testing::FakePlatform;
 using vornel::testing::typing;
 
-const std::vector<long> kSizes = {10000, 100000, 1000000, 10000000};
 // Each benchmark runs five times this many iterations, and tells the median of the five.
 constexpr int kIterations = 30;
 
@@ -171,7 +170,7 @@ void baseline(benchmark::State& state)
 void registerAll()
 {
     const auto sized = [](benchmark::internal::Benchmark* b) {
-        for (long lines : kSizes)
+        for (long lines : vornel::bench::kTapeSizes)
             b->Arg(lines);
         b->Unit(benchmark::kMicrosecond)
             ->Iterations(kIterations)
@@ -204,7 +203,7 @@ void measureEditMemory()
 {
     char buffer[400];
     double previous = -1;
-    for (long lines : kSizes) {
+    for (long lines : vornel::bench::kTapeSizes) {
         FakePlatform& p = platform(lines);
         Form& form = *p.form;
         commands().at("Edit_middle").prepare(p);
@@ -251,17 +250,17 @@ int main(int argc, char** argv)
     return vornel::bench::runWithRatios(
         argc, argv,
         [] {
-            for (long lines : kSizes)
+            for (long lines : vornel::bench::kTapeSizes)
                 platform(lines);
             measureEditMemory();
         },
         [](const vornel::bench::RatioReporter& r) {
             std::printf("\ntimes in microseconds with cold caches; x base: against appending a "
                         "line; (xG): growth from the size before, 10 x fewer lines\n");
-            r.printGrowth("baseline_append_a_line", "", kSizes, "us");
+            r.printGrowth("baseline_append_a_line", "", vornel::bench::kTapeSizes, "us");
             for (const auto& [name, command] : commands())
                 for (const std::string& n : {name, "Undo_" + name, "Redo_" + name})
-                    r.printGrowth(n, "baseline_append_a_line", kSizes, "us");
+                    r.printGrowth(n, "baseline_append_a_line", vornel::bench::kTapeSizes, "us");
             std::printf("\nmemory kept by the undo step of an Edit in the middle (subtotal every "
                         "1,000 lines; goal <= 64 KB at 1M):\n%s",
                         g_editMemory.c_str());

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../ratio_reporter.h"
 #include "app/mainwindow.h"
 #include "app/tapeview.h"
 #include "shown_window.h"
@@ -409,13 +410,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    window();
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printGoals(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vornel::bench::runReporting<MedianReporter>(
+        argc, argv, [] { window(); }, printGoals);
 }

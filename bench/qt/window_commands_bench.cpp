@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../tape_sizes.h"
 #include "app/filteredlineedit.h"
 #include "app/mainwindow.h"
 #include "app/printpreview.h"
@@ -266,7 +267,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const bool all = args.size() < 2;
     if (all || args.contains(QStringLiteral("commit"))) {
-        const std::vector<long> sizes{10'000, 100'000, 1'000'000, 10'000'000};
+        const std::vector<long>& sizes = vornel::bench::kTapeSizes;
         for (const Command& command : commands()) {
             const std::string title = std::string("In the window: ") + command.name +
                                       ", repaint included (goal: 10M within 1.5 x of 10k)";

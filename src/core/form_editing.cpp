@@ -2,6 +2,7 @@
 // after the fact and then works the subtotals, the total and Accumulator out again from the
 // lines; ClearTape resets them instead. None of them reads the tape's marks to set PendingOp:
 // the next amount keyed is combined by the PendingOp that stood before.
+#include <optional>
 #include <string>
 
 #include "core/blanks.h"
@@ -23,6 +24,27 @@ std::string withoutSeparators(std::string text)
     std::erase(text, ',');
     return text;
 }
+
+// What the amount dialog ends with on OK: the amount read from its text, and its OpSign.
+struct DialogAnswer {
+    Amount amount;
+    Operator op;
+};
+
+// Shows the amount dialog for `use`, opened with the operator `op` and the text `text`; nothing
+// when it is cancelled. A text that reads as no amount throws.
+std::optional<DialogAnswer> askAmount(Dialogs& dialogs, EditFormUse use, Operator op,
+                                      const std::string& text)
+{
+    EditForm& dialog = dialogs.editForm();
+    dialog.OpSign = op;
+    dialog.setText(text);
+    dialogs.describeEditForm(use);
+    if (dialogs.showEditForm() != ModalResult::Ok)
+        return std::nullopt;
+    const Amount x = ParseAmount(dialog.text());
+    return DialogAnswer{x, dialog.OpSign};
+}
 } // namespace
 
 // The dialog opens with the line's amount (trimmed, then without separators) and its mark, and
@@ -42,18 +64,16 @@ void Form::EditButtonClick()
                     op = operatorOfMark(line.back());
                     amount.remove_suffix(1);
                 }
-                EditForm& dialog = m_platform.dialogs.editForm();
-                dialog.OpSign = op;
-                dialog.setText(withoutSeparators(std::string(trimBlanks(amount))));
-                m_platform.dialogs.describeEditForm(EditFormUse::EditLine);
-                if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
-                    Amount x = ParseAmount(dialog.text());
+                if (const auto answer =
+                        askAmount(m_platform.dialogs, EditFormUse::EditLine, op,
+                                  withoutSeparators(std::string(trimBlanks(amount))))) {
                     std::string newLine;
-                    if (dialog.OpSign == Operator::None) {
-                        newLine = FormatTapeLine(' ', x, m_precision);
+                    if (answer->op == Operator::None) {
+                        newLine = FormatTapeLine(' ', answer->amount, m_precision);
                         newLine.pop_back();
                     } else {
-                        newLine = FormatTapeLine(operatorMark(dialog.OpSign), x, m_precision);
+                        newLine =
+                            FormatTapeLine(operatorMark(answer->op), answer->amount, m_precision);
                     }
                     m_tape.replace(sel, newLine);
                     RecalcTape();
@@ -74,13 +94,10 @@ void Form::InsertButtonClick()
     try {
         const long sel = m_tape.selected();
         if (sel >= 0 && !isRuleOrResultLine(m_tape.line(sel))) {
-            EditForm& dialog = m_platform.dialogs.editForm();
-            dialog.OpSign = Operator::Plus;
-            dialog.setText("");
-            m_platform.dialogs.describeEditForm(EditFormUse::InsertLine);
-            if (m_platform.dialogs.showEditForm() == ModalResult::Ok) {
-                Amount x = ParseAmount(dialog.text());
-                m_tape.insert(sel, FormatTapeLine(operatorMark(dialog.OpSign), x, m_precision));
+            if (const auto answer =
+                    askAmount(m_platform.dialogs, EditFormUse::InsertLine, Operator::Plus, "")) {
+                m_tape.insert(
+                    sel, FormatTapeLine(operatorMark(answer->op), answer->amount, m_precision));
                 RecalcTape();
             }
         }

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tape_lines.h"
 #include "windowfixture.h"
 
 using vornel::Control;
@@ -21,10 +22,8 @@ using vornel::MenuItem;
 using vornel::Operator;
 using vornel::PrecisionMode;
 
-namespace {
-const std::string kRule(24, '-');
-const std::string kStars(24, '*');
-} // namespace
+using vornel::testing::kDashes;
+using vornel::testing::kStars;
 
 TEST_F(WindowTest, starts_with_an_empty_tape_and_the_focus_in_the_entry_field)
 {
@@ -146,7 +145,7 @@ TEST_F(WindowTest, typed_keys_write_the_plain_sum_and_close_the_tape)
     key(Qt::Key_Return);
     type(QStringLiteral("="));
     const std::vector<std::string> expected = {
-        "12.00 +", "5.00 +", kRule, "17.00 =", kStars, "17.00 <", kStars};
+        "12.00 +", "5.00 +", kDashes, "17.00 =", kStars, "17.00 <", kStars};
     EXPECT_EQ(tapeLines(), expected);
     EXPECT_TRUE(window->form().calculator().TapeClosed);
     for (Control c : vornel::kKeypad)
@@ -165,7 +164,7 @@ TEST_F(WindowTest, keypad_clicks_round_after_every_operation_and_give_the_focus_
         click(c);
         EXPECT_EQ(focused(), entry) << "after " << vornel::controlName(c);
     }
-    const std::vector<std::string> expected = {"10.00 /", "3.00 *", "3.00 +", kRule, "9.99 ="};
+    const std::vector<std::string> expected = {"10.00 /", "3.00 *", "3.00 +", kDashes, "9.99 ="};
     EXPECT_EQ(tapeLines(), expected);
 }
 
@@ -176,7 +175,7 @@ TEST_F(WindowTest, numeric_keypad_keys_act_like_the_same_characters)
     key(Qt::Key_3, Qt::KeypadModifier);
     key(Qt::Key_Minus, Qt::KeypadModifier);
     key(Qt::Key_Enter, Qt::KeypadModifier);
-    const std::vector<std::string> expected = {"7.00 +", "3.00 +", kRule, "10.00 ="};
+    const std::vector<std::string> expected = {"7.00 +", "3.00 +", kDashes, "10.00 ="};
     EXPECT_EQ(tapeLines(), expected);
 }
 

@@ -12,6 +12,7 @@
 #include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::appendLines;
 using vornel::testing::clicking;
 using vornel::testing::expand;
 using vornel::testing::FakePlatform;
@@ -30,8 +31,7 @@ protected:
     void load(const std::vector<std::string>& lines)
     {
         form.tape().clear();
-        for (const auto& l : expand(lines))
-            form.tape().append(l);
+        appendLines(form.tape(), expand(lines));
     }
     // The focus step ran since the last call.
     bool focusedEntry()

@@ -14,6 +14,7 @@
 #include "amount_bits.h"
 #include "core/errors.h"
 #include "core/form.h"
+#include "core/line_facts.h"
 #include "core/number/operation.h"
 #include "fake_platform.h"
 #include "tape_lines.h"
@@ -24,19 +25,6 @@ using vornel::testing::linesOf;
 using vornel::testing::sameBits;
 
 namespace {
-
-bool isBareZeroText(std::string_view text)
-{
-    bool zero = false;
-    for (char c : text) {
-        if (c == ',')
-            continue;
-        if (c != '0' || zero)
-            return false;
-        zero = true;
-    }
-    return zero;
-}
 
 // The recalculation that reads each line's text, rewriting as it goes.
 Amount recalcOverText(Tape& tape, PrecisionMode precision)
@@ -60,7 +48,7 @@ Amount recalcOverText(Tape& tape, PrecisionMode precision)
             }
             const Amount x = ParseAmount(PlainAmountText(amountText));
             running = operationResult(operatorOfMark(op), running, x, precision);
-            op = isBareZeroText(amountText) ? '+' : lineMark(line);
+            op = facts::isBareZero(amountText) ? '+' : lineMark(line);
             ++i;
         }
         if (i < static_cast<long>(tape.count()) && isTotalRule(tape.line(i)))

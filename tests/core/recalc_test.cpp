@@ -11,6 +11,7 @@
 #include "tape_lines.h"
 
 using namespace vornel;
+using vornel::testing::appendLines;
 using vornel::testing::expand;
 using vornel::testing::FakePlatform;
 using vornel::testing::linesOf;
@@ -37,8 +38,7 @@ protected:
     void load(const std::vector<std::string>& lines)
     {
         form.tape().clear();
-        for (const auto& l : lines)
-            form.tape().append(l);
+        appendLines(form.tape(), lines);
     }
 };
 

@@ -38,7 +38,7 @@ TEST_P(TapeLineKinds, recognition_table)
     EXPECT_EQ(hasOperatorMark(c.line), c.operatorMark);
 }
 
-const std::string kStars(24, '*'), kDashes(24, '-');
+using vornel::testing::kDashes, vornel::testing::kStars;
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TapeLineKinds,

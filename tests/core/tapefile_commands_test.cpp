@@ -10,30 +10,24 @@
 #include "expect_error.h"
 #include "fake_platform.h"
 #include "row_name.h"
+#include "tape_lines.h"
+#include "test_files.h"
 
 using namespace vornel;
 using vornel::testing::errorOf;
 using vornel::testing::FakePlatform;
 using vornel::testing::RowName;
+using vornel::testing::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStars(24, '*');
-const std::string kDashes(24, '-');
+using vornel::testing::kDashes;
+using vornel::testing::kStars;
 
 class TapeFileCommands : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("vornel-commands-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string path(const std::string& name) const { return m_folder.path(name); }
     void writeFile(const std::string& name, const std::string& bytes) const
     {
         std::ofstream(path(name), std::ios::binary) << bytes;
@@ -52,7 +46,7 @@ protected:
     }
 
     FakePlatform p;
-    fs::path m_dir;
+    TempFolder m_folder;
 };
 
 TEST_F(TapeFileCommands, a_closed_tape_comes_back_closed_with_its_total_worked_out_again)

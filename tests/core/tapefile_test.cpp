@@ -45,8 +45,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStars(24, '*');
-const std::string kDashes(24, '-');
+using vornel::testing::kDashes;
+using vornel::testing::kStars;
 
 // The format's rule, byte by byte, as a check of the buffered reader.
 std::vector<std::string> referenceSplit(std::string_view b)

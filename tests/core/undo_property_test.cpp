@@ -9,8 +9,6 @@
 // the calculation that Undo brings back.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +16,7 @@
 
 #include "script_maker.h"
 #include "session.h"
+#include "test_files.h"
 
 namespace {
 
@@ -81,28 +80,22 @@ class UndoProperty : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("vornel-undo-property-" +
-                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(m_dir);
         write("closed.tap",
               {"                 12.00 +", "                  5.00 +", "------------------------",
                "                 17.00 =", "************************", "                 17.00 <",
                "************************"});
         write("open.tap", {"              1,234.50 *", "                  2.00 -"});
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     void write(const std::string& name, const std::vector<std::string>& lines)
     {
-        std::ofstream f(m_dir / name, std::ios::binary);
+        std::ofstream f(path(name), std::ios::binary);
         for (const std::string& l : lines)
             f << l << "\r\n";
     }
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string path(const std::string& name) const { return m_folder.path(name); }
 
-    std::filesystem::path m_dir;
+    vornel::testing::TempFolder m_folder;
 };
 
 TEST_F(UndoProperty, undo_gives_the_script_without_its_last_step_and_redo_the_script_again)

@@ -12,12 +12,22 @@
 
 namespace vornel::testing {
 
+// The total rule and the subtotal rule, spelled out here apart from the core's own constants.
+inline const std::string kStars(24, '*');
+inline const std::string kDashes(24, '-');
+
+// Appends these lines to the tape.
+inline void appendLines(Tape& t, const std::vector<std::string>& lines)
+{
+    for (const auto& l : lines)
+        t.append(l);
+}
+
 // A tape of these lines.
 inline Tape tapeOf(const std::vector<std::string>& lines)
 {
     Tape t;
-    for (const auto& l : lines)
-        t.append(l);
+    appendLines(t, lines);
     return t;
 }
 

@@ -1,6 +1,5 @@
 // The files a test makes and reads back: a folder of its own, removed at the end, the sorted
-// names in a folder, and the bytes of a file. POSIX only (the folder is made by mkdtemp): only
-// the tests that the Windows build leaves out include it.
+// names in a folder, and the bytes of a file.
 #pragma once
 
 #include <algorithm>
@@ -10,9 +9,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <random>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace vornel::testing {
 
@@ -48,12 +52,26 @@ class TempFolder {
 public:
     TempFolder()
     {
+#ifdef _WIN32
+        // No mkdtemp: a random name, taken only when no folder stands there yet.
+        std::random_device random;
+        for (int tries = 0;; ++tries) {
+            m_path = (std::filesystem::temp_directory_path() /
+                      ("vornel-test-" + std::to_string(random())))
+                         .string();
+            if (std::filesystem::create_directory(m_path))
+                break;
+            if (tries == 100)
+                throw std::runtime_error("no folder of its own for the test");
+        }
+#else
         std::string pattern =
             std::filesystem::temp_directory_path().string() + "/vornel-test-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
         ::chmod(m_path.c_str(), 0755);
+#endif
     }
     ~TempFolder()
     {

@@ -51,6 +51,14 @@ void appendNumber(std::string& out, unsigned value)
 // The most significant digits that shortDecimalValue takes: 19 digits stay below 2^64.
 constexpr int kShortDigits = 19;
 
+// Steps over a sign at `p`, if there is one; true when it is "-".
+bool skipSign(const char*& p, const char* end)
+{
+    if (p == end || (*p != '-' && *p != '+'))
+        return false;
+    return *p++ == '-';
+}
+
 // The value of a short plain decimal text: an optional sign, then digits with at most one point,
 // at least one digit in all and one after a point, and nothing else; a `separator` (0 for none)
 // is passed over wherever it stands after the sign. Nothing for any other text, or for one of
@@ -61,11 +69,7 @@ std::optional<Amount> shortDecimalValue(std::string_view text, char separator)
 {
     const char* p = text.data();
     const char* const end = p + text.size();
-    bool negative = false;
-    if (p != end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const bool negative = skipSign(p, end);
     std::uint64_t integer = 0;
     int significant = 0;
     int decimals = 0;
@@ -150,6 +154,33 @@ void appendGeneralForm(std::string& out, DecimalDigits digits, bool negative, in
     }
 }
 
+// The fixed-point form of digits already rounded at `decimals` decimals: "-" when `negative`,
+// the integer digits ("0" when there are none), with "," between groups of thousands when
+// `grouped`, and the decimals after a point.
+void appendFixedPoint(std::string& out, const DecimalDigits& digits, bool negative, int decimals,
+                      bool grouped)
+{
+    if (negative) {
+        out.push_back('-');
+    }
+    const int e = digits.exponent;
+    if (e <= 0) {
+        out.push_back('0');
+    }
+    for (int i = 0; i < e; ++i) {
+        if (grouped && i > 0 && (e - i) % 3 == 0) {
+            out.push_back(',');
+        }
+        out.push_back(digitAt(digits, i));
+    }
+    if (decimals > 0) {
+        out.push_back('.');
+        for (long long j = 0; j < decimals; ++j) {
+            out.push_back(digitAt(digits, e + j));
+        }
+    }
+}
+
 // The number form with `decimals` decimals and "," between groups of thousands; from 10^18 up the
 // general form with 18 digits.
 void appendNumberForm(std::string& out, DecimalDigits digits, bool negative, int decimals)
@@ -169,25 +200,7 @@ void appendNumberForm(std::string& out, DecimalDigits digits, bool negative, int
         return;
     }
     // The sign stays when the rounding leaves no digit: -0.4 shows as "-0".
-    if (negative) {
-        out.push_back('-');
-    }
-    const int e = digits.exponent;
-    if (e <= 0) {
-        out.push_back('0');
-    }
-    for (int i = 0; i < e; ++i) {
-        if (i > 0 && (e - i) % 3 == 0) {
-            out.push_back(',');
-        }
-        out.push_back(digitAt(digits, i));
-    }
-    if (decimals > 0) {
-        out.push_back('.');
-        for (int j = 0; j < decimals; ++j) {
-            out.push_back(digitAt(digits, e + j));
-        }
-    }
+    appendFixedPoint(out, digits, negative, decimals, true);
 }
 
 } // namespace
@@ -259,22 +272,7 @@ std::string FixedText(Amount value, int width, int decimals)
     if (magnitude < kScientificFrom) {
         // Rounding places beyond the reading's 19 digits change nothing.
         roundHalfUp(digits, digits.exponent + std::min(decimals, DecimalDigits::kCapacity));
-        if (negative) {
-            text.push_back('-');
-        }
-        const int e = digits.exponent;
-        if (e <= 0) {
-            text.push_back('0');
-        }
-        for (int i = 0; i < e; ++i) {
-            text.push_back(digitAt(digits, i));
-        }
-        if (decimals > 0) {
-            text.push_back('.');
-            for (long long j = 0; j < decimals; ++j) {
-                text.push_back(digitAt(digits, e + j));
-            }
-        }
+        appendFixedPoint(text, digits, negative, decimals, false);
         return rightAligned(std::move(text), width);
     }
 
@@ -331,11 +329,7 @@ Amount ParseAmount(std::string_view text)
             shortDecimalValue(std::string_view(p, static_cast<std::size_t>(end - p)), 0)) {
         return *value;
     }
-    bool negative = false;
-    if (p != end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const bool negative = skipSign(p, end);
     if (p == end) {
         return 0;
     }
@@ -365,11 +359,7 @@ Amount ParseAmount(std::string_view text)
     long long exponent = 0;
     if (p != end && (*p == 'E' || *p == 'e')) {
         ++p;
-        bool exponentNegative = false;
-        if (p != end && (*p == '-' || *p == '+')) {
-            exponentNegative = *p == '-';
-            ++p;
-        }
+        const bool exponentNegative = skipSign(p, end);
         if (p == end || !isDigit(*p)) {
             return failure();
         }
@@ -581,11 +571,7 @@ std::optional<std::int64_t> plainCents(std::string_view text)
     const std::string_view plain = trimmedPlainText(text);
     const char* p = plain.data();
     const char* end = p + plain.size();
-    bool negative = false;
-    if (p != end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const bool negative = skipSign(p, end);
     std::int64_t value = 0;
     int digits = 0;
     for (; p != end && *p != '.'; ++p) {

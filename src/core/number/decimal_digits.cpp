@@ -238,16 +238,26 @@ void cut(DecimalDigits& digits, int keep, bool up)
     }
 }
 
+// The cases of both roundings that look at no digit: zero stays zero, and a rounding place above
+// the first digit (the magnitude is below a tenth of the rounding unit) makes the digits zero.
+// True when the digits are rounded so.
+bool roundedWithoutDigits(DecimalDigits& digits, int keep)
+{
+    if (digits.count == 0) {
+        return true;
+    }
+    if (keep < 0) {
+        setZero(digits);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void roundToNearestEven(DecimalDigits& digits, int keep)
 {
-    if (digits.count == 0) {
-        return;
-    }
-    if (keep < 0) {
-        // The magnitude is below a tenth of the rounding unit.
-        setZero(digits);
+    if (roundedWithoutDigits(digits, keep)) {
         return;
     }
     if (keep >= digits.count) {
@@ -265,14 +275,7 @@ void roundToNearestEven(DecimalDigits& digits, int keep)
 
 void roundHalfUp(DecimalDigits& digits, int keep)
 {
-    if (digits.count == 0) {
-        return;
-    }
-    if (keep < 0) {
-        setZero(digits);
-        return;
-    }
-    if (keep >= digits.count) {
+    if (roundedWithoutDigits(digits, keep) || keep >= digits.count) {
         return;
     }
     cut(digits, keep, digits.digit[keep] >= '5');
