@@ -24,6 +24,7 @@
 #include "core/journal/session.h"
 #include "core/sys/posix_compat.h"
 #include "session.h"
+#include "test_files.h"
 
 namespace {
 
@@ -64,14 +65,7 @@ protected:
         int lines = 0;
     };
 
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return vornel::testing::entriesOf(m_dir.string()); }
     std::string folder() const { return m_dir.string(); }
 
     fs::path m_dir;
@@ -298,11 +292,7 @@ TEST_F(JournalSession, odd_files_are_passed_over_and_a_damaged_journal_keeps_wha
     ASSERT_EQ(::mkfifo((m_dir / "session-9-1-1.1.journal").c_str(), 0600), 0);
     fs::create_directory(m_dir / "session-9-1-2.1.journal");
     fs::create_symlink(m_dir / name, m_dir / "session-9-1-3.1.journal");
-    std::string bytes;
-    {
-        std::ifstream in(m_dir / name, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string bytes = vornel::testing::readBytes((m_dir / name).string());
     const journal::Contents contents = journal::readContents(bytes);
     ASSERT_GE(contents.records.size(), 4U); // the start, three amounts, the end
     // The second amount's record: everything from it on is lost to the damage.
@@ -316,10 +306,7 @@ TEST_F(JournalSession, odd_files_are_passed_over_and_a_damaged_journal_keeps_wha
             changed.resize(second + 5);
         else
             changed[second + journal::kRecordHeaderSize + 3] ^= 0x20;
-        {
-            std::ofstream out(m_dir / name, std::ios::binary | std::ios::trunc);
-            out << changed;
-        }
+        vornel::testing::writeBytes((m_dir / name).string(), changed);
         Window next(folder());
         next.run("menu ReopenLast1");
         EXPECT_EQ(next.tape(), afterFirst);
