@@ -162,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          {ScriptAction::Load, 1},
                                          {ScriptAction::Print, 1},
                                          {ScriptAction::Dump, 1},
-                                         {ScriptAction::Clipboard, 1}},
+                                         {ScriptAction::Clipboard, 1},
+                                         {ScriptAction::Restart, 1}},
                                         {dir + "/out.tap"},
                                         {},
                                         dir + "/in.tap"});

@@ -3,6 +3,7 @@
 // the tape file of the command line loaded, the event loop until the main window is closed, the
 // end.
 #include <QApplication>
+#include <QSettings>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,13 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    const vornel::app::ProgramWindows windows(commandLine.file);
+    // The setting "journal/enabled" false (~/.config/Vornel/Vornel.conf) turns the journal off
+    // for good, --no-journal for one session; a file named wins over --reopen.
+    const QSettings settings(QStringLiteral("Vornel"), QStringLiteral("Vornel"));
+    vornel::app::JournalStart journal;
+    journal.keep =
+        !commandLine.noJournal && settings.value(QStringLiteral("journal/enabled"), true).toBool();
+    journal.reopen = commandLine.reopen && !commandLine.file;
+    const vornel::app::ProgramWindows windows(commandLine.file, nullptr, journal);
     return app.exec();
 }

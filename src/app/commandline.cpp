@@ -76,6 +76,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             version = true;
             continue;
         }
+        if (arg == "--reopen") {
+            result.reopen = true;
+            continue;
+        }
+        if (arg == "--no-journal") {
+            result.noJournal = true;
+            continue;
+        }
         std::string_view name = arg.substr(arg.size() > 2 && arg[1] == '-' ? 2 : 1);
         const std::size_t equals = name.find('=');
         const bool valueAttached = equals != std::string_view::npos;
@@ -109,6 +117,9 @@ std::string helpText()
            "An adding machine with a paper tape.\n"
            "\n"
            "  FILE.tap        start with this tape file loaded, as File > Load loads it\n"
+           "  --reopen        start with the last tape reopened, as File > Reopen last tape\n"
+           "                  does (a FILE.tap named as well wins over it)\n"
+           "  --no-journal    keep no journal of this session on the disk\n"
            "  -h, --help      print this help and exit\n"
            "  -v, --version   print the version and exit\n"
            "\n"

@@ -20,6 +20,10 @@ struct CommandLine {
     std::optional<std::string> file;
     // -platform names Qt's platform itself, so no display needs to be named in the environment.
     bool platformNamed = false;
+    // --reopen: the last tape reopened at the start, unless a file is named, which wins.
+    bool reopen = false;
+    // --no-journal: the session keeps no journal.
+    bool noJournal = false;
     std::string problem;
 };
 

@@ -2,6 +2,10 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDir>
@@ -367,6 +371,8 @@ bool MainWindow::event(QEvent* event)
                 const QIcon icon = programIcon();
                 QApplication::setWindowIcon(icon);
                 setWindowIcon(icon);
+                if (afterFirstPaint)
+                    std::exchange(afterFirstPaint, nullptr)();
             },
             Qt::QueuedConnection);
     }
@@ -576,6 +582,92 @@ void MainWindow::showPrintPreview()
 std::unique_ptr<vornel::PrintOutput> MainWindow::openPort(int port)
 {
     return vornel::sys::openPortDevice(portDeviceName(port), vornel::sys::PortOpening::Device);
+}
+
+} // namespace vornel::app
+
+namespace vornel::app {
+
+void MainWindow::setJournal(vornel::journal::Session* journal)
+{
+    m_journal = journal;
+    m_form->setJournal(journal);
+    if (journal) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] { tellJournalFault(); });
+        poll->start(1000);
+    }
+}
+
+// Told once a session, in a sentence of its own; the window goes on calculating.
+void MainWindow::tellJournalFault()
+{
+    if (!m_journal)
+        return;
+    if (std::optional<std::string> fault = m_journal->takeError())
+        showErrorBox(this, QString::fromStdString(*fault));
+}
+
+// The window's close hands its whole state to the journal: closing asks nothing.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_journal) {
+        m_form->endJournal();
+        m_journal = nullptr;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// File > Reopen last tape (Ctrl+Shift+T), File > Recent tapes with the last 10 ended sessions,
+// File > Forget recent tapes: their items are the menu table's.
+void MainWindow::buildJournalItems()
+{
+    menuAction(vornel::MenuItem::ReopenLast1)
+        ->setShortcut(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_T));
+    for (QAction* action : menuBar()->findChildren<QAction*>()) {
+        if (action->objectName() == QStringLiteral("RecentTapes1")) {
+            m_recentTapes = new QMenu(this);
+            m_recentTapes->setObjectName(QStringLiteral("RecentTapesMenu"));
+            action->setMenu(m_recentTapes);
+            connect(m_recentTapes, &QMenu::aboutToShow, this, [this] { fillRecentTapes(); });
+        } else if (action->objectName() == QStringLiteral("ForgetRecentTapes1")) {
+            connect(action, &QAction::triggered, this, [this] { forgetRecentTapes(); });
+        }
+    }
+}
+
+void MainWindow::fillRecentTapes()
+{
+    m_recentTapes->clear();
+    const std::vector<vornel::journal::EndedSession> ended =
+        m_journal ? m_journal->endedSessions(10) : std::vector<vornel::journal::EndedSession>{};
+    if (ended.empty()) {
+        m_recentTapes->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    for (std::size_t i = 0; i < ended.size(); ++i) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(ended[i].time / 1'000'000);
+        QString text = QLocale().toString(when, QLocale::ShortFormat) + QStringLiteral(" — ") +
+                       (ended[i].lineCount == 1
+                            ? QStringLiteral("1 line")
+                            : QStringLiteral("%1 lines").arg(ended[i].lineCount));
+        if (!ended[i].lastResult.empty())
+            text += QStringLiteral(" — ") +
+                    QString::fromStdString(ended[i].lastResult).trimmed();
+        QAction* item = m_recentTapes->addAction(text);
+        connect(item, &QAction::triggered, this,
+                [this, i] { run([this, i] { m_form->reopenTape(i); }); });
+    }
+}
+
+void MainWindow::forgetRecentTapes()
+{
+    if (!m_journal)
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Vornel"),
+                              QStringLiteral("Forget the recent tapes? Their journals are "
+                                             "removed from the disk.")) == QMessageBox::Yes)
+        m_journal->forgetEnded();
 }
 
 } // namespace vornel::app

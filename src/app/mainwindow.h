@@ -15,6 +15,7 @@
 
 #include "app/errorbox.h"
 #include "core/form.h"
+#include "core/journal/session.h"
 #include "core/platform.h"
 
 class QButtonGroup;
@@ -72,6 +73,13 @@ public:
     void showPrintPreview();
 
     vornel::Form& form() { return *m_form; }
+
+    // The journal of the window's session from now on (kept by the caller, who closes it after
+    // the window); none keeps nothing. A fault it meets goes to the error box once.
+    void setJournal(vornel::journal::Session* journal);
+    // Run once, after the window's first paint: the journal opens there, so that the start-up
+    // does not wait for it.
+    std::function<void()> afterFirstPaint;
     // The progress dialog of the long commands.
     WindowProgress& progress() { return *m_progress; }
     HandlerRunner& handlers() { return m_handlers; }
@@ -140,7 +148,16 @@ private:
     void connectClipboard();
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
-    void run(const std::function<void()>& handler) { m_handlers.run(handler); }
+    void closeEvent(QCloseEvent* event) override;
+    void run(const std::function<void()>& handler)
+    {
+        m_handlers.run(handler);
+        tellJournalFault();
+    }
+    void buildJournalItems();
+    void fillRecentTapes();
+    void forgetRecentTapes();
+    void tellJournalFault();
 
     HandlerRunner m_handlers;
     std::unique_ptr<WindowProgress> m_progress;
@@ -172,6 +189,8 @@ private:
     // that file to try it and parallel sessions must not share it.
     QString m_printFileFolder;
     bool m_painted = false;
+    vornel::journal::Session* m_journal = nullptr;
+    QMenu* m_recentTapes = nullptr;
     // The entry field's text, caret and selection while a batch holds the field's redraws.
     struct HeldEntry {
         std::string text;

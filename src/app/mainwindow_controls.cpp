@@ -168,6 +168,7 @@ void MainWindow::buildMenu()
         {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z),
          QKeySequence(Qt::ControlModifier | Qt::Key_Y)});
     setSpokenMenuItemName(menuAction(MenuItem::CleearTape1), QStringLiteral("Clear tape"));
+    buildJournalItems();
 
     // The menu bar takes Alt and a letter first: a button whose underlined letter is also a
     // menu's ("&Edit") keeps its caption but not the key, which would otherwise only move the

@@ -110,7 +110,12 @@ struct MenuLine {
 
 inline constexpr MenuLine kFileMenu[] = {
     {"Load1", "Load"},  {"Save1", "Save"}, {"Print1", "Print"}, {"PrintPreview1", "Print preview"},
-    {"N2", ""},         {"Exit1", "E&xit"},
+    {"N2", ""},
+    {"ReopenLast1", "Reopen last tape"},
+    {"RecentTapes1", "Recent tapes"},
+    {"ForgetRecentTapes1", "Forget recent tapes"},
+    {"N7", ""},
+    {"Exit1", "E&xit"},
 };
 
 // The Edit menu ends with the undo history and the clipboard, added beyond the original menu.

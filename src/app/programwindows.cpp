@@ -7,10 +7,13 @@
 #include "app/fonts.h"
 #include "app/mainwindow.h"
 #include "app/programstyle.h"
+#include "core/journal/session.h"
+#include "core/sys/journal_files.h"
 
 namespace vornel::app {
 
-ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile, QStyle* style)
+ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile, QStyle* style,
+                               JournalStart journal)
 {
     QApplication::setApplicationName(QStringLiteral("Vornel"));
     // The style chosen with -style or QT_STYLE_OVERRIDE, or else the platform's, under the
@@ -26,11 +29,22 @@ ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile, QSty
     // application's font takes those away.
     QApplication::setFont(interfaceFont());
     m_frmCalculator = std::make_unique<MainWindow>();
+    if (journal.keep)
+        m_frmCalculator->afterFirstPaint = [this, journal] {
+            m_journal = std::make_unique<vornel::journal::Session>(sys::defaultJournalFolder());
+            m_frmCalculator->setJournal(m_journal.get());
+            if (journal.reopen)
+                m_frmCalculator->menuAction(vornel::MenuItem::ReopenLast1)->trigger();
+        };
     m_frmCalculator->show();
     if (startFile)
         m_frmCalculator->loadTapeFile(*startFile);
 }
 
-ProgramWindows::~ProgramWindows() = default;
+ProgramWindows::~ProgramWindows()
+{
+    m_frmCalculator.reset();
+    m_journal.reset();
+}
 
 } // namespace vornel::app

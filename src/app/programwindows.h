@@ -11,17 +11,29 @@
 
 class QStyle;
 
+namespace vornel::journal {
+class Session;
+}
+
 namespace vornel::app {
 
 class MainWindow;
+
+// Whether the session keeps a journal, and whether it starts with the last tape reopened.
+struct JournalStart {
+    bool keep = false;
+    bool reopen = false;
+};
 
 class ProgramWindows {
 public:
     // The QApplication must exist; its event loop takes over from here. A `startFile` is
     // loaded as Load loads a file, once the window is shown; an error goes to the error box.
     // The windows are drawn in `style` (taken over) when given, else in the program's own.
+    // The journal, when kept, opens in the user's state folder after the window's first paint,
+    // and then the last tape is reopened when asked.
     explicit ProgramWindows(const std::optional<std::string>& startFile = std::nullopt,
-                            QStyle* style = nullptr);
+                            QStyle* style = nullptr, JournalStart journal = {});
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
@@ -29,6 +41,8 @@ public:
     MainWindow& mainWindow() const { return *m_frmCalculator; }
 
 private:
+    // Closed after the window, which hands it its whole state as it closes.
+    std::unique_ptr<vornel::journal::Session> m_journal;
     std::unique_ptr<MainWindow> m_frmCalculator;
 };
 

@@ -112,8 +112,10 @@ enum class MenuItem {
     CopyTape1,
     CopyAmounts1,
     PasteAmounts1,
+    // The journal (File menu): the tape of the session that ended last.
+    ReopenLast1,
 };
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::PasteAmounts1) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::ReopenLast1) + 1;
 std::string_view menuItemName(MenuItem m);
 std::optional<MenuItem> menuItemByName(std::string_view name);
 

@@ -105,6 +105,7 @@ void Form::menu(MenuItem item)
     case MenuItem::CopyTape1: CopyTape1Click(); break;
     case MenuItem::CopyAmounts1: CopyAmounts1Click(); break;
     case MenuItem::PasteAmounts1: PasteAmounts1Click(); break;
+    case MenuItem::ReopenLast1: ReopenLast1Click(); break;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/calculator_state.h"
+#include "core/journal/session_record.h"
 #include "core/controls.h"
 #include "core/number/amount.h"
 #include "core/number/operator.h"
@@ -22,6 +23,12 @@
 #include "core/undo_history.h"
 
 namespace vornel {
+
+// Works the subtotals, the total and the running result out again from the lines of `tape`, as
+// RecalcTape does for the window's tape; gives the running result.
+Amount recalculateTape(Tape& tape, PrecisionMode precision);
+// The last subtotal or total line of `tape`, as Recent tapes shows it; empty when it has none.
+std::string_view lastResultLine(const Tape& tape);
 
 class Form {
 public:
@@ -117,6 +124,18 @@ public:
     const UndoHistory& history() const { return m_history; }
     bool keypadEnabled() const { return m_keypadEnabled; }
 
+    // The journal (form_journal.cpp): from now on each journaled command (every undo step,
+    // Undo, Redo and Reopen) hands its record to `journal` before it returns, starting with the
+    // whole state as it stands; none keeps nothing, as before.
+    void setJournal(Journal* journal);
+    // The window closes: its whole state goes to the journal, which takes no more records.
+    void endJournal();
+    // File > Reopen last tape, and File > Recent tapes' item `which` (0 the last ended).
+    void ReopenLast1Click() { reopenTape(0); }
+    void reopenTape(std::size_t which);
+    // Everything Undo brings back but the lines, as the journal keeps it.
+    journal::BesideLines besideLines() const;
+
     // The clipboard (form_clipboard.cpp): Edit > Copy tape, Copy amounts, Paste amounts, and
     // Ctrl+C and Ctrl+V on the control that has the focus.
     void CopyTape1Click();
@@ -135,7 +154,8 @@ private:
     // amounts keying its lines) is part of the outer step.
     class Step {
     public:
-        explicit Step(Form& form);
+        // `alwaysJournaled`: the command is journaled also when it changed nothing (Reopen).
+        explicit Step(Form& form, bool alwaysJournaled = false);
         ~Step();
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
@@ -143,7 +163,23 @@ private:
     private:
         Form& m_form;
         std::optional<FormState> m_before;
+        Tape::ForwardMark m_forward{};
+        bool m_alwaysJournaled;
     };
+    // Journals the command it guards when it ends (Undo, Redo), also when it failed on the way.
+    class Journaled {
+    public:
+        explicit Journaled(Form& form) : m_form(form) {}
+        ~Journaled();
+        Journaled(const Journaled&) = delete;
+        Journaled& operator=(const Journaled&) = delete;
+
+    private:
+        Form& m_form;
+    };
+    // The record of the command that just ended, to the journal; never throws.
+    void journalCommand() noexcept;
+    std::string snapshotRecord() const;
 
     void focusEntry();
     FormState captureState() const;
@@ -166,6 +202,7 @@ private:
     bool m_keypadEnabled = true;
     UndoHistory m_history;
     int m_stepDepth = 0;
+    Journal* m_journal = nullptr;
 };
 
 } // namespace vornel

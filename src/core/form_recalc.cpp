@@ -337,19 +337,29 @@ void recalcTape(Tape& tape, PrecisionMode precision, Amount& accumulator)
 // read. A fault ends the walk where it stands: the lines it rewrote up to there stay rewritten
 // and Accumulator keeps the value reached. The lines are rewritten once the walk has ended, which
 // reads none of them.
-void Form::RecalcTape()
+Amount recalculateTape(Tape& tape, PrecisionMode precision)
 {
-    switch (m_precision) {
+    Amount running = 0;
+    switch (precision) {
     case PrecisionMode::Whole:
-        recalcTape<PrecisionMode::Whole>(m_tape, m_precision, m_calculator.Accumulator);
+        recalcTape<PrecisionMode::Whole>(tape, precision, running);
         break;
     case PrecisionMode::TwoDecimals:
-        recalcTape<PrecisionMode::TwoDecimals>(m_tape, m_precision, m_calculator.Accumulator);
+        recalcTape<PrecisionMode::TwoDecimals>(tape, precision, running);
         break;
     default:
-        recalcTape<PrecisionMode::Floating>(m_tape, m_precision, m_calculator.Accumulator);
+        recalcTape<PrecisionMode::Floating>(tape, precision, running);
         break;
     }
+    return running;
+}
+
+// The journal keeps that the recalculation ran, not the lines it rewrote: reading the journal
+// runs it again.
+void Form::RecalcTape()
+{
+    m_calculator.Accumulator = recalculateTape(m_tape, m_precision);
+    m_tape.noteRecalculated(m_precision);
 }
 
 } // namespace vornel

@@ -7,10 +7,12 @@
 
 namespace vornel {
 
-Form::Step::Step(Form& form) : m_form(form)
+Form::Step::Step(Form& form, bool alwaysJournaled)
+    : m_form(form), m_alwaysJournaled(alwaysJournaled)
 {
     if (m_form.m_stepDepth++ == 0) {
         m_before = m_form.captureState();
+        m_forward = m_form.m_tape.forwardMark();
         m_form.m_tape.recordChanges();
     }
 }
@@ -21,13 +23,27 @@ Form::Step::~Step()
 {
     if (--m_form.m_stepDepth != 0 || !m_before)
         return;
+    bool changed = true;
     try {
         Tape::Changes changes = m_form.m_tape.takeChanges();
-        if (!m_form.m_tape.leftAsItWas(changes) || !m_before->sameAs(m_form.captureState()))
+        changed = !m_form.m_tape.leftAsItWas(changes) || !m_before->sameAs(m_form.captureState());
+        if (changed)
             m_form.m_history.recordStep({std::move(*m_before), std::move(changes)});
     } catch (...) {
         // Out of memory for the history: the command stands, it only cannot be undone.
     }
+    // A command that changed nothing is no step: what it did to the lines and did again (a
+    // load of the same lines) is not journaled either.
+    if (changed || m_alwaysJournaled)
+        m_form.journalCommand();
+    else
+        m_form.m_tape.forgetForwardSince(m_forward);
+}
+
+Form::Journaled::~Journaled()
+{
+    if (m_form.m_stepDepth == 0)
+        m_form.journalCommand();
 }
 
 FormState Form::captureState() const
@@ -79,6 +95,7 @@ UndoStep Form::takeStepBack(UndoStep step)
 // selection brought back.
 void Form::Undo1Click()
 {
+    const Journaled journaled(*this);
     focusEntry();
     if (std::optional<UndoStep> back = m_history.undo())
         m_history.undone(takeStepBack(std::move(*back)));
@@ -86,6 +103,7 @@ void Form::Undo1Click()
 
 void Form::Redo1Click()
 {
+    const Journaled journaled(*this);
     focusEntry();
     if (std::optional<UndoStep> forward = m_history.redo())
         m_history.redone(takeStepBack(std::move(*forward)));

@@ -13,6 +13,10 @@
 namespace vornel {
 
 class EditForm;
+class Tape;
+namespace journal {
+struct BesideLines;
+}
 
 // The entry field edtExpression. The field's own editing of the characters that the key filter
 // lets through (insert at the caret, replace the selection, at most kTypedCharacterLimit typed
@@ -147,6 +151,23 @@ public:
     virtual std::unique_ptr<PrintOutput> startSystemPrinterDocument() = 0;
     // port is 1 ("lpt1") or 2 ("lpt2").
     virtual std::unique_ptr<PrintOutput> openPort(int port) = 0;
+};
+
+// The journal of the window's session, which keeps what was keyed beyond the window's close or
+// the program's end. A window with none keeps nothing.
+class Journal {
+public:
+    virtual ~Journal() = default;
+    // The record of a journaled command (core/journal/session_record.h), handed over as the
+    // command ends. Never waits for the disk, never throws: a fault is the journal's to tell.
+    virtual void append(std::string payload) = 0;
+    // Whether the journal has grown so far past its tape that a snapshot is worth writing
+    // as a fresh start: then compact() is given the snapshot. Cheap, asked after each record.
+    virtual bool wantsSnapshot() const = 0;
+    virtual void compact(std::string snapshot) = 0;
+    // Rebuilds onto the empty `tape` the end state of an ended session that left something to
+    // reopen, `which` counting from the one that ended last; false when there is none.
+    virtual bool reopen(std::size_t which, Tape& tape, journal::BesideLines& beside) = 0;
 };
 
 // The progress of a long command (a load, a save, a print, a paste or copy of the whole tape):

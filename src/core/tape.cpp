@@ -95,7 +95,76 @@ Tape::Changes Tape::takeChanges()
 Tape::ChangeMark Tape::changeMark()
 {
     m_changes.m_joinFrom = m_changes.m_entries.size();
-    return {m_changes.m_entries.size(), m_changes.m_ends.size(), m_changes.m_blocks.size()};
+    return {m_changes.m_entries.size(), m_changes.m_ends.size(), m_changes.m_blocks.size(),
+            m_forward.m_entries.size(), m_forward.m_ends.size()};
+}
+
+void Tape::keepForward(bool on)
+{
+    m_forwarding = on;
+    if (!on)
+        m_forward = Forward();
+}
+
+Tape::Forward Tape::takeForward()
+{
+    Forward f = std::move(m_forward);
+    m_forward = Forward();
+    return f;
+}
+
+void Tape::truncateForward(std::size_t entries, std::size_t texts)
+{
+    Forward& f = m_forward;
+    f.m_entries.resize(std::min(entries, f.m_entries.size()));
+    if (texts < f.m_ends.size()) {
+        f.m_ends.resize(texts);
+        f.m_text.resize(texts == 0 ? 0 : f.m_ends.back());
+    }
+    // An insertion joined to the entry at the mark after it was taken is cut back to the
+    // texts it had.
+    if (!f.m_entries.empty()) {
+        Forward::Entry& last = f.m_entries.back();
+        if (last.kind == Forward::Inserted && last.firstText + last.count > texts)
+            last.count = texts - last.firstText;
+    }
+}
+
+void Tape::noteRecalculated(PrecisionMode precision)
+{
+    if (m_forwarding)
+        m_forward.m_entries.push_back(
+            {Forward::Recalculated, precision, 0, 0, m_forward.m_ends.size()});
+}
+
+// Insertions at the line after the last one inserted join it, removals at the same line join.
+void Tape::forwardText(Forward::Kind kind, std::size_t index, std::string_view text)
+{
+    if (!m_forwarding)
+        return;
+    Forward& f = m_forward;
+    f.m_text.append(text);
+    f.m_ends.push_back(f.m_text.size());
+    if (kind == Forward::Inserted && !f.m_entries.empty() &&
+        f.m_entries.back().kind == Forward::Inserted &&
+        f.m_entries.back().index + f.m_entries.back().count == index) {
+        ++f.m_entries.back().count;
+        return;
+    }
+    f.m_entries.push_back({kind, PrecisionMode::Whole, index, 1, f.m_ends.size() - 1});
+}
+
+void Tape::forwardRemoved(std::size_t first, std::size_t count)
+{
+    if (!m_forwarding || count == 0)
+        return;
+    Forward& f = m_forward;
+    if (!f.m_entries.empty() && f.m_entries.back().kind == Forward::Removed &&
+        f.m_entries.back().index == first) {
+        f.m_entries.back().count += count;
+        return;
+    }
+    f.m_entries.push_back({Forward::Removed, PrecisionMode::Whole, first, count, f.m_ends.size()});
 }
 
 void Tape::rollBack(const ChangeMark& mark)
@@ -116,14 +185,19 @@ void Tape::rollBack(const ChangeMark& mark)
     c.m_ends.resize(mark.lines);
     c.m_blocks.resize(mark.blocks);
     const bool recording = m_recording;
+    const bool forwarding = m_forwarding;
     m_recording = false;
+    m_forwarding = false;
     try {
         undo(std::move(since));
     } catch (...) {
         m_recording = recording;
+        m_forwarding = forwarding;
         throw;
     }
     m_recording = recording;
+    m_forwarding = forwarding;
+    truncateForward(mark.forwardEntries, mark.forwardTexts);
 }
 
 // The old lines and blocks of the entries are taken from the end, as the entries are undone
@@ -232,6 +306,10 @@ void Tape::reinsert(std::size_t index, const Changes& changes, std::size_t line,
     }
     if (blockLines > 0) {
         keepInserted(m_count, blockLines);
+        for (std::size_t b = m_blocks.size() - blocks.size(), at = m_count; b < m_blocks.size(); ++b) {
+            forwardBlock(at, *m_blocks[b]);
+            at += m_blocks[b]->ends.size();
+        }
         m_count += blockLines;
     }
     if (m_observer && m_count > first)
@@ -402,6 +480,7 @@ void Tape::appendUnnoticed(std::string_view text)
     b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
     facts::appendRecord(b.facts, text);
     keepInserted(m_count, 1);
+    forwardText(Forward::Inserted, m_count, text);
     ++m_count;
 }
 
@@ -411,7 +490,15 @@ void Tape::appendBlock(BlockRef block)
     m_blocks.push_back(std::move(block));
     m_blockStart.push_back(m_count);
     keepInserted(m_count, lines);
+    forwardBlock(m_count, *m_blocks.back());
     m_count += lines;
+}
+
+void Tape::forwardBlock(std::size_t first, const Block& b)
+{
+    if (m_forwarding)
+        for (std::size_t k = 0; k < b.ends.size(); ++k)
+            forwardText(Forward::Inserted, first + k, blockLine(b, k));
 }
 
 namespace {
@@ -518,6 +605,7 @@ void Tape::insert(long i, std::string_view text)
     }
     touched(static_cast<std::size_t>(i));
     keepInserted(static_cast<std::size_t>(i), 1);
+    forwardText(Forward::Inserted, static_cast<std::size_t>(i), text);
     Position p = locate(static_cast<std::size_t>(i));
     insertIntoBlock(p.block, p.index, text);
     rebuildStarts(p.block);
@@ -565,6 +653,8 @@ void Tape::replaceLine(long i, std::string_view text, bool result)
         if (!result)
             touched(static_cast<std::size_t>(i));
         keepOld(Changes::Replaced, static_cast<std::size_t>(i), old);
+        if (!result)
+            forwardText(Forward::Replaced, static_cast<std::size_t>(i), text);
         Block& b = writable(p.block);
         std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
         std::size_t oldSize = lineEnd(b, p.index) - begin;
@@ -599,6 +689,7 @@ void Tape::remove(long i)
     touched(static_cast<std::size_t>(i));
     Position p = locate(static_cast<std::size_t>(i));
     keepOld(Changes::Removed, static_cast<std::size_t>(i), blockLine(*m_blocks[p.block], p.index));
+    forwardRemoved(static_cast<std::size_t>(i), 1);
     Block& b = writable(p.block);
     std::size_t begin = p.index == 0 ? 0 : b.ends[p.index - 1];
     const std::size_t length = lineEnd(b, p.index) - begin;
@@ -652,6 +743,7 @@ void Tape::removeFrom(long first)
     std::size_t keepBlocks = p.block;
     if (m_recording)
         keepRemovedEnd(static_cast<std::size_t>(first), p);
+    forwardRemoved(static_cast<std::size_t>(first), removed);
     if (p.index > 0) {
         Block& b = writable(p.block);
         b.text.resize(b.ends[p.index - 1]);
@@ -686,6 +778,7 @@ void Tape::clear()
     touched(0);
     if (m_recording && old > 0)
         keepRemovedEnd(0, {0, 0});
+    forwardRemoved(0, old);
     m_blocks.clear();
     m_blockStart.clear();
     m_blocks.shrink_to_fit();

@@ -128,6 +128,10 @@ public:
     // lines.
     class State {
     public:
+        State() = default;
+        State(long selected, long top) : m_selected(selected), m_top(top) {}
+        long selected() const { return m_selected; }
+        long top() const { return m_top; }
         bool sameAs(const State& other) const
         {
             return m_selected == other.m_selected && m_top == other.m_top;
@@ -168,11 +172,42 @@ public:
         std::vector<BlockRef> m_blocks;  // blocks of lines removed at the end
         std::size_t m_joinFrom = 0;      // an insertion may join the entries from here on
     };
+    // The changes of the lines going forward, in order, with the new text of every line
+    // inserted or replaced, for a journal that makes them again: kept while keepForward() is on,
+    // until takeForward() hands them over. The lines that the recalculation rewrites are not
+    // kept, only that it ran (noteRecalculated), as running it again gives the same lines.
+    class Forward {
+    public:
+        enum Kind : unsigned char { Inserted, Replaced, Removed, Recalculated };
+        struct Entry {
+            Kind kind;
+            PrecisionMode precision; // of a recalculation
+            std::size_t index;       // the first line inserted, replaced or removed
+            std::size_t count;       // lines inserted (their texts) or removed; 1 replaced
+            std::size_t firstText;   // the first of its texts
+        };
+        bool empty() const { return m_entries.empty(); }
+        const std::vector<Entry>& entries() const { return m_entries; }
+        std::string_view text(std::size_t k) const
+        {
+            const std::size_t begin = k == 0 ? 0 : m_ends[k - 1];
+            return std::string_view(m_text).substr(begin, m_ends[k] - begin);
+        }
+
+    private:
+        friend class Tape;
+        std::vector<Entry> m_entries;
+        std::string m_text;              // the new lines, one after the other
+        std::vector<std::size_t> m_ends; // the end of each in m_text
+    };
+
     // Where a record stands, to take back what follows.
     struct ChangeMark {
         std::size_t entries;
         std::size_t lines;
         std::size_t blocks;
+        std::size_t forwardEntries;
+        std::size_t forwardTexts;
     };
 
     explicit Tape(int viewRows = kTapeViewRows);
@@ -251,6 +286,20 @@ public:
     // undoing is kept as any change while a record is open.
     void undo(Changes changes);
 
+    // From now on (or no more) the changes going forward are kept, until takeForward().
+    void keepForward(bool on);
+    Forward takeForward();
+    // Where the changes going forward stand; forgetForwardSince() drops those kept after it,
+    // for a command that left the lines as they were.
+    struct ForwardMark {
+        std::size_t entries;
+        std::size_t texts;
+    };
+    ForwardMark forwardMark() const { return {m_forward.m_entries.size(), m_forward.m_ends.size()}; }
+    void forgetForwardSince(const ForwardMark& mark) { truncateForward(mark.entries, mark.texts); }
+    // The recalculation ran in `precision`: the lines it rewrote (rewriteResult) are not kept.
+    void noteRecalculated(PrecisionMode precision);
+
     // Rewrites line i as replace() does, for a line that the walk steps over (the line below a
     // rule): the walk's points below it stand.
     void rewriteResult(long i, std::string_view text);
@@ -319,6 +368,10 @@ private:
     void keepInserted(std::size_t index, std::size_t count);
     void keepOld(Changes::Kind kind, std::size_t index, std::string_view text);
     void keepRemovedEnd(std::size_t first, const Position& p);
+    void forwardText(Forward::Kind kind, std::size_t index, std::string_view text);
+    void forwardRemoved(std::size_t first, std::size_t count);
+    void forwardBlock(std::size_t first, const Block& b);
+    void truncateForward(std::size_t entries, std::size_t texts);
     long maxTop() const;
     void limitTop();
 
@@ -332,6 +385,8 @@ private:
     TapeObserver* m_observer = nullptr;
     bool m_recording = false;
     Changes m_changes;
+    bool m_forwarding = false;
+    Forward m_forward;
     WalkPoints m_walk;
     mutable std::size_t m_lastBlock = 0; // cache for sequential reads
 };

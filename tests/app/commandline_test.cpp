@@ -112,3 +112,33 @@ TEST(CommandLineTexts, refusal_names_the_problem_then_the_usage)
               "Try 'vornel --help' for more.\n");
     EXPECT_EQ(vornel::app::helpText().rfind("Usage: vornel [Qt options] [FILE.tap]\n", 0), 0u);
 }
+
+// --reopen and --no-journal, alone and with a file, which the program lets win over --reopen.
+TEST(CommandLine, reopen_and_no_journal_are_read_beside_a_file)
+{
+    struct Case {
+        std::vector<const char*> args;
+        bool reopen;
+        bool noJournal;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{"--reopen"}, true, false, nullptr},
+        {{"--no-journal"}, false, true, nullptr},
+        {{"--reopen", "week.tap"}, true, false, "week.tap"},
+        {{"week.tap", "--no-journal", "--reopen"}, true, true, "week.tap"},
+        {{"--", "--reopen"}, false, false, "--reopen"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"vornel"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.action, CommandLine::Action::Start);
+        EXPECT_EQ(line.reopen, c.reopen);
+        EXPECT_EQ(line.noJournal, c.noJournal);
+        EXPECT_EQ(line.file.has_value(), c.file != nullptr);
+        if (c.file && line.file) {
+            EXPECT_EQ(*line.file, c.file);
+        }
+    }
+}

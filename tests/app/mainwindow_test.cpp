@@ -118,14 +118,20 @@ TEST_F(WindowTest, menu_holds_every_item_without_shortcut_keys)
         QStringList out;
         for (QAction* item : a->menu()->actions().mid(0, count)) {
             out << (item->isSeparator() ? QStringLiteral("-") : item->text());
-            EXPECT_TRUE(item->shortcut().isEmpty());
+            if (item->objectName() != QStringLiteral("ReopenLast1")) {
+                EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
+            }
         }
         return out;
     };
-    EXPECT_EQ(captions(bar[0], 6),
+    EXPECT_EQ(captions(bar[0], 10),
               (QStringList{QStringLiteral("Load"), QStringLiteral("Save"), QStringLiteral("Print"),
                            QStringLiteral("Print preview"), QStringLiteral("-"),
+                           QStringLiteral("Reopen last tape"), QStringLiteral("Recent tapes"),
+                           QStringLiteral("Forget recent tapes"), QStringLiteral("-"),
                            QStringLiteral("E&xit")}));
+    EXPECT_EQ(window->menuAction(MenuItem::ReopenLast1)->shortcut(),
+              QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_T));
     EXPECT_EQ(
         captions(bar[1], 9),
         (QStringList{QStringLiteral("Insert"), QStringLiteral("Edit"), QStringLiteral("Delete"),

@@ -66,6 +66,7 @@ std::string makeScript(unsigned long seed, int actions)
           {ScriptAction::Dump, 2},
           {ScriptAction::Clipboard, 4},
           {ScriptAction::Say, 1},
+          {ScriptAction::Restart, 2},
           {ScriptAction::Close, 1}},
          {"s1", "s1.tap", "s2", "s2.tap"},
          {"s1.tap", "s2", "missing.tap", "printed.txt"},

@@ -301,6 +301,11 @@ void ScriptMaker::action(ScriptAction kind)
     case ScriptAction::Close:
         emit(m_choices.chance(50) ? "close" : command(kind));
         break;
+    case ScriptAction::Restart:
+        emit(m_choices.chance(50) ? "restart" : "crash");
+        if (m_choices.chance(50))
+            emit("menu ReopenLast1");
+        break;
     }
 }
 

@@ -75,6 +75,7 @@ enum class ScriptAction {
     Clipboard,   // another program's text on the clipboard, then a paste, or a copy
     Say,
     Close,       // the close box or Off
+    Restart,     // `restart` or `crash`, now and then Reopen last tape after it
 };
 
 // What a maker makes: the actions with their weights, and the files its scripts use.

@@ -1,9 +1,10 @@
-// vornel-replay [--window] SCRIPT: runs a scripted session through the calculator's own code,
+// vornel-replay [--window] [--journal DIR] SCRIPT: runs a scripted session through the calculator's own code,
 // without any window, and prints what a user would see; with --window the same script runs on
 // the program's real windows (Qt's offscreen platform unless QT_QPA_PLATFORM names another) and
 // prints the same. Exit status 0 when the script ran to its end or to the window's closing, 2 on
 // a fault of the script (named by its line on standard error).
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -56,9 +57,20 @@ int runScript(vornel::replay::ScriptRunner& session, const std::string& script, 
 int main(int argc, char** argv)
 {
     vornel::sys::ignoreBrokenPipe();
-    const bool window = argc == 3 && std::strcmp(argv[1], "--window") == 0;
-    if (argc != 2 && !window) {
-        std::cerr << "usage: vornel-replay [--window] SCRIPT\n";
+    bool window = false;
+    std::string journalFolder;
+    int at = 1;
+    for (; at < argc - 1; ++at) {
+        if (std::strcmp(argv[at], "--window") == 0 && !window)
+            window = true;
+        else if (std::strcmp(argv[at], "--journal") == 0 && journalFolder.empty() &&
+                 at + 1 < argc - 1 && argv[at + 1][0] != '\0')
+            journalFolder = argv[++at];
+        else
+            break;
+    }
+    if (at != argc - 1) {
+        std::cerr << "usage: vornel-replay [--window] [--journal DIR] SCRIPT\n";
         return 2;
     }
     const char* path = argv[argc - 1];
@@ -77,16 +89,17 @@ int main(int argc, char** argv)
 
     if (window) {
 #ifdef VORNEL_REPLAY_WINDOW
-        return vornel::replay::runOnWindow(argc, argv, [&](vornel::replay::ScriptRunner& runner) {
-            return runScript(runner, script, path);
-        });
+        return vornel::replay::runOnWindow(argc, argv, journalFolder,
+                                           [&](vornel::replay::ScriptRunner& runner) {
+                                               return runScript(runner, script, path);
+                                           });
 #else
         std::cerr << "vornel-replay: built without the window; --window is not available\n";
         return 2;
 #endif
     }
     try {
-        vornel::replay::Session session(std::cout);
+        vornel::replay::Session session(std::cout, journalFolder);
         return runScript(session, script, path);
     } catch (const std::exception& e) {
         std::cerr << "vornel-replay: " << path << ": " << e.what() << "\n";

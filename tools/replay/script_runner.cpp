@@ -1,6 +1,10 @@
 // Reads and checks each action of a script and prints the state block.
 #include "script_runner.h"
 
+#include <filesystem>
+#include <random>
+
+#include "core/sys/posix_compat.h"
 #include "script_text.h"
 
 using vornel::Control;
@@ -45,7 +49,68 @@ long number(const std::string& word, long most, std::string_view action, const s
     return n;
 }
 
+// A folder of the run's own under the system's temporary folder, 0700.
+std::string privateFolder()
+{
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0;; ++attempt) {
+        const std::filesystem::path p =
+            base / ("vornel-replay-journal-" + std::to_string(vornel::sys::getpid()) + "-" +
+                    std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(p, error)) {
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all, error);
+            return p.string();
+        }
+        if (attempt == 100)
+            throw ScriptError("no temporary folder for the journal: " + error.message());
+    }
+}
+
+// A script's crash waits for the journal to reach the disk: the writer gathers records for a
+// moment only, which changes when they are durable, never what they hold.
+vornel::journal::Writer::Options journalOptions()
+{
+    vornel::journal::Writer::Options options;
+    options.gather = std::chrono::milliseconds(2);
+    return options;
+}
+
 } // namespace
+
+ScriptRunner::ScriptRunner(std::ostream& out, const std::string& journalFolder)
+    : m_out(out), m_journalFolder(journalFolder), m_privateFolder(journalFolder.empty())
+{
+    if (m_privateFolder)
+        m_journalFolder = privateFolder();
+    m_journal = std::make_unique<vornel::journal::Session>(m_journalFolder, journalOptions());
+}
+
+// The files are let go before the private folder goes.
+ScriptRunner::~ScriptRunner()
+{
+    m_journal.reset();
+    if (m_privateFolder) {
+        std::error_code error;
+        std::filesystem::remove_all(m_journalFolder, error);
+    }
+}
+
+void ScriptRunner::restart(bool crash)
+{
+    finish();
+    if (crash) {
+        m_journal->crash();
+        dropWindow();
+    } else {
+        closeWindowForRestart();
+        m_journal->close();
+        dropWindow();
+    }
+    m_journal = std::make_unique<vornel::journal::Session>(m_journalFolder, journalOptions());
+    startWindow();
+}
 
 std::optional<Answer> ScriptRunner::takeAnswer(std::initializer_list<AnswerKind> kinds)
 {
@@ -215,6 +280,16 @@ const std::vector<ScriptRunner::Action>& ScriptRunner::actions()
         {"close", 0, 0,
          [](R& r, A) {
              r.closeBox();
+             r.settle();
+         }},
+        {"restart", 0, 0,
+         [](R& r, A) {
+             r.restart(false);
+             r.settle();
+         }},
+        {"crash", 0, 0,
+         [](R& r, A) {
+             r.restart(true);
              r.settle();
          }},
         {"savefile", 1, 1, [](R& r, A a) { r.queueAnswer(AnswerKind::SaveFile, a); }},

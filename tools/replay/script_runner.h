@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "core/calculator_state.h"
 #include "core/controls.h"
+#include "core/journal/session.h"
 #include "core/number/amount.h"
 #include "script_answers.h"
 #include "script_error.h"
@@ -41,8 +43,10 @@ struct ShownState {
 
 class ScriptRunner {
 public:
-    explicit ScriptRunner(std::ostream& out) : m_out(out) {}
-    virtual ~ScriptRunner() = default;
+    // The journal is kept in `journalFolder`, or with none named in a private temporary folder
+    // made here and removed with the runner.
+    explicit ScriptRunner(std::ostream& out, const std::string& journalFolder = {});
+    virtual ~ScriptRunner();
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
@@ -75,6 +79,15 @@ protected:
     virtual void copyKey() = 0;
     // Called after each action and each typed character, before the next.
     virtual void settle() {}
+    // `restart` and `crash`: the window closes with its close box, handing its whole state to
+    // its journal; the window goes with nothing more written; a new window starts as the
+    // program starts, with the journal of its own session (journal()).
+    virtual void closeWindowForRestart() = 0;
+    virtual void dropWindow() = 0;
+    virtual void startWindow() = 0;
+
+    // The journal of the window's session.
+    vornel::journal::Session& journal() { return *m_journal; }
 
     // The earliest queued answer of one of these kinds, taken from the queue.
     std::optional<Answer> takeAnswer(std::initializer_list<AnswerKind> kinds);
@@ -117,6 +130,9 @@ private:
     void typeKeys(const std::string& keys);
     void clickRadioItem(vornel::Control group, const Arguments& args);
     void queueAnswer(AnswerKind kind, const Arguments& args);
+    // The program ends (the window closed, or killed once its journal reached the disk) and
+    // starts again.
+    void restart(bool crash);
 
     std::ostream& m_out;
     std::ostringstream m_discard;
@@ -126,6 +142,9 @@ private:
     bool m_failed = false;
     std::string m_failure;
     int m_lineNumber = 0;
+    std::string m_journalFolder;
+    bool m_privateFolder = false;
+    std::unique_ptr<vornel::journal::Session> m_journal;
 };
 
 } // namespace vornel::replay

@@ -28,16 +28,40 @@ private:
     Session& m_s;
 };
 
-Session::Session(std::ostream& out)
-    : ScriptRunner(out), m_editFormView(std::make_unique<EditFormAdapter>(*this)),
+Session::Session(std::ostream& out, const std::string& journalFolder)
+    : ScriptRunner(out, journalFolder), m_editFormView(std::make_unique<EditFormAdapter>(*this)),
       m_editForm(*m_editFormView)
 {
     m_entry.onChange = [this] {
         if (m_form)
             m_form->edtExpressionChange();
     };
+    startWindow();
+}
+
+void Session::closeWindowForRestart()
+{
+    m_form->endJournal();
+}
+
+// The controls as a new program has them; the clipboard is the system's and stays.
+void Session::dropWindow()
+{
+    m_form.reset();
+    m_entry.setText("");
+    m_edit1.setText("");
+    m_editForm.OpSign = vornel::Operator::None;
+    m_focus = Control::edtExpression;
+    m_disabled.clear();
+    m_editFormEnded = false;
+    m_editFormResult = vornel::ModalResult::Cancel;
+}
+
+void Session::startWindow()
+{
     vornel::Platform platform{*this, *this, *this, *this, printers(), this};
     m_form = std::make_unique<vornel::Form>(platform, vornel::kTapeViewRows);
+    m_form->setJournal(&journal());
 }
 
 Session::~Session() = default;

@@ -24,10 +24,15 @@ class Session : public ScriptRunner,
                 public vornel::MessageBoxes,
                 public vornel::Clipboard {
 public:
-    explicit Session(std::ostream& out);
+    // The journal in `journalFolder`, or in a private temporary folder when none is named.
+    explicit Session(std::ostream& out, const std::string& journalFolder = {});
     ~Session() override;
 
     const vornel::Form& form() const { return *m_form; }
+    // The journal that the window's commands go to from now on; none keeps nothing.
+    void setJournal(vornel::Journal* journal) { m_form->setJournal(journal); }
+    // The window closes: its whole state goes to its journal.
+    void endJournal() { m_form->endJournal(); }
     bool keypadEnabled() const;
     std::size_t entryCaret() const { return m_entry.caret(); }
     std::size_t entrySelection() const { return m_entry.selectionLength(); }
@@ -82,6 +87,9 @@ protected:
     std::string shownClipboard() const override { return m_clipboard; }
     void pasteKey() override;
     void copyKey() override;
+    void closeWindowForRestart() override;
+    void dropWindow() override;
+    void startWindow() override;
 
 private:
     class EditFormAdapter;

@@ -18,7 +18,8 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }
 } // namespace
 
-int runOnWindow(int argc, char** argv, const std::function<int(ScriptRunner&)>& run)
+int runOnWindow(int argc, char** argv, const std::string& journalFolder,
+                const std::function<int(ScriptRunner&)>& run)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -28,7 +29,7 @@ int runOnWindow(int argc, char** argv, const std::function<int(ScriptRunner&)>& 
     QApplication app(qtArgc, argv);
     (void)argc;
     QApplication::setApplicationName(QStringLiteral("Vornel"));
-    WindowSession session(std::cout);
+    WindowSession session(std::cout, journalFolder);
     return run(session);
 }
 

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "script_runner.h"
 
 namespace vornel::replay {
 
-int runOnWindow(int argc, char** argv, const std::function<int(ScriptRunner&)>& run);
+// The journal is kept in `journalFolder`, or in a private temporary folder when it is empty.
+int runOnWindow(int argc, char** argv, const std::string& journalFolder,
+                const std::function<int(ScriptRunner&)>& run);
 
 } // namespace vornel::replay

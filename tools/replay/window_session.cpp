@@ -90,7 +90,31 @@ bool scrollTo(QScrollBar* bar, int target)
 
 } // namespace
 
-WindowSession::WindowSession(std::ostream& out) : ScriptRunner(out)
+WindowSession::WindowSession(std::ostream& out, const std::string& journalFolder)
+    : ScriptRunner(out, journalFolder)
+{
+    m_answerer = std::make_unique<ModalAnswerer>(*this);
+    qApp->installEventFilter(m_answerer.get());
+    startWindow();
+}
+
+// The close box: the window hands its whole state to the journal as it closes.
+void WindowSession::closeWindowForRestart()
+{
+    m_window->close();
+    QCoreApplication::processEvents();
+}
+
+void WindowSession::dropWindow()
+{
+    m_window->setJournal(nullptr);
+    m_window.reset();
+    m_editForm = nullptr;
+    m_aboutForm = nullptr;
+    QCoreApplication::processEvents();
+}
+
+void WindowSession::startWindow()
 {
     m_window = std::make_unique<vornel::app::MainWindow>(&printers());
     // A script's output never depends on how long its commands take.
@@ -98,8 +122,7 @@ WindowSession::WindowSession(std::ostream& out) : ScriptRunner(out)
     m_editForm = new vornel::app::EditFormDialog(m_window.get());
     m_aboutForm = new vornel::app::AboutForm(m_window.get());
     m_window->setDialogs(m_editForm, m_aboutForm);
-    m_answerer = std::make_unique<ModalAnswerer>(*this);
-    qApp->installEventFilter(m_answerer.get());
+    m_window->setJournal(&journal());
     m_window->show();
     m_window->activateWindow();
     // Without an active window the focus widget is none and no key could be typed.

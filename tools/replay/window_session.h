@@ -22,7 +22,7 @@ namespace vornel::replay {
 class WindowSession : public ScriptRunner {
 public:
     // Needs a QApplication; shows the main window.
-    explicit WindowSession(std::ostream& out);
+    explicit WindowSession(std::ostream& out, const std::string& journalFolder = {});
     ~WindowSession() override;
 
 protected:
@@ -41,6 +41,9 @@ protected:
     void pasteKey() override;
     void copyKey() override;
     void settle() override;
+    void closeWindowForRestart() override;
+    void dropWindow() override;
+    void startWindow() override;
 
 private:
     friend class ModalAnswerer;

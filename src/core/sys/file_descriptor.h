@@ -32,6 +32,8 @@ public:
     void close();
     // Closes the descriptor, if open, whatever the close says.
     void closeQuietly() noexcept;
+    // Gives the descriptor up to whatever closes it from now on (a directory stream).
+    int release() noexcept { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd = -1;

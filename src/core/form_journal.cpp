@@ -1,0 +1,174 @@
+// The journal of the window's session: each journaled command hands over the changes of the lines
+// it made, in order, and the state beside them after it; the close hands over the whole state.
+// File > Reopen last tape brings back the end state of a session that ended, as one undo step.
+#include <chrono>
+
+#include "core/form.h"
+
+namespace vornel {
+
+namespace {
+
+std::int64_t now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<journal::LineChange> lineChanges(const Tape::Forward& forward)
+{
+    std::vector<journal::LineChange> changes;
+    changes.reserve(forward.entries().size());
+    for (const Tape::Forward::Entry& e : forward.entries()) {
+        switch (e.kind) {
+        case Tape::Forward::Inserted: {
+            journal::LinesInserted inserted{e.index, {}};
+            inserted.lines.reserve(e.count);
+            for (std::size_t k = 0; k < e.count; ++k)
+                inserted.lines.push_back(forward.text(e.firstText + k));
+            changes.emplace_back(std::move(inserted));
+            break;
+        }
+        case Tape::Forward::Replaced:
+            changes.emplace_back(journal::LineReplaced{e.index, forward.text(e.firstText)});
+            break;
+        case Tape::Forward::Removed:
+            changes.emplace_back(journal::LinesRemoved{e.index, e.count});
+            break;
+        case Tape::Forward::Recalculated:
+            changes.emplace_back(journal::Recalculated{e.precision});
+            break;
+        }
+    }
+    return changes;
+}
+
+std::vector<std::string_view> allLines(const Tape& tape)
+{
+    std::vector<std::string_view> lines;
+    lines.reserve(tape.count());
+    for (std::size_t i = 0; i < tape.count(); ++i)
+        lines.push_back(tape.line(static_cast<long>(i)));
+    return lines;
+}
+
+// The lines of a tape, in batches, for another tape to append.
+class TapeLines : public LineSource {
+public:
+    explicit TapeLines(const Tape& tape) : m_tape(tape) {}
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override
+    {
+        std::size_t n = 0;
+        for (; n < max && m_next < m_tape.count(); ++n)
+            lines[n] = m_tape.line(static_cast<long>(m_next++));
+        return n;
+    }
+    std::string* gatheredLine() override { return nullptr; }
+
+private:
+    const Tape& m_tape;
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
+std::string_view lastResultLine(const Tape& tape)
+{
+    for (std::size_t i = tape.count(); i-- > 0;) {
+        const std::string_view line = tape.line(static_cast<long>(i));
+        if (isSubtotalLine(line) || isTotalLine(line))
+            return line;
+    }
+    return {};
+}
+
+journal::BesideLines Form::besideLines() const
+{
+    const FormState s = captureState();
+    journal::BesideLines b;
+    b.selected = s.tape.selected();
+    b.top = s.tape.top();
+    b.entryText = s.entryText;
+    b.caret = s.caret;
+    b.selectionLength = s.selectionLength;
+    b.calculator = s.calculator;
+    b.keypadEnabled = s.keypadEnabled;
+    b.precision = s.precision;
+    return b;
+}
+
+std::string Form::snapshotRecord() const
+{
+    return journal::encode(journal::SnapshotRecord{allLines(m_tape), besideLines(), now()});
+}
+
+// The journal starts from the whole state, which may hold a tape loaded before it opened.
+void Form::setJournal(Journal* journal)
+{
+    m_journal = journal;
+    m_tape.keepForward(journal != nullptr);
+    if (journal)
+        journal->append(snapshotRecord());
+}
+
+// A record that could not be made (no memory for it) leaves the journal behind the window: a
+// snapshot of the whole state catches it up, as far as memory allows.
+void Form::journalCommand() noexcept
+{
+    if (!m_journal)
+        return;
+    try {
+        const Tape::Forward forward = m_tape.takeForward();
+        m_journal->append(
+            journal::encode(journal::StepRecord{lineChanges(forward), besideLines(), now()}));
+        if (m_journal->wantsSnapshot())
+            m_journal->compact(snapshotRecord());
+    } catch (...) {
+        try {
+            m_journal->append(snapshotRecord());
+        } catch (...) {
+        }
+    }
+}
+
+// What the lines changed since the last journaled command (nothing, as a rule) goes first.
+void Form::endJournal()
+{
+    if (!m_journal)
+        return;
+    if (!m_tape.takeForward().empty())
+        m_journal->append(snapshotRecord());
+    m_journal->append(journal::encode(
+        journal::EndRecord{besideLines(), now(), m_tape.count(), lastResultLine(m_tape)}));
+    m_journal = nullptr;
+    m_tape.keepForward(false);
+}
+
+// As Undo brings a state back: the focus goes to the entry first, then the lines and the state
+// beside them; the undo step leads back to the tape as it stood.
+void Form::reopenTape(std::size_t which)
+{
+    if (!m_journal)
+        return;
+    Tape reopened(m_tape.viewRows());
+    journal::BesideLines b;
+    if (!m_journal->reopen(which, reopened, b))
+        return;
+    focusEntry();
+    const Step step(*this, true);
+    m_tape.clear();
+    TapeLines lines(reopened);
+    m_tape.appendLinesFrom(lines);
+    FormState s;
+    s.tape = Tape::State(b.selected, b.top);
+    s.entryText = b.entryText;
+    s.caret = b.caret;
+    s.selectionLength = b.selectionLength;
+    s.calculator = b.calculator;
+    s.keypadEnabled = b.keypadEnabled;
+    s.precision = b.precision;
+    restoreState(s);
+}
+
+} // namespace vornel

@@ -1,0 +1,368 @@
+#include "core/journal/session_record.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
+namespace vornel::journal {
+
+namespace {
+
+// The kinds of record and of change, each one byte.
+enum : unsigned char {
+    kStep = 'T',
+    kSnapshot = 'S',
+    kEnd = 'E',
+    kInserted = 'i',
+    kReplaced = 'r',
+    kRemoved = 'd',
+    kRecalculated = 'c',
+    kBeside = 'b',
+};
+
+// Integers as LEB128 (seven bits a byte, the lowest first), signed ones zigzagged first; a text
+// as the count of its leading blanks, the length of the rest and the rest; an amount as its ten
+// bytes of 80-bit extended precision.
+class Out {
+public:
+    explicit Out(std::string& bytes) : m_bytes(bytes) {}
+    void byte(unsigned char b) { m_bytes.push_back(static_cast<char>(b)); }
+    void u64(std::uint64_t v)
+    {
+        while (v >= 0x80) {
+            byte(static_cast<unsigned char>(v | 0x80));
+            v >>= 7;
+        }
+        byte(static_cast<unsigned char>(v));
+    }
+    void i64(std::int64_t v)
+    {
+        u64((static_cast<std::uint64_t>(v) << 1) ^ (v < 0 ? ~std::uint64_t{0} : 0));
+    }
+    void text(std::string_view t)
+    {
+        const std::size_t blanks = std::min(t.find_first_not_of(' '), t.size());
+        u64(blanks);
+        u64(t.size() - blanks);
+        m_bytes.append(t.substr(blanks));
+    }
+    void amount(Amount a)
+    {
+        static_assert(sizeof(Amount) >= 10);
+        char raw[sizeof(Amount)] = {};
+        std::memcpy(raw, &a, sizeof(Amount));
+        m_bytes.append(raw, 10);
+    }
+
+private:
+    std::string& m_bytes;
+};
+
+class In {
+public:
+    explicit In(std::string_view bytes) : m_bytes(bytes) {}
+    bool atEnd() const { return m_bytes.empty(); }
+    unsigned char peek() const
+    {
+        need(1);
+        return static_cast<unsigned char>(m_bytes.front());
+    }
+    unsigned char byte()
+    {
+        need(1);
+        const auto b = static_cast<unsigned char>(m_bytes.front());
+        m_bytes.remove_prefix(1);
+        return b;
+    }
+    // A number written in its fewest bytes: a longer spelling of it is refused, so that every
+    // number has one spelling.
+    std::uint64_t u64()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char b = byte();
+            if (shift == 63 && b > 1)
+                throw std::invalid_argument("journal record: a number past 64 bits");
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if ((b & 0x80) == 0) {
+                if (b == 0 && shift > 0)
+                    throw std::invalid_argument("journal record: a number in more bytes than it needs");
+                return v;
+            }
+        }
+    }
+    std::int64_t i64()
+    {
+        const std::uint64_t z = u64();
+        return static_cast<std::int64_t>((z >> 1) ^ (~(z & 1) + 1));
+    }
+    // A signed integer that must fit T.
+    template <class T> T fitting()
+    {
+        const std::int64_t v = i64();
+        if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+            throw std::invalid_argument("journal record: a number out of range");
+        return static_cast<T>(v);
+    }
+    std::size_t count()
+    {
+        const std::uint64_t n = u64();
+        // No count can pass the bytes that are left: each thing counted takes one at least.
+        if (n > m_bytes.size())
+            throw std::invalid_argument("journal record: count past its end");
+        return static_cast<std::size_t>(n);
+    }
+    // A line's leading blanks are put back from their count: the text is made in `store`, which
+    // keeps it for as long as the record read.
+    std::string_view text(std::deque<std::string>& store)
+    {
+        const std::uint64_t blanks = u64();
+        const std::size_t n = count();
+        const std::string_view rest = m_bytes.substr(0, n);
+        m_bytes.remove_prefix(n);
+        if (!rest.empty() && rest.front() == ' ')
+            throw std::invalid_argument("journal record: blanks not counted");
+        if (blanks == 0)
+            return rest;
+        if (blanks > kLongestLine)
+            throw std::invalid_argument("journal record: a line past the longest");
+        store.emplace_back(static_cast<std::size_t>(blanks), ' ');
+        store.back().append(rest);
+        return store.back();
+    }
+    Amount amount()
+    {
+        need(10);
+        Amount a = 0;
+        char raw[sizeof(Amount)] = {};
+        std::memcpy(raw, m_bytes.data(), 10);
+        std::memcpy(&a, raw, sizeof(Amount));
+        m_bytes.remove_prefix(10);
+        return a;
+    }
+
+private:
+    void need(std::size_t n) const
+    {
+        if (m_bytes.size() < n)
+            throw std::invalid_argument("journal record cut short");
+    }
+    std::string_view m_bytes;
+};
+
+PrecisionMode precisionOf(unsigned char b)
+{
+    switch (b) {
+    case 0:
+        return PrecisionMode::Whole;
+    case 1:
+        return PrecisionMode::TwoDecimals;
+    case 2:
+        return PrecisionMode::Floating;
+    default:
+        throw std::invalid_argument("journal record: no precision mode");
+    }
+}
+
+unsigned char byteOf(PrecisionMode mode)
+{
+    switch (mode) {
+    case PrecisionMode::Whole:
+        return 0;
+    case PrecisionMode::TwoDecimals:
+        return 1;
+    case PrecisionMode::Floating:
+        break;
+    }
+    return 2;
+}
+
+Operator operatorOf(unsigned char b)
+{
+    if (b > static_cast<unsigned char>(Operator::None))
+        throw std::invalid_argument("journal record: no operator");
+    return static_cast<Operator>(b);
+}
+
+bool flag(In& in)
+{
+    const unsigned char b = in.byte();
+    if (b > 1)
+        throw std::invalid_argument("journal record: no flag");
+    return b == 1;
+}
+
+void put(Out& out, const BesideLines& s)
+{
+    out.byte(kBeside);
+    out.i64(s.selected);
+    out.i64(s.top);
+    out.text(s.entryText);
+    out.i64(s.caret);
+    out.i64(s.selectionLength);
+    out.amount(s.calculator.Accumulator);
+    out.byte(static_cast<unsigned char>(s.calculator.PendingOp));
+    out.byte(s.calculator.EntryTyped ? 1 : 0);
+    out.byte(s.calculator.TapeClosed ? 1 : 0);
+    out.byte(s.keypadEnabled ? 1 : 0);
+    out.byte(byteOf(s.precision));
+}
+
+BesideLines beside(In& in, std::deque<std::string>& store)
+{
+    if (in.byte() != kBeside)
+        throw std::invalid_argument("journal record: no state");
+    BesideLines s;
+    s.selected = in.fitting<long>();
+    s.top = in.fitting<long>();
+    s.entryText = std::string(in.text(store));
+    s.caret = in.fitting<int>();
+    s.selectionLength = in.fitting<int>();
+    s.calculator.Accumulator = in.amount();
+    s.calculator.PendingOp = operatorOf(in.byte());
+    s.calculator.EntryTyped = flag(in);
+    s.calculator.TapeClosed = flag(in);
+    s.keypadEnabled = flag(in);
+    s.precision = precisionOf(in.byte());
+    return s;
+}
+
+void putLines(Out& out, const std::vector<std::string_view>& lines)
+{
+    out.u64(lines.size());
+    for (std::string_view line : lines)
+        out.text(line);
+}
+
+std::vector<std::string_view> lines(In& in, std::deque<std::string>& store)
+{
+    const std::size_t n = in.count();
+    std::vector<std::string_view> read;
+    read.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        read.push_back(in.text(store));
+    return read;
+}
+
+void putChange(Out& out, const LineChange& change)
+{
+    std::visit(
+        [&out](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, LinesInserted>) {
+                out.byte(kInserted);
+                out.u64(c.first);
+                putLines(out, c.lines);
+            } else if constexpr (std::is_same_v<C, LineReplaced>) {
+                out.byte(kReplaced);
+                out.u64(c.index);
+                out.text(c.text);
+            } else if constexpr (std::is_same_v<C, LinesRemoved>) {
+                out.byte(kRemoved);
+                out.u64(c.first);
+                out.u64(c.count);
+            } else {
+                out.byte(kRecalculated);
+                out.byte(byteOf(c.precision));
+            }
+        },
+        change);
+}
+
+} // namespace
+
+bool BesideLines::sameAs(const BesideLines& other) const
+{
+    return selected == other.selected && top == other.top && entryText == other.entryText &&
+           caret == other.caret && selectionLength == other.selectionLength &&
+           calculator.sameAs(other.calculator) && keypadEnabled == other.keypadEnabled &&
+           precision == other.precision;
+}
+
+std::string encode(const Record& record)
+{
+    std::string bytes;
+    Out out(bytes);
+    std::visit(
+        [&out](const auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, StepRecord>) {
+                out.byte(kStep);
+                out.i64(r.time);
+                for (const LineChange& change : r.changes)
+                    putChange(out, change);
+                put(out, r.after);
+            } else if constexpr (std::is_same_v<R, SnapshotRecord>) {
+                out.byte(kSnapshot);
+                out.i64(r.time);
+                putLines(out, r.lines);
+                put(out, r.beside);
+            } else {
+                out.byte(kEnd);
+                out.i64(r.time);
+                out.u64(r.lineCount);
+                out.text(r.lastResult);
+                put(out, r.beside);
+            }
+        },
+        record);
+    return bytes;
+}
+
+Record decode(std::string_view payload, std::deque<std::string>& store)
+{
+    In in(payload);
+    Record record;
+    switch (in.byte()) {
+    case kStep: {
+        StepRecord step;
+        step.time = in.i64();
+        while (in.peek() != kBeside) {
+            const unsigned char kind = in.byte();
+            if (kind == kInserted) {
+                const std::size_t first = static_cast<std::size_t>(in.u64());
+                step.changes.push_back(LinesInserted{first, lines(in, store)});
+            } else if (kind == kReplaced) {
+                const std::size_t index = static_cast<std::size_t>(in.u64());
+                step.changes.push_back(LineReplaced{index, in.text(store)});
+            } else if (kind == kRemoved) {
+                const std::size_t first = static_cast<std::size_t>(in.u64());
+                step.changes.push_back(LinesRemoved{first, static_cast<std::size_t>(in.u64())});
+            } else if (kind == kRecalculated) {
+                step.changes.push_back(Recalculated{precisionOf(in.byte())});
+            } else {
+                throw std::invalid_argument("journal record: no change of the lines");
+            }
+        }
+        step.after = beside(in, store);
+        record = std::move(step);
+        break;
+    }
+    case kSnapshot: {
+        SnapshotRecord snapshot;
+        snapshot.time = in.i64();
+        snapshot.lines = lines(in, store);
+        snapshot.beside = beside(in, store);
+        record = std::move(snapshot);
+        break;
+    }
+    case kEnd: {
+        EndRecord end;
+        end.time = in.i64();
+        end.lineCount = in.u64();
+        end.lastResult = in.text(store);
+        end.beside = beside(in, store);
+        record = std::move(end);
+        break;
+    }
+    default:
+        throw std::invalid_argument("journal record of no kind");
+    }
+    if (!in.atEnd())
+        throw std::invalid_argument("journal record: bytes past its end");
+    return record;
+}
+
+} // namespace vornel::journal

@@ -1,0 +1,95 @@
+// What a session's journal records hold: the changes of the tape's lines that a step made, the
+// state beside the lines after it, a snapshot of the whole tape (the first record of a compacted
+// journal), and the whole state at the window's close. A step records what the user changed;
+// the lines that the recalculation derives from them are not written out, only that the
+// recalculation ran, and reading the journal runs it again, which gives the same lines to the
+// bit.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/calculator_state.h"
+#include "core/number/amount.h"
+
+namespace vornel::journal {
+
+// The longest line a record holds: far longer than any line the window writes, short enough that
+// a damaged count of blanks cannot ask for more memory than a tape holds.
+inline constexpr std::uint64_t kLongestLine = std::uint64_t{1} << 30;
+
+// The state beside the lines: everything Undo brings back but the lines themselves.
+struct BesideLines {
+    long selected = -1;
+    long top = 0;
+    std::string entryText;
+    int caret = 0;
+    int selectionLength = 0;
+    CalculatorState calculator;
+    bool keypadEnabled = true;
+    PrecisionMode precision = PrecisionMode::TwoDecimals;
+
+    // As the undo history compares states: -0 and 0 differ, every NaN is the same NaN.
+    bool sameAs(const BesideLines& other) const;
+};
+
+// One change of the lines, in the order the step made them.
+// The texts of the lines are views: into the tape's lines while a record is written, into the
+// payload read while it is read back.
+struct LinesInserted {
+    std::size_t first;
+    std::vector<std::string_view> lines;
+};
+struct LineReplaced {
+    std::size_t index;
+    std::string_view text;
+};
+struct LinesRemoved {
+    std::size_t first;
+    std::size_t count;
+};
+// The recalculation ran over the tape as it stood, in `precision`.
+struct Recalculated {
+    PrecisionMode precision;
+};
+using LineChange = std::variant<LinesInserted, LineReplaced, LinesRemoved, Recalculated>;
+
+// Each record says when it was written, in nanoseconds since 1970 by the system's clock: the
+// last one tells when its session ended.
+
+// A journaled command: the changes of the lines, then the state beside them.
+struct StepRecord {
+    std::vector<LineChange> changes;
+    BesideLines after;
+    std::int64_t time = 0;
+};
+// The whole tape and the state beside it.
+struct SnapshotRecord {
+    std::vector<std::string_view> lines;
+    BesideLines beside;
+    std::int64_t time = 0;
+};
+// The window closed, with this state beside the lines (the entry's text, caret and selection as
+// they stood, typed since the last step or not), and what the list of recent tapes shows of it.
+struct EndRecord {
+    BesideLines beside;
+    std::int64_t time = 0;
+    std::uint64_t lineCount = 0;
+    // The last subtotal or total line of the tape, as shown; empty when it has none.
+    std::string_view lastResult;
+};
+using Record = std::variant<StepRecord, SnapshotRecord, EndRecord>;
+
+// Numbers are written in as few bytes as they need, and a line's leading blanks as their count,
+// so that a committed amount takes a record of about fifty bytes.
+std::string encode(const Record& record);
+// The record a payload holds, its texts pointing into `payload` or, for a text whose leading
+// blanks are put back, into `store`, which must outlive the record; throws std::invalid_argument
+// for a payload that is none (which the journal's reader takes for a damaged record).
+Record decode(std::string_view payload, std::deque<std::string>& store);
+
+} // namespace vornel::journal

@@ -1,0 +1,544 @@
+#include "core/sys/journal_files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "core/sys/file_descriptor.h"
+#include "core/sys/posix_compat.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vornel::sys {
+
+namespace {
+
+[[noreturn]] void fail(int error)
+{
+    throw std::system_error(error, std::generic_category());
+}
+
+bool endsWith(const std::string& s, const std::string& suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+#ifndef _WIN32
+
+std::string defaultJournalFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/vornel";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state/vornel";
+    return {};
+}
+
+namespace {
+
+// Makes each missing folder of `path`, 0700, from the top down.
+void makeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            fail(errno);
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+// The memory of a session file: chunks of 1 MiB mapped one by one as the writer lays them out,
+// their room reserved on the disk first, so that a full disk is an error of the writer's thread
+// and never a fault in the window's.
+class MappedFile : public journal::Medium {
+public:
+    explicit MappedFile(FileDescriptor fd) : m_fd(std::move(fd)) {}
+    ~MappedFile() override { unmap(); }
+
+    char* map(std::size_t offset, std::size_t length) override
+    {
+        const int reserved =
+            ::posix_fallocate(m_fd.get(), static_cast<off_t>(offset), static_cast<off_t>(length));
+        if (reserved != 0)
+            fail(reserved);
+        void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.get(),
+                              static_cast<off_t>(offset));
+        if (memory == MAP_FAILED)
+            fail(errno);
+        m_maps.push_back({static_cast<char*>(memory), offset, length});
+        return static_cast<char*>(memory);
+    }
+
+    void sync(std::size_t from, std::size_t to) override
+    {
+        for (const Map& m : m_maps) {
+            if (m.offset >= to || m.offset + m.length <= from)
+                continue;
+            const std::size_t begin = std::max(from, m.offset) - m.offset;
+            const std::size_t pageBegin = begin - begin % kPage;
+            const std::size_t end = std::min(to, m.offset + m.length) - m.offset;
+            if (::msync(m.memory + pageBegin, end - pageBegin, MS_SYNC) != 0)
+                fail(errno);
+        }
+        if (::fdatasync(m_fd.get()) != 0)
+            fail(errno);
+    }
+
+    void finish(std::size_t length) override
+    {
+        unmap();
+        if (::ftruncate(m_fd.get(), static_cast<off_t>(length)) != 0 || ::fdatasync(m_fd.get()) != 0)
+            fail(errno);
+        m_fd.close();
+    }
+
+    std::size_t chunkSize() const override { return std::size_t{1} << 20; }
+
+private:
+    static constexpr std::size_t kPage = 4096;
+    struct Map {
+        char* memory;
+        std::size_t offset;
+        std::size_t length;
+    };
+    void unmap()
+    {
+        for (const Map& m : m_maps)
+            ::munmap(m.memory, m.length);
+        m_maps.clear();
+    }
+
+    FileDescriptor m_fd;
+    std::vector<Map> m_maps;
+};
+
+} // namespace
+
+JournalFolder::JournalFolder(const std::string& path) : m_path(path)
+{
+    if (path.empty() || path[0] != '/')
+        fail(ENOENT);
+    makeFolders(path);
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen())
+        fail(errno == ELOOP ? ENOTDIR : errno);
+    struct stat st {};
+    if (::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        fail(ENOTDIR);
+    if (st.st_uid != ::geteuid())
+        fail(EACCES);
+    if ((st.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0)
+        fail(errno);
+    m_folder = std::move(folder);
+}
+
+JournalFolder::~JournalFolder() = default;
+
+std::vector<std::string> JournalFolder::names(const std::string& suffix) const
+{
+    std::vector<std::string> found;
+    FileDescriptor fd(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        return found;
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir)
+        return found;
+    // The stream has the descriptor now, and closes it.
+    (void)fd.release();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && endsWith(name, suffix))
+            found.push_back(name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+FileDescriptor JournalFolder::createLocked(const std::string& name)
+{
+    FileDescriptor fd(::openat(m_folder.get(), name.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
+        fail(errno);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::unlinkat(m_folder.get(), name.c_str(), 0);
+        fail(e);
+    }
+    return fd;
+}
+
+std::optional<FolderFile> JournalFolder::read(const std::string& name) const
+{
+    // Not waiting for a writer, should a FIFO stand at the name.
+    const FileDescriptor fd(
+        ::openat(m_folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    FolderFile file;
+    file.inUse = ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    file.bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < file.bytes.size()) {
+        const ssize_t n = ::read(fd.get(), file.bytes.data() + got, file.bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    file.bytes.resize(got);
+    return file;
+}
+
+std::string JournalFolder::setAside(const std::string& name)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = name + ".damaged-" + std::to_string(n);
+        // No rename over a file that is there already: the earlier one is kept too.
+        if (::linkat(m_folder.get(), name.c_str(), m_folder.get(), aside.c_str(), 0) == 0) {
+            ::unlinkat(m_folder.get(), name.c_str(), 0);
+            return aside;
+        }
+        if (errno != EEXIST)
+            fail(errno);
+    }
+    fail(EEXIST);
+}
+
+void JournalFolder::remove(const std::string& name)
+{
+    if (::unlinkat(m_folder.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+        fail(errno);
+}
+
+void JournalFolder::replace(const std::string& name, const std::string& bytes)
+{
+    const int folder = m_folder.get();
+    const std::string temporary = name + ".new";
+    ::unlinkat(folder, temporary.c_str(), 0);
+    FileDescriptor fd(::openat(folder, temporary.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
+        fail(errno);
+    const bool written = writeAll(fd.get(), bytes.data(), bytes.size()) == 0 && ::fsync(fd.get()) == 0;
+    const int writeError = errno;
+    // On the disk already: a close that fails now loses nothing.
+    fd.closeQuietly();
+    if (!written || ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        const int e = written ? errno : writeError;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        fail(e);
+    }
+    ::fsync(folder);
+}
+
+std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
+{
+    return std::make_unique<MappedFile>(std::move(fd));
+}
+
+#else // _WIN32
+
+namespace {
+
+[[noreturn]] void failWindows()
+{
+    throw std::system_error(static_cast<int>(::GetLastError()), std::system_category());
+}
+
+std::wstring wide(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (n <= 0)
+        fail(ENOENT);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, w.data(), n);
+    return w;
+}
+
+std::string narrow(const wchar_t* text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return {};
+    std::string s(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, s.data(), n, nullptr, nullptr);
+    s.resize(static_cast<std::size_t>(n - 1));
+    return s;
+}
+
+// The lock of a running window is on one byte far past any journal's end, so that the others
+// can still read the file's bytes (a Windows lock keeps others from reading what it covers).
+constexpr DWORD kLockHigh = 0x7FFFFFFF;
+
+bool lockFile(HANDLE h, DWORD flags)
+{
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockHigh;
+    return ::LockFileEx(h, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+class MappedFile : public journal::Medium {
+public:
+    explicit MappedFile(FileDescriptor fd)
+        : m_fd(std::move(fd)), m_file(reinterpret_cast<HANDLE>(::_get_osfhandle(m_fd.get())))
+    {
+    }
+    ~MappedFile() override { unmap(); }
+
+    char* map(std::size_t offset, std::size_t length) override
+    {
+        const unsigned long long end = offset + length;
+        // A mapping as long as `end` makes the file that long, its room taken on the disk.
+        HANDLE mapping = ::CreateFileMappingW(m_file, nullptr, PAGE_READWRITE,
+                                              static_cast<DWORD>(end >> 32),
+                                              static_cast<DWORD>(end & 0xFFFFFFFF), nullptr);
+        if (!mapping)
+            failWindows();
+        void* view = ::MapViewOfFile(mapping, FILE_MAP_WRITE, static_cast<DWORD>(offset >> 32),
+                                     static_cast<DWORD>(offset & 0xFFFFFFFF), length);
+        if (!view) {
+            const DWORD e = ::GetLastError();
+            ::CloseHandle(mapping);
+            ::SetLastError(e);
+            failWindows();
+        }
+        m_maps.push_back({static_cast<char*>(view), mapping, offset, length});
+        return static_cast<char*>(view);
+    }
+
+    void sync(std::size_t from, std::size_t to) override
+    {
+        for (const Map& m : m_maps) {
+            if (m.offset >= to || m.offset + m.length <= from)
+                continue;
+            const std::size_t begin = std::max(from, m.offset) - m.offset;
+            const std::size_t end = std::min(to, m.offset + m.length) - m.offset;
+            if (!::FlushViewOfFile(m.memory + begin, end - begin))
+                failWindows();
+        }
+        if (!::FlushFileBuffers(m_file))
+            failWindows();
+    }
+
+    void finish(std::size_t length) override
+    {
+        unmap();
+        LARGE_INTEGER size;
+        size.QuadPart = static_cast<LONGLONG>(length);
+        if (!::SetFilePointerEx(m_file, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(m_file) ||
+            !::FlushFileBuffers(m_file))
+            failWindows();
+        m_fd.close();
+    }
+
+    // Views start at multiples of the allocation granularity, 64 KiB.
+    std::size_t chunkSize() const override { return std::size_t{1} << 20; }
+
+private:
+    struct Map {
+        char* memory;
+        HANDLE mapping;
+        std::size_t offset;
+        std::size_t length;
+    };
+    void unmap()
+    {
+        for (const Map& m : m_maps) {
+            ::UnmapViewOfFile(m.memory);
+            ::CloseHandle(m.mapping);
+        }
+        m_maps.clear();
+    }
+
+    FileDescriptor m_fd;
+    HANDLE m_file;
+    std::vector<Map> m_maps;
+};
+
+bool isPlainFolder(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+} // namespace
+
+std::string defaultJournalFolder()
+{
+    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+    if (!local || !local[0])
+        return {};
+    return narrow(local) + "\\Vornel";
+}
+
+JournalFolder::JournalFolder(const std::string& path) : m_path(path)
+{
+    if (path.empty())
+        fail(ENOENT);
+    const std::wstring w = wide(path);
+    for (std::size_t sep = w.find_first_of(L"/\\", 3);; sep = w.find_first_of(L"/\\", sep + 1)) {
+        const std::wstring part = w.substr(0, sep);
+        if (!::CreateDirectoryW(part.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            failWindows();
+        if (sep == std::wstring::npos)
+            break;
+    }
+    if (!isPlainFolder(w))
+        fail(ENOTDIR);
+}
+
+JournalFolder::~JournalFolder() = default;
+
+std::vector<std::string> JournalFolder::names(const std::string& suffix) const
+{
+    std::vector<std::string> found;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = ::FindFirstFileW((wide(m_path) + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        const std::string name = narrow(entry.cFileName);
+        if (name != "." && name != ".." && endsWith(name, suffix))
+            found.push_back(name);
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    return found;
+}
+
+FileDescriptor JournalFolder::createLocked(const std::string& name)
+{
+    HANDLE h = ::CreateFileW(wide(m_path + "\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        failWindows();
+    if (!lockFile(h, LOCKFILE_EXCLUSIVE_LOCK)) {
+        const DWORD e = ::GetLastError();
+        ::CloseHandle(h);
+        ::SetLastError(e);
+        failWindows();
+    }
+    FileDescriptor fd(::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY));
+    if (!fd.isOpen()) {
+        ::CloseHandle(h);
+        fail(EMFILE);
+    }
+    return fd;
+}
+
+std::optional<FolderFile> JournalFolder::read(const std::string& name) const
+{
+    HANDLE h = ::CreateFileW(wide(m_path + "\\" + name).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        ::CloseHandle(h);
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    FolderFile file;
+    file.inUse = !lockFile(h, 0);
+    const unsigned long long size =
+        (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    file.bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < file.bytes.size()) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(file.bytes.size() - got, 1u << 30));
+        if (!::ReadFile(h, file.bytes.data() + got, want, &n, nullptr) || n == 0)
+            break;
+        got += n;
+    }
+    file.bytes.resize(got);
+    ::CloseHandle(h);
+    return file;
+}
+
+std::string JournalFolder::setAside(const std::string& name)
+{
+    const std::wstring from = wide(m_path + "\\" + name);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = name + ".damaged-" + std::to_string(n);
+        if (::MoveFileExW(from.c_str(), wide(m_path + "\\" + aside).c_str(), MOVEFILE_WRITE_THROUGH))
+            return aside;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS)
+            failWindows();
+    }
+    fail(EEXIST);
+}
+
+void JournalFolder::remove(const std::string& name)
+{
+    if (!::DeleteFileW(wide(m_path + "\\" + name).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+        failWindows();
+}
+
+void JournalFolder::replace(const std::string& name, const std::string& bytes)
+{
+    const std::wstring target = wide(m_path + "\\" + name);
+    const std::wstring temporary = target + L".new";
+    ::DeleteFileW(temporary.c_str());
+    HANDLE h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        failWindows();
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        ok = ::WriteFile(h, bytes.data() + done, want, &n, nullptr) != 0 && n > 0;
+        done += n;
+    }
+    ok = ok && ::FlushFileBuffers(h);
+    const DWORD e = ::GetLastError();
+    ::CloseHandle(h);
+    if (!ok || !::MoveFileExW(temporary.c_str(), target.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD why = ok ? ::GetLastError() : e;
+        ::DeleteFileW(temporary.c_str());
+        ::SetLastError(why);
+        failWindows();
+    }
+}
+
+std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
+{
+    return std::make_unique<MappedFile>(std::move(fd));
+}
+
+#endif
+
+} // namespace vornel::sys

@@ -1,0 +1,74 @@
+// The system's side of the journal: the user's state folder, the session files in it, and a
+// session file reached through memory (journal::Medium).
+//
+// The folder is the user's own, 0700; its files are 0600. Nothing is followed out of it: the
+// folder must not be a symbolic link, and each file is opened without following one and only when
+// it is a regular file, so that a FIFO, a device or a link at a journal's name is passed over
+// rather than opened. A running window holds a lock on its session file (flock; LockFileEx on
+// Windows), so that no other window writes it and the others can tell it is running.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/journal/journal_writer.h"
+#include "core/sys/file_descriptor.h"
+
+namespace vornel::sys {
+
+// $XDG_STATE_HOME/vornel when that is an absolute path, else ~/.local/state/vornel; on Windows
+// %LOCALAPPDATA%\Vornel. Empty when neither the variable nor a home folder is there.
+std::string defaultJournalFolder();
+
+// A file of the folder as read: its bytes, and whether a running window holds it.
+struct FolderFile {
+    std::string bytes;
+    bool inUse = false;
+};
+
+class JournalFolder {
+public:
+    // Opens the folder, making it (and the folders above it that are missing) 0700 first. Throws
+    // std::system_error, with the system's text, when it cannot be made or opened, is a
+    // symbolic link or no folder, or belongs to another user; a folder of the user's own with
+    // looser rights is made 0700.
+    explicit JournalFolder(const std::string& path);
+    ~JournalFolder();
+    JournalFolder(const JournalFolder&) = delete;
+    JournalFolder& operator=(const JournalFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    // The names of the regular files and the other entries in the folder that end with
+    // `suffix`, in no order.
+    std::vector<std::string> names(const std::string& suffix) const;
+
+    // A new file `name`, 0600, which must not exist, locked for this window. Throws
+    // std::system_error.
+    FileDescriptor createLocked(const std::string& name);
+
+    // The file `name` when it is a regular file, read whole, and whether another window holds
+    // it; none when it is missing, no regular file, or cannot be read (errno is left set).
+    std::optional<FolderFile> read(const std::string& name) const;
+
+    // Gives `name` another name, `name` with ".damaged" and a number, so that what it holds is
+    // kept for whoever wants to look and no window reads it again. Throws std::system_error.
+    std::string setAside(const std::string& name);
+    // Removes `name`; nothing when it is not there.
+    void remove(const std::string& name);
+    // Writes `bytes` as the file `name` the way a save writes a tape: a new file beside the old,
+    // 0600, flushed to disk and then renamed over it. Throws std::system_error.
+    void replace(const std::string& name, const std::string& bytes);
+
+    // A session file reached through memory, for a journal::Writer; its descriptor (from
+    // createLocked) is the medium's from then on.
+    std::unique_ptr<journal::Medium> medium(FileDescriptor fd) const;
+
+private:
+    std::string m_path;
+    FileDescriptor m_folder; // on POSIX, where the names are looked up
+};
+
+} // namespace vornel::sys

@@ -1,0 +1,185 @@
+// The journal's files on a real disk: the folder made the user's own, files that are no regular
+// file passed over without waiting, the lock of a running window, and a writer killed at any
+// moment, whose file holds every record appended before the kill.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "core/journal/journal_writer.h"
+#include "core/journal/record_format.h"
+#include "core/sys/journal_files.h"
+#include "in_child.h"
+#include "test_files.h"
+
+using namespace vornel;
+using vornel::testing::TempFolder;
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+std::string errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::system_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(JournalFiles, the_folder_and_the_ones_above_it_are_made_for_the_user_alone)
+{
+    TempFolder top;
+    const std::string path = top.path("state/vornel");
+    sys::JournalFolder folder(path);
+    EXPECT_EQ(modeOf(top.path("state")), 0700u);
+    EXPECT_EQ(modeOf(path), 0700u);
+    folder.createLocked("one.journal");
+    EXPECT_EQ(modeOf(path + "/one.journal"), 0600u);
+}
+
+TEST(JournalFiles, a_folder_open_to_others_is_made_the_users_own)
+{
+    TempFolder top;
+    ASSERT_EQ(::mkdir(top.path("vornel").c_str(), 0777), 0);
+    ::chmod(top.path("vornel").c_str(), 0777);
+    sys::JournalFolder folder(top.path("vornel"));
+    EXPECT_EQ(modeOf(top.path("vornel")), 0700u);
+}
+
+TEST(JournalFiles, a_link_or_a_file_at_the_folders_name_is_refused)
+{
+    TempFolder top;
+    ASSERT_EQ(::mkdir(top.path("elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(top.path("elsewhere").c_str(), top.path("link").c_str()), 0);
+    top.write("file", "x");
+    EXPECT_EQ(errorOf([&] { sys::JournalFolder f(top.path("link")); }),
+              std::system_error(ENOTDIR, std::generic_category()).what());
+    EXPECT_NE(errorOf([&] { sys::JournalFolder f(top.path("file")); }), "");
+    EXPECT_NE(errorOf([&] { sys::JournalFolder f(top.path("file/vornel")); }), "");
+}
+
+// A FIFO, a link and a folder at a journal's name are not read, and reading does not wait.
+TEST(JournalFiles, only_regular_files_are_read)
+{
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    ASSERT_EQ(::mkfifo(top.path("vornel/fifo.journal").c_str(), 0600), 0);
+    top.write("outside", "secret");
+    ASSERT_EQ(::symlink(top.path("outside").c_str(), top.path("vornel/link.journal").c_str()), 0);
+    ASSERT_EQ(::mkdir(top.path("vornel/dir.journal").c_str(), 0700), 0);
+    top.write("vornel/plain.journal", "bytes");
+    const std::string result = vornel::testing::inChild(
+        [&] {
+            std::string r;
+            for (const char* name : {"fifo.journal", "link.journal", "dir.journal"})
+                r += folder.read(name) ? std::string(name) + " read;" : "";
+            const std::optional<sys::FolderFile> plain = folder.read("plain.journal");
+            r += plain ? plain->bytes : "plain not read";
+            return r;
+        },
+        10);
+    EXPECT_EQ(result, "bytes");
+}
+
+TEST(JournalFiles, a_file_held_by_a_running_window_is_told_in_use)
+{
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    sys::FileDescriptor running = folder.createLocked("running.journal");
+    top.write("vornel/ended.journal", "x");
+    // Another process, as another window is.
+    const std::string result = vornel::testing::inChild([&] {
+        sys::JournalFolder other(top.path("vornel"));
+        return std::string(other.read("running.journal")->inUse ? "running " : "ended ") +
+               (other.read("ended.journal")->inUse ? "running" : "ended");
+    });
+    EXPECT_EQ(result, "running ended");
+    running.close();
+    EXPECT_THROW(folder.createLocked("running.journal"), std::system_error);
+}
+
+TEST(JournalFiles, set_aside_keeps_every_earlier_copy)
+{
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    top.write("vornel/s.journal", "first");
+    EXPECT_EQ(folder.setAside("s.journal"), "s.journal.damaged-1");
+    top.write("vornel/s.journal", "second");
+    EXPECT_EQ(folder.setAside("s.journal"), "s.journal.damaged-2");
+    EXPECT_EQ(folder.read("s.journal.damaged-1")->bytes, "first");
+    EXPECT_EQ(folder.read("s.journal.damaged-2")->bytes, "second");
+    EXPECT_FALSE(folder.read("s.journal"));
+}
+
+TEST(JournalFiles, replace_writes_a_whole_new_file)
+{
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    folder.replace("snap", "old");
+    folder.replace("snap", "new bytes");
+    EXPECT_EQ(folder.read("snap")->bytes, "new bytes");
+    EXPECT_EQ(modeOf(top.path("vornel/snap")), 0600u);
+    EXPECT_EQ(vornel::testing::entriesOf(top.path("vornel")), std::vector<std::string>{"snap"});
+}
+
+TEST(JournalFiles, a_closed_journal_is_cut_to_its_records)
+{
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    {
+        journal::Writer writer(
+            [&] { return folder.medium(folder.createLocked("s.journal")); }, journal::header());
+        writer.append("one");
+        writer.append("two");
+    }
+    const std::string bytes = folder.read("s.journal")->bytes;
+    const journal::Contents c = journal::readContents(bytes);
+    EXPECT_EQ(std::vector<std::string>(c.records.begin(), c.records.end()),
+              (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(c.end, bytes.size());
+}
+
+// Killed right after its k-th append, for many k: the file holds the first k records whole, so
+// that a command that returned is in the journal whatever moment the kill comes.
+TEST(JournalFiles, a_writer_killed_after_an_append_has_that_record)
+{
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    for (int k : {1, 2, 17, 300, 5000}) {
+        const std::string name = "k" + std::to_string(k) + ".journal";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            journal::Writer writer([&] { return folder.medium(folder.createLocked(name)); },
+                                   journal::header());
+            // The file is laid out before the first record is taken by the window's thread.
+            writer.waitDurable(std::chrono::seconds(10));
+            for (int i = 0; i < k; ++i)
+                writer.append("record " + std::to_string(i));
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const std::string bytes = folder.read(name)->bytes;
+        const journal::Contents c = journal::readContents(bytes);
+        ASSERT_EQ(c.records.size(), static_cast<std::size_t>(k)) << "killed after " << k;
+        EXPECT_EQ(c.records.back(), "record " + std::to_string(k - 1));
+        EXPECT_FALSE(c.damaged);
+    }
+}

@@ -1,0 +1,346 @@
+// Sessions in a journal folder on the disk: a window's session ends with its whole state and the
+// next window reopens it; a session killed after its records reached the disk reopens as it stood
+// after its last command; a running window's session is never offered; files that are no journal
+// are set aside and a later program's left alone; the sessions kept are the 20 last, none that
+// left nothing; a journal that grows far past its tape is compacted into a file of its own.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/stat.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/form.h"
+#include "core/journal/record_format.h"
+#include "core/journal/session.h"
+#include "core/sys/posix_compat.h"
+#include "session.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace vornel;
+namespace fs = std::filesystem;
+
+class JournalSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("vornel-journal-session-" + std::to_string(sys::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // A window: a core session with its journal.
+    struct Window {
+        explicit Window(const std::string& folder) : journal(folder) { form.setJournal(&journal); }
+        void run(const std::string& line) { form.run(line, ++lines); }
+        void close()
+        {
+            form.endJournal();
+            journal.close();
+        }
+        std::vector<std::string> tape() const
+        {
+            std::vector<std::string> l;
+            const Tape& t = form.form().tape();
+            for (std::size_t i = 0; i < t.count(); ++i)
+                l.emplace_back(t.line(static_cast<long>(i)));
+            return l;
+        }
+        std::ostringstream out;
+        journal::Session journal;
+        replay::Session form{out};
+        int lines = 0;
+    };
+
+    std::vector<std::string> files() const { return vornel::testing::entriesOf(m_dir.string()); }
+    std::string folder() const { return m_dir.string(); }
+
+    fs::path m_dir;
+};
+
+TEST_F(JournalSession, a_closed_session_is_reopened_with_its_whole_state)
+{
+    std::vector<std::string> lines;
+    journal::BesideLines beside;
+    {
+        Window w(folder());
+        w.run("keys 12.5+7*");
+        w.run("key Enter");
+        w.run("keys 3.2");
+        w.run("caret 1 2");
+        lines = w.tape();
+        beside = w.form.form().besideLines();
+        w.close();
+    }
+    Window next(folder());
+    const std::vector<journal::EndedSession> ended = next.journal.endedSessions();
+    ASSERT_EQ(ended.size(), 1U);
+    EXPECT_EQ(ended[0].lineCount, lines.size());
+    EXPECT_EQ(ended[0].lastResult, lines.back());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+    EXPECT_TRUE(next.form.form().besideLines().sameAs(beside));
+    EXPECT_EQ(next.form.entryText(), "3.2");
+    next.run("menu Undo1");
+    EXPECT_TRUE(next.tape().empty()) << "Reopen is one undo step";
+}
+
+TEST_F(JournalSession, a_killed_session_reopens_as_it_stood_after_its_last_command)
+{
+    std::vector<std::string> lines;
+    {
+        Window w(folder());
+        w.run("keys 4+5+");
+        lines = w.tape();
+        w.run("keys 77"); // typed, no command after it
+        w.journal.crash();
+        // The window's close that never comes: nothing more reaches the file.
+        const auto before = files();
+        w.close();
+        EXPECT_EQ(files(), before);
+    }
+    Window next(folder());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+    EXPECT_EQ(next.form.entryText(), "");
+}
+
+TEST_F(JournalSession, a_running_window_is_never_offered_and_a_third_reopens_the_right_one)
+{
+    Window first(folder());
+    first.run("keys 1+");
+    Window second(folder());
+    second.run("keys 2+");
+    ASSERT_TRUE(first.journal.waitDurable(std::chrono::seconds(5)));
+    EXPECT_TRUE(second.journal.endedSessions().empty());
+    second.close();
+    const std::vector<std::string> secondTape = second.tape();
+    Window third(folder());
+    ASSERT_EQ(third.journal.endedSessions().size(), 1U) << "the first still runs";
+    third.run("menu ReopenLast1");
+    EXPECT_EQ(third.tape(), secondTape);
+    first.run("keys 9+");
+    EXPECT_EQ(first.tape().size(), 2U) << "each window keeps its own";
+}
+
+TEST_F(JournalSession, a_window_just_started_leaves_nothing_and_its_file_goes)
+{
+    {
+        Window w(folder());
+        w.close();
+    }
+    Window next(folder());
+    EXPECT_TRUE(next.journal.endedSessions().empty());
+    next.run("menu ReopenLast1");
+    EXPECT_TRUE(next.tape().empty());
+    ASSERT_TRUE(next.journal.waitDurable(std::chrono::seconds(5)));
+    EXPECT_EQ(files().size(), 1U) << "only the running window's file";
+}
+
+TEST_F(JournalSession, no_journal_is_set_aside_and_a_later_program_is_left_alone)
+{
+    {
+        Window w(folder());
+        w.run("keys 3+");
+        w.close();
+    }
+    const std::string newer = "session-1-1-1.1.journal";
+    const std::string other = "session-2-1-1.1.journal";
+    {
+        std::string bytes = journal::header();
+        bytes[8] = 9; // version 9
+        std::ofstream(m_dir / newer, std::ios::binary) << bytes;
+        std::ofstream(m_dir / other, std::ios::binary) << "not a journal at all";
+    }
+    fs::permissions(m_dir / newer, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(m_dir / other, fs::perms::owner_read | fs::perms::owner_write);
+    Window next(folder());
+    EXPECT_EQ(next.journal.endedSessions().size(), 1U);
+    const std::vector<std::string> names = files();
+    EXPECT_TRUE(fs::exists(m_dir / newer));
+    EXPECT_FALSE(fs::exists(m_dir / other));
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const std::string& n) { return n.rfind(other + ".damaged", 0) == 0; }),
+              1);
+}
+
+TEST_F(JournalSession, the_twenty_last_sessions_are_kept)
+{
+    for (int n = 0; n < 23; ++n) {
+        Window w(folder());
+        w.run("keys " + std::to_string(n + 1) + "+");
+        w.close();
+    }
+    Window next(folder());
+    const std::vector<journal::EndedSession> ended = next.journal.endedSessions(100);
+    ASSERT_EQ(ended.size(), 20U);
+    EXPECT_EQ(ended[0].lineCount, 1U);
+    next.run("menu ReopenLast1");
+    ASSERT_EQ(next.tape().size(), 1U);
+    EXPECT_NE(next.tape()[0].find("23.00 +"), std::string::npos);
+    next.journal.forgetEnded();
+    EXPECT_TRUE(next.journal.endedSessions().empty());
+}
+
+TEST_F(JournalSession, a_journal_far_past_its_tape_is_compacted_into_a_file_of_its_own)
+{
+    std::vector<std::string> lines;
+    {
+        Window w(folder());
+        // Amounts keyed and cleared again and again: the journal grows, the tape does not.
+        for (int n = 0; n < 12000; ++n) {
+            w.run("keys 1234567.25+");
+            w.run("menu Undo1");
+        }
+        w.run("keys 5+");
+        lines = w.tape();
+        w.close();
+        EXPECT_EQ(w.journal.fileName().find(".1.journal"), std::string::npos)
+            << "a later generation";
+    }
+    ASSERT_EQ(files().size(), 1U);
+    EXPECT_LT(fs::file_size(m_dir / files()[0]), std::size_t{2} << 20);
+    Window next(folder());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+}
+
+} // namespace
+
+// The folders and files of a POSIX system.
+#ifndef _WIN32
+namespace {
+
+// A folder that is no folder the journal can use: the window calculates on, and the error box
+// is told once, in a sentence.
+struct UnusableFolder {
+    const char* name;
+    void (*make)(const fs::path& dir);
+};
+
+const UnusableFolder kUnusableFolders[] = {
+    {"a_symbolic_link",
+     [](const fs::path& dir) {
+         fs::create_directories(dir.string() + "-target");
+         fs::create_directory_symlink(dir.string() + "-target", dir);
+     }},
+    {"a_regular_file", [](const fs::path& dir) { std::ofstream(dir) << "x"; }},
+    {"under_a_regular_file",
+     [](const fs::path& dir) {
+         fs::create_directories(dir.parent_path().parent_path());
+         std::ofstream(dir.parent_path()) << "x";
+     }},
+};
+
+} // namespace
+
+TEST_F(JournalSession, an_unusable_folder_is_told_once_and_the_window_calculates_on)
+{
+    for (const UnusableFolder& c : kUnusableFolders) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::remove_all(m_dir.string() + "-target");
+        fs::path dir = m_dir;
+        if (std::string(c.name) == "under_a_regular_file")
+            dir = m_dir / "file" / "journal";
+        c.make(dir);
+        Window w(dir.string());
+        w.run("keys 5+6+");
+        EXPECT_EQ(w.tape().size(), 2U);
+        const std::optional<std::string> told = w.journal.takeError();
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(told->rfind("The journal could not be written: ", 0), 0U) << *told;
+        EXPECT_EQ(told->back(), '.');
+        w.run("keys 7+");
+        EXPECT_FALSE(w.journal.takeError().has_value()) << "once a session";
+        w.run("menu ReopenLast1");
+        EXPECT_EQ(w.tape().size(), 3U) << "nothing to reopen, nothing lost";
+        w.close();
+    }
+    fs::remove_all(m_dir.string() + "-target");
+}
+
+// What else lies in the folder: a FIFO, a folder and a link at a journal's name are passed over
+// (the FIFO never waited for), a journal cut inside its last record or damaged inside one
+// reopens as it stood after the last whole record before the damage.
+TEST_F(JournalSession, odd_files_are_passed_over_and_a_damaged_journal_keeps_what_stands_before)
+{
+    std::vector<std::string> afterFirst;
+    std::string name;
+    {
+        Window w(folder());
+        w.run("keys 1+");
+        afterFirst = w.tape();
+        w.run("keys 2+");
+        w.run("keys 3+");
+        w.close();
+        name = w.journal.fileName();
+    }
+    ASSERT_EQ(::mkfifo((m_dir / "session-9-1-1.1.journal").c_str(), 0600), 0);
+    fs::create_directory(m_dir / "session-9-1-2.1.journal");
+    fs::create_symlink(m_dir / name, m_dir / "session-9-1-3.1.journal");
+    const std::string bytes = vornel::testing::readBytes((m_dir / name).string());
+    const journal::Contents contents = journal::readContents(bytes);
+    ASSERT_GE(contents.records.size(), 4U); // the start, three amounts, the end
+    // The second amount's record: everything from it on is lost to the damage.
+    const std::size_t second =
+        static_cast<std::size_t>(contents.records[2].data() - bytes.data()) -
+        journal::kRecordHeaderSize;
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "damaged");
+        std::string changed = bytes.substr(0, contents.end);
+        if (cut)
+            changed.resize(second + 5);
+        else
+            changed[second + journal::kRecordHeaderSize + 3] ^= 0x20;
+        vornel::testing::writeBytes((m_dir / name).string(), changed);
+        Window next(folder());
+        next.run("menu ReopenLast1");
+        EXPECT_EQ(next.tape(), afterFirst);
+        next.journal.crash();
+        for (const auto& e : fs::directory_iterator(m_dir))
+            if (e.path().filename() != name && e.path().filename().string().rfind("session-9", 0) != 0)
+                fs::remove(e.path());
+    }
+    EXPECT_TRUE(fs::is_fifo(m_dir / "session-9-1-1.1.journal"));
+}
+
+// A full disk, as a file system of 64 KB mounted for the test (where the test may mount one):
+// the window calculates on, the error box is told the system's reason once, and nothing the
+// window holds is lost.
+TEST_F(JournalSession, a_full_disk_is_told_once_and_the_window_calculates_on)
+{
+    fs::create_directories(m_dir);
+    const std::string options = "size=64k,mode=0700";
+    if (::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    {
+        Window w((m_dir / "vornel").string());
+        for (int n = 0; n < 50; ++n)
+            w.run("keys " + std::to_string(n) + "+");
+        EXPECT_FALSE(w.journal.waitDurable(std::chrono::seconds(2)));
+        const std::optional<std::string> told = w.journal.takeError();
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(*told, "The journal could not be written: No space left on device.");
+        w.run("keys 1+");
+        EXPECT_EQ(w.tape().size(), 51U);
+        EXPECT_FALSE(w.journal.takeError().has_value());
+        w.journal.crash(std::chrono::milliseconds(0));
+    }
+    ::umount(m_dir.c_str());
+}
+
+#endif // _WIN32
