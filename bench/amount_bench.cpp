@@ -103,9 +103,8 @@ void sumOverAll(benchmark::State& state, const Items& items, F f)
 {
     for (auto _ : state) {
         decltype(f(*items.begin())) sum{};
-        for (const auto& item : items) {
+        for (const auto& item : items)
             sum += f(item);
-        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kCount);

@@ -338,6 +338,5 @@ void printRatios(const vornel::bench::RatioReporter& r)
 
 int main(int argc, char** argv)
 {
-    return vornel::bench::runWithRatios(
-        argc, argv, [] {}, printRatios);
+    return vornel::bench::runWithRatios(argc, argv, [] {}, printRatios);
 }

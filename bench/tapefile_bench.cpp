@@ -118,7 +118,8 @@ FloorResult floorLoad(const char* path)
                 ++pos;
             skipLf = false;
         }
-        while (const char* cr = static_cast<const char*>(std::memchr(buf + pos, '\r', dataEnd - pos))) {
+        while (const char* cr =
+                   static_cast<const char*>(std::memchr(buf + pos, '\r', dataEnd - pos))) {
             const auto end = static_cast<std::size_t>(cr - buf);
             addLine(pos, end);
             pos = end + 1;
@@ -181,7 +182,8 @@ void writeAmountFile(const std::string& path, std::size_t lines, long long first
     char line[32];
     for (std::size_t i = 0; i < lines; ++i) {
         const char mark = i % 1000 == 997 ? '*' : i % 1000 == 998 ? '/' : "+-"[i % 2];
-        piece.append(line, tapeLine(line, i == 0 ? first : static_cast<long long>(i % 100000), mark));
+        piece.append(line,
+                     tapeLine(line, i == 0 ? first : static_cast<long long>(i % 100000), mark));
         if (piece.size() >= kChunk || i + 1 == lines) {
             if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size()))
                 std::fprintf(stderr, "short write of %s\n", path.c_str());
@@ -316,8 +318,8 @@ SizeResult measureSize(const std::string& dir, std::size_t lines, int rounds)
         },
         [&] { sink += floorLoad((floors++ % 2 ? other : path).c_str()).cents; });
     if (p.form->tape().count() != lines || floorLoad(path.c_str()).lines != lines)
-        std::fprintf(stderr, "load gave %zu lines, the floor %zu, of %zu\n",
-                     p.form->tape().count(), floorLoad(path.c_str()).lines, lines);
+        std::fprintf(stderr, "load gave %zu lines, the floor %zu, of %zu\n", p.form->tape().count(),
+                     floorLoad(path.c_str()).lines, lines);
 
     // The save writes a tape of its own, read before the clock runs, so that it does not rest
     // on the load's.
@@ -352,7 +354,7 @@ SizeResult measureSize(const std::string& dir, std::size_t lines, int rounds)
 
 void printTable(const char* what, const char* baseline, double goal, const char* clock,
                 const char* otherClock, const std::vector<SizeResult>& sizes,
-                Rounds SizeResult::*side)
+                Rounds SizeResult::* side)
 {
     std::printf("\n%s against %s, by %s (goal: ratio <= %.1f)\n", what, baseline, clock, goal);
     std::printf("%12s %11s %11s %7s %13s %8s %22s\n", "lines", "ours ms", "baseline ms", "ratio",
@@ -399,7 +401,7 @@ void peakOfLoad(const std::string& what, const std::string& path, std::size_t ex
         ::_exit(127);
     }
     int status = 0;
-    struct rusage usage {};
+    struct rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
     const double fileMb = static_cast<double>(size) / (1 << 20);
@@ -418,7 +420,7 @@ int main(int argc, char** argv)
     std::size_t onlyLines = 0;
     bool memory = true;
     std::string loadAlonePath;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
         else if (std::strncmp(argv[i], "--lines=", 8) == 0)
@@ -427,7 +429,6 @@ int main(int argc, char** argv)
             memory = false;
         else if (std::strncmp(argv[i], "--load-alone=", 13) == 0)
             loadAlonePath = argv[i] + 13;
-    }
     if (!loadAlonePath.empty())
         return loadAlone(loadAlonePath, onlyLines) ? 0 : 1;
     char dirTemplate[] = "/tmp/vornel-bench-XXXXXX";
@@ -440,8 +441,8 @@ int main(int argc, char** argv)
         sizes.push_back(measureSize(dir, onlyLines, rounds ? rounds : 11));
     for (int k = 0; k < 4 && !onlyLines; ++k)
         sizes.push_back(measureSize(dir, counts[k], rounds ? rounds : defaultRounds[k]));
-    printTable("Load command", "the floor (a tight C loader)", 1.5, "thread time", "wall",
-               sizes, &SizeResult::load);
+    printTable("Load command", "the floor (a tight C loader)", 1.5, "thread time", "wall", sizes,
+               &SizeResult::load);
     printTable("Save command", "one write and fsync", 2.0, "wall clock", "thread", sizes,
                &SizeResult::save);
 

@@ -93,6 +93,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return vornel::bench::runWithRatios(
-        argc, argv, [] { charactersPerLine(); }, printRatios);
+    return vornel::bench::runWithRatios(argc, argv, [] { charactersPerLine(); }, printRatios);
 }

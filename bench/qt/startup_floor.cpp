@@ -42,8 +42,8 @@ QWidget* plainWidget(const vornel::app::Placement& p, QWidget* parent)
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto* radio = new QRadioButton(text(items[i]), box);
         radio->setChecked(static_cast<int>(i) == vornel::radioStartItem(c));
-        radio->setGeometry(vornel::app::radioItemGeometry(
-            p.geometry.size(), static_cast<int>(i), static_cast<int>(items.size())));
+        radio->setGeometry(vornel::app::radioItemGeometry(p.geometry.size(), static_cast<int>(i),
+                                                          static_cast<int>(items.size())));
     }
     return box;
 }

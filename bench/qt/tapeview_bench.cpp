@@ -410,6 +410,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return vornel::bench::runReporting<MedianReporter>(
-        argc, argv, [] { window(); }, printGoals);
+    return vornel::bench::runReporting<MedianReporter>(argc, argv, [] { window(); }, printGoals);
 }

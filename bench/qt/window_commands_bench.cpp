@@ -4,9 +4,9 @@
 // first page is on screen. Each prints its growth per ten times the lines beside its ratio to a
 // baseline of the same run: the same command in the core alone, on a platform with no widgets.
 #include <QApplication>
+#include <QClipboard>
 #include <QPrinter>
 #include <QPushButton>
-#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -88,15 +88,12 @@ const std::vector<Command>& commands()
     static const std::vector<Command> list{
         {"amount committed by \"+\"", [] { QTest::keyClick(window()->entryField(), '+'); },
          [] { core().type('+'); }},
-        {"subtotal (Enter)",
-         [] { QTest::keyClick(window()->entryField(), Qt::Key_Return); },
+        {"subtotal (Enter)", [] { QTest::keyClick(window()->entryField(), Qt::Key_Return); },
          [] { core().type('\r'); }},
         {"total (\"=\")", [] { QTest::keyClick(window()->entryField(), '='); },
          [] { core().type('='); }},
         {"\"C\" (the button)",
-         [] {
-             QTest::mouseClick(window()->button(vornel::Control::btnClear), Qt::LeftButton);
-         },
+         [] { QTest::mouseClick(window()->button(vornel::Control::btnClear), Qt::LeftButton); },
          [] { core().form->click(vornel::Control::btnClear); }},
     };
     return list;
@@ -154,7 +151,11 @@ double windowPaste(long lines)
     vornel::Form& form = window()->form();
     QGuiApplication::clipboard()->setText(QString::fromStdString(amountColumn(lines)));
     return measure(
-        3, [&] { fillTape(form, 0); paintPending(); },
+        3,
+        [&] {
+            fillTape(form, 0);
+            paintPending();
+        },
         [&] {
             window()->menuAction(vornel::MenuItem::PasteAmounts1)->trigger();
             paintPending();
@@ -183,11 +184,15 @@ double windowPreview(long lines)
 {
     vornel::Form& form = window()->form();
     return measure(
-        3, [&] { fillTape(form, lines); paintPending(); },
+        3,
+        [&] {
+            fillTape(form, lines);
+            paintPending();
+        },
         [&] {
             QTimer::singleShot(0, [] {
-                auto* preview = qobject_cast<vornel::app::PrintPreview*>(
-                    QApplication::activeModalWidget());
+                auto* preview =
+                    qobject_cast<vornel::app::PrintPreview*>(QApplication::activeModalWidget());
                 if (!preview) {
                     std::fprintf(stderr, "no preview\n");
                     return;
@@ -222,18 +227,19 @@ void allPreviewPages(long lines)
 double corePrint(long lines)
 {
     vornel::Form& form = *core().form;
-    return measure(3, [&] { fillTape(form, lines); },
-                   [&] {
-                       vornel::app::PrintedText text;
-                       form.writeSystemPrint(text);
-                   });
+    return measure(
+        3, [&] { fillTape(form, lines); },
+        [&] {
+            vornel::app::PrintedText text;
+            form.writeSystemPrint(text);
+        });
 }
 
 void printGrowth(const char* what, const std::vector<long>& sizes, const std::vector<double>& ours,
                  const std::vector<double>& base)
 {
-    std::printf("\n%s\n%12s %12s %10s %12s %10s\n", what, "lines", "window ms", "growth",
-                "core ms", "window/core");
+    std::printf("\n%s\n%12s %12s %10s %12s %10s\n", what, "lines", "window ms", "growth", "core ms",
+                "window/core");
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         char growth[32] = "-";
         if (i > 0)
@@ -241,13 +247,14 @@ void printGrowth(const char* what, const std::vector<long>& sizes, const std::ve
         std::printf("%12ld %12.3f %10s %12.3f %10.2f\n", sizes[i], ours[i], growth, base[i],
                     ours[i] / base[i]);
     }
-    std::printf("%ld lines against %ld: window %.2f x, core %.2f x\n", sizes.back(),
-                sizes.front(), ours.back() / ours.front(), base.back() / base.front());
+    std::printf("%ld lines against %ld: window %.2f x, core %.2f x\n", sizes.back(), sizes.front(),
+                ours.back() / ours.front(), base.back() / base.front());
 }
 
 // The window's and the core's times of a command at each size, printed with their growth.
 void runSizes(const char* what, const std::vector<long>& sizes,
-              const std::function<double(long)>& inWindow, const std::function<double(long)>& inCore)
+              const std::function<double(long)>& inWindow,
+              const std::function<double(long)>& inCore)
 {
     std::vector<double> ours, base;
     for (long n : sizes) {

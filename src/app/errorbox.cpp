@@ -15,9 +15,10 @@ void showErrorBox(QWidget* parent, const QString& message)
     box.exec();
 }
 
-// A command the user stopped ends quietly. Any other exception is shown, not only the program's own errors (each a std::exception): one that
-// escaped into Qt's event loop would end the program and lose the tape. One that is no
-// std::exception carries no text to show, and the box says only that the command failed.
+// A command the user stopped ends quietly. Any other exception is shown, not only the program's own
+// errors (each a std::exception): one that escaped into Qt's event loop would end the program and
+// lose the tape. One that is no std::exception carries no text to show, and the box says only that
+// the command failed.
 bool HandlerRunner::run(const std::function<void()>& handler) const
 {
     QString message;

@@ -2,12 +2,10 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDateTime>
-#include <QLocale>
-#include <QTimer>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -27,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -349,12 +349,11 @@ void MainWindow::connectClipboard()
         const auto c = static_cast<Control>(i);
         if (c == Control::edtExpression)
             continue;
-        if (QButtonGroup* group = radioGroup(c)) {
+        if (QButtonGroup* group = radioGroup(c))
             for (QAbstractButton* b : group->buttons())
                 b->installEventFilter(this);
-        } else if (QWidget* w = control(c)) {
+        else if (QWidget* w = control(c))
             w->installEventFilter(this);
-        }
     }
 }
 
@@ -558,24 +557,27 @@ void MainWindow::showPrintPreview()
         return;
     nameDocument();
     // Its Print button prints those pages, with the progress of a print.
-    PrintPreview dialog(text, printer(), [this, &text] {
-        run([this, &text] {
-            const std::unique_ptr<vornel::PrintOutput> output = startTextDocument(printer());
-            try {
-                vornel::ProgressReport report(m_progress.get(), text.writes(),
-                                              vornel::kProgressPrintedRows);
-                output->setFont(text.face(), text.points());
-                for (std::size_t i = 0; i < text.writes(); ++i) {
-                    report.at(i);
-                    output->write(text.writeAt(i));
+    PrintPreview dialog(
+        text, printer(),
+        [this, &text] {
+            run([this, &text] {
+                const std::unique_ptr<vornel::PrintOutput> output = startTextDocument(printer());
+                try {
+                    vornel::ProgressReport report(m_progress.get(), text.writes(),
+                                                  vornel::kProgressPrintedRows);
+                    output->setFont(text.face(), text.points());
+                    for (std::size_t i = 0; i < text.writes(); ++i) {
+                        report.at(i);
+                        output->write(text.writeAt(i));
+                    }
+                } catch (const vornel::CommandCancelled&) {
+                    output->abandon();
+                    throw;
                 }
-            } catch (const vornel::CommandCancelled&) {
-                output->abandon();
-                throw;
-            }
-            output->close();
-        });
-    }, this);
+                output->close();
+            });
+        },
+        this);
     dialog.exec();
 }
 
@@ -647,13 +649,12 @@ void MainWindow::fillRecentTapes()
     }
     for (std::size_t i = 0; i < ended.size(); ++i) {
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(ended[i].time / 1'000'000);
-        QString text = QLocale().toString(when, QLocale::ShortFormat) + QStringLiteral(" — ") +
-                       (ended[i].lineCount == 1
-                            ? QStringLiteral("1 line")
-                            : QStringLiteral("%1 lines").arg(ended[i].lineCount));
+        QString text =
+            QLocale().toString(when, QLocale::ShortFormat) + QStringLiteral(" — ") +
+            (ended[i].lineCount == 1 ? QStringLiteral("1 line")
+                                     : QStringLiteral("%1 lines").arg(ended[i].lineCount));
         if (!ended[i].lastResult.empty())
-            text += QStringLiteral(" — ") +
-                    QString::fromStdString(ended[i].lastResult).trimmed();
+            text += QStringLiteral(" — ") + QString::fromStdString(ended[i].lastResult).trimmed();
         QAction* item = m_recentTapes->addAction(text);
         connect(item, &QAction::triggered, this,
                 [this, i] { run([this, i] { m_form->reopenTape(i); }); });

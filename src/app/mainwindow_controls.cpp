@@ -66,8 +66,7 @@ QGroupBox* MainWindow::addRadioGroup(Control c, const QRect& geometry)
         auto* radio = new QRadioButton(fromUtf8(items[i]), box);
         if (const QString spoken = spokenRadioItem(c, id); !spoken.isEmpty())
             radio->setAccessibleName(spoken);
-        radio->setGeometry(
-            radioItemGeometry(geometry.size(), id, static_cast<int>(items.size())));
+        radio->setGeometry(radioItemGeometry(geometry.size(), id, static_cast<int>(items.size())));
         group->addButton(radio, id);
     }
     // Only the checked item is a tab stop, so that Tab into the group lands on it; the arrow
@@ -164,9 +163,9 @@ void MainWindow::buildMenu()
                   line.objectName);
     }
     menuAction(MenuItem::Undo1)->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Z));
-    menuAction(MenuItem::Redo1)->setShortcuts(
-        {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z),
-         QKeySequence(Qt::ControlModifier | Qt::Key_Y)});
+    menuAction(MenuItem::Redo1)
+        ->setShortcuts({QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z),
+                        QKeySequence(Qt::ControlModifier | Qt::Key_Y)});
     setSpokenMenuItemName(menuAction(MenuItem::CleearTape1), QStringLiteral("Clear tape"));
     buildJournalItems();
 

@@ -109,7 +109,10 @@ struct MenuLine {
 };
 
 inline constexpr MenuLine kFileMenu[] = {
-    {"Load1", "Load"},  {"Save1", "Save"}, {"Print1", "Print"}, {"PrintPreview1", "Print preview"},
+    {"Load1", "Load"},
+    {"Save1", "Save"},
+    {"Print1", "Print"},
+    {"PrintPreview1", "Print preview"},
     {"N2", ""},
     {"ReopenLast1", "Reopen last tape"},
     {"RecentTapes1", "Recent tapes"},

@@ -17,10 +17,9 @@ constexpr char kSpokenName[] = "vornelSpokenName";
 // The menu or menu bar that shows the action.
 QWidget* ownerOf(const QAction* action)
 {
-    for (QObject* o : action->associatedObjects()) {
+    for (QObject* o : action->associatedObjects())
         if (qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o))
             return static_cast<QWidget*>(o);
-    }
     return nullptr;
 }
 

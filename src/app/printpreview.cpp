@@ -68,8 +68,7 @@ PreviewPages::PreviewPages(const PrintedText& text, QPrinter& printer)
     m_starts.push_back(Start{});
 }
 
-std::optional<PreviewPages::Start> PreviewPages::layPage(const Start& start,
-                                                         TextPages& pages) const
+std::optional<PreviewPages::Start> PreviewPages::layPage(const Start& start, TextPages& pages) const
 {
     TextLayout layout(m_width, m_height);
     layout.setMetrics(*m_metrics);
@@ -90,12 +89,11 @@ bool PreviewPages::findMore(int milliseconds)
     QElapsedTimer running;
     running.start();
     OnePage nothing;
-    while (!m_complete && running.elapsed() < milliseconds) {
+    while (!m_complete && running.elapsed() < milliseconds)
         if (const std::optional<Start> next = layPage(m_starts.back(), nothing))
             m_starts.push_back(*next);
         else
             m_complete = true;
-    }
     return !m_complete;
 }
 
@@ -245,8 +243,8 @@ void PreviewView::scrollContentsBy(int, int)
     Q_EMIT pagesChanged();
 }
 
-PrintPreview::PrintPreview(const PrintedText& text, QPrinter& printer,
-                           std::function<void()> print, QWidget* parent)
+PrintPreview::PrintPreview(const PrintedText& text, QPrinter& printer, std::function<void()> print,
+                           QWidget* parent)
     : QDialog(parent), m_pages(text, printer)
 {
     setObjectName(QStringLiteral("PrintPreviewDialog"));

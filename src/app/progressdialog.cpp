@@ -51,8 +51,8 @@ bool WindowProgress::advance(std::uint64_t done)
     if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventInterval)
         return !m_dialog->wasCanceled();
     if (m_total > 0)
-        m_dialog->setValue(static_cast<int>(std::min<std::uint64_t>(done, m_total) * kSteps /
-                                            m_total));
+        m_dialog->setValue(
+            static_cast<int>(std::min<std::uint64_t>(done, m_total) * kSteps / m_total));
     QCoreApplication::processEvents();
     m_sinceEvents.start();
     return m_dialog && !m_dialog->wasCanceled();

@@ -73,7 +73,8 @@ std::size_t TextLayout::write(std::string_view bytes, std::size_t from, TextPage
 std::size_t TextLayout::drawPiece(std::string_view bytes, std::size_t begin, std::size_t end,
                                   TextPages& pages)
 {
-    const QString text = QString::fromLatin1(bytes.data() + begin, static_cast<qsizetype>(end - begin));
+    const QString text =
+        QString::fromLatin1(bytes.data() + begin, static_cast<qsizetype>(end - begin));
     // The prefix that fits is the one measured last, most often the whole piece: its width is
     // taken from that measure rather than measured again.
     QString measured;
@@ -132,8 +133,7 @@ namespace {
 
 class TextDocument : public vornel::PrintOutput, private TextPages {
 public:
-    explicit TextDocument(QPrinter& printer)
-        : m_printer(printer), m_layout(0, 0)
+    explicit TextDocument(QPrinter& printer) : m_printer(printer), m_layout(0, 0)
     {
         // The printable area is the page less the margins chosen in the print dialog.
         m_printer.setFullPage(false);
@@ -173,7 +173,8 @@ public:
             return;
         m_printer.abort();
         m_painter.end();
-        if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+        if (m_printer.outputFormat() == QPrinter::PdfFormat &&
+            !m_printer.outputFileName().isEmpty())
             QFile::remove(m_printer.outputFileName());
     }
 

@@ -74,10 +74,9 @@ constexpr bool inControlOrder()
 static_assert(inControlOrder(), "kControls must list the controls in the order of Control");
 
 constexpr std::array<std::string_view, kMenuItemCount> kMenuItems = {
-    "Load1",   "Save1",   "Print1",       "Exit1",   "Insert1",     "Edit2",
-    "Delete1", "Search1", "Searchagain1", "Rewind1", "CleearTape1", "About1",
-    "Undo1",   "Redo1",   "CopyTape1",    "CopyAmounts1", "PasteAmounts1",
-    "ReopenLast1",
+    "Load1",   "Save1",   "Print1",       "Exit1",        "Insert1",       "Edit2",
+    "Delete1", "Search1", "Searchagain1", "Rewind1",      "CleearTape1",   "About1",
+    "Undo1",   "Redo1",   "CopyTape1",    "CopyAmounts1", "PasteAmounts1", "ReopenLast1",
 };
 
 const ControlInfo& info(Control c)

@@ -30,13 +30,25 @@ std::string fileErrorText(int e)
 }
 } // namespace
 
-FileError::FileError(int errorNumber) : VornelError(fileErrorText(errorNumber)), m_errno(errorNumber) {}
+FileError::FileError(int errorNumber)
+    : VornelError(fileErrorText(errorNumber)), m_errno(errorNumber)
+{
+}
 
-FileError::FileError(int errorNumber, const std::string& text) : VornelError(text), m_errno(errorNumber) {}
+FileError::FileError(int errorNumber, const std::string& text)
+    : VornelError(text), m_errno(errorNumber)
+{
+}
 
-FileError FileError::invalidFilename(int errorNumber) { return FileError(errorNumber, "Invalid filename"); }
+FileError FileError::invalidFilename(int errorNumber)
+{
+    return FileError(errorNumber, "Invalid filename");
+}
 
-FileError FileError::changedWhileRead() { return FileError(EIO, "File changed while it was read"); }
+FileError FileError::changedWhileRead()
+{
+    return FileError(EIO, "File changed while it was read");
+}
 
 FileError openError(const std::string& path, int errorNumber)
 {

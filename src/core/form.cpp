@@ -21,15 +21,30 @@ void Form::FormCreate()
     m_calculator.PendingOp = Operator::None;
 }
 
-void Form::focusEntry() { m_platform.window.setFocus(Control::edtExpression); }
+void Form::focusEntry()
+{
+    m_platform.window.setFocus(Control::edtExpression);
+}
 
-void Form::OffButtonClick() { m_platform.window.closeMainWindow(); }
-void Form::Exit1Click() { m_platform.window.closeMainWindow(); }
+void Form::OffButtonClick()
+{
+    m_platform.window.closeMainWindow();
+}
+void Form::Exit1Click()
+{
+    m_platform.window.closeMainWindow();
+}
 
 // The focus goes back to where it was, which the platform's modal showing takes care of.
-void Form::About1Click() { m_platform.dialogs.showAboutBox(); }
+void Form::About1Click()
+{
+    m_platform.dialogs.showAboutBox();
+}
 
-void Form::ResultListBoxClick() { focusEntry(); }
+void Form::ResultListBoxClick()
+{
+    focusEntry();
+}
 
 void Form::selectTapeLine(long i)
 {
@@ -55,31 +70,72 @@ void Form::clickPrecision(PrecisionMode mode)
 void Form::click(Control button)
 {
     switch (button) {
-    case Control::btn0: case Control::btn1: case Control::btn2: case Control::btn3:
-    case Control::btn4: case Control::btn5: case Control::btn6: case Control::btn7:
-    case Control::btn8: case Control::btn9:
+    case Control::btn0:
+    case Control::btn1:
+    case Control::btn2:
+    case Control::btn3:
+    case Control::btn4:
+    case Control::btn5:
+    case Control::btn6:
+    case Control::btn7:
+    case Control::btn8:
+    case Control::btn9:
         btn1Click(button);
         break;
-    case Control::btnDecimal: case Control::btnPlus: case Control::btnMinus:
-    case Control::btnMultiply: case Control::btnDivide:
+    case Control::btnDecimal:
+    case Control::btnPlus:
+    case Control::btnMinus:
+    case Control::btnMultiply:
+    case Control::btnDivide:
         btnOprClick(button);
         break;
-    case Control::btnEnter: btnEqualsClick(); break;
-    case Control::ItogButton: ItogButtonClick(); break;
-    case Control::SpaceButton: SpaceButtonClick(); break;
-    case Control::btnClear: btnClearClick(); break;
-    case Control::btnBackSpace: btnBackSpaceClick(); break;
-    case Control::btnPrint: btnPrintClick(); break;
-    case Control::OffButton: OffButtonClick(); break;
-    case Control::SaveButton: SaveButtonClick(); break;
-    case Control::LoadButton: LoadButtonClick(); break;
-    case Control::ClearTapeButton: ClearTapeButtonClick(); break;
-    case Control::RewindButton: RewindButtonClick(); break;
-    case Control::EditButton: EditButtonClick(); break;
-    case Control::InsertButton: InsertButtonClick(); break;
-    case Control::DelButton: DelButtonClick(); break;
-    case Control::edtExpression: case Control::ResultListBox: case Control::PrecisionGroup:
-    case Control::PrintSelectGroup: case Control::PrintColGroup:
+    case Control::btnEnter:
+        btnEqualsClick();
+        break;
+    case Control::ItogButton:
+        ItogButtonClick();
+        break;
+    case Control::SpaceButton:
+        SpaceButtonClick();
+        break;
+    case Control::btnClear:
+        btnClearClick();
+        break;
+    case Control::btnBackSpace:
+        btnBackSpaceClick();
+        break;
+    case Control::btnPrint:
+        btnPrintClick();
+        break;
+    case Control::OffButton:
+        OffButtonClick();
+        break;
+    case Control::SaveButton:
+        SaveButtonClick();
+        break;
+    case Control::LoadButton:
+        LoadButtonClick();
+        break;
+    case Control::ClearTapeButton:
+        ClearTapeButtonClick();
+        break;
+    case Control::RewindButton:
+        RewindButtonClick();
+        break;
+    case Control::EditButton:
+        EditButtonClick();
+        break;
+    case Control::InsertButton:
+        InsertButtonClick();
+        break;
+    case Control::DelButton:
+        DelButtonClick();
+        break;
+    case Control::edtExpression:
+    case Control::ResultListBox:
+    case Control::PrecisionGroup:
+    case Control::PrintSelectGroup:
+    case Control::PrintColGroup:
         break;
     }
 }
@@ -88,24 +144,60 @@ void Form::click(Control button)
 void Form::menu(MenuItem item)
 {
     switch (item) {
-    case MenuItem::Load1: LoadButtonClick(); break;
-    case MenuItem::Save1: SaveButtonClick(); break;
-    case MenuItem::Print1: btnPrintClick(); break;
-    case MenuItem::Exit1: Exit1Click(); break;
-    case MenuItem::Insert1: InsertButtonClick(); break;
-    case MenuItem::Edit2: EditButtonClick(); break;
-    case MenuItem::Delete1: DelButtonClick(); break;
-    case MenuItem::Search1: Search1Click(); break;
-    case MenuItem::Searchagain1: Searchagain1Click(); break;
-    case MenuItem::Rewind1: RewindButtonClick(); break;
-    case MenuItem::CleearTape1: ClearTapeButtonClick(); break;
-    case MenuItem::About1: About1Click(); break;
-    case MenuItem::Undo1: Undo1Click(); break;
-    case MenuItem::Redo1: Redo1Click(); break;
-    case MenuItem::CopyTape1: CopyTape1Click(); break;
-    case MenuItem::CopyAmounts1: CopyAmounts1Click(); break;
-    case MenuItem::PasteAmounts1: PasteAmounts1Click(); break;
-    case MenuItem::ReopenLast1: ReopenLast1Click(); break;
+    case MenuItem::Load1:
+        LoadButtonClick();
+        break;
+    case MenuItem::Save1:
+        SaveButtonClick();
+        break;
+    case MenuItem::Print1:
+        btnPrintClick();
+        break;
+    case MenuItem::Exit1:
+        Exit1Click();
+        break;
+    case MenuItem::Insert1:
+        InsertButtonClick();
+        break;
+    case MenuItem::Edit2:
+        EditButtonClick();
+        break;
+    case MenuItem::Delete1:
+        DelButtonClick();
+        break;
+    case MenuItem::Search1:
+        Search1Click();
+        break;
+    case MenuItem::Searchagain1:
+        Searchagain1Click();
+        break;
+    case MenuItem::Rewind1:
+        RewindButtonClick();
+        break;
+    case MenuItem::CleearTape1:
+        ClearTapeButtonClick();
+        break;
+    case MenuItem::About1:
+        About1Click();
+        break;
+    case MenuItem::Undo1:
+        Undo1Click();
+        break;
+    case MenuItem::Redo1:
+        Redo1Click();
+        break;
+    case MenuItem::CopyTape1:
+        CopyTape1Click();
+        break;
+    case MenuItem::CopyAmounts1:
+        CopyAmounts1Click();
+        break;
+    case MenuItem::PasteAmounts1:
+        PasteAmounts1Click();
+        break;
+    case MenuItem::ReopenLast1:
+        ReopenLast1Click();
+        break;
     }
 }
 

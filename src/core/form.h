@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/calculator_state.h"
-#include "core/journal/session_record.h"
 #include "core/controls.h"
+#include "core/journal/session_record.h"
 #include "core/number/amount.h"
 #include "core/number/operator.h"
 #include "core/platform.h"

@@ -288,9 +288,10 @@ void Form::PasteAmounts1Click()
         ~Batch() { window.endBatch(); }
     } batch(m_platform.window);
     try {
-        ProgressReport report(m_platform.progress,
-                              static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')),
-                              kProgressAmounts);
+        ProgressReport report(
+            m_platform.progress,
+            static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')),
+            kProgressAmounts);
         ClipboardLines lines(text);
         std::string_view line;
         while (lines.next(line)) {

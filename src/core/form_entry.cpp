@@ -37,7 +37,9 @@ void Form::btnOprClick(Control sender)
         std::string_view caption = controlCaption(sender);
         char c = caption.empty() ? '\0' : caption.front();
         switch (c) {
-        case '+': case '*': case '/':
+        case '+':
+        case '*':
+        case '/':
             EnterOperator(operatorOfMark(c));
             break;
         case '-':
@@ -112,7 +114,9 @@ void Form::edtExpressionKeyPress(char& key)
         key = 0;
         SpaceButtonClick();
         return;
-    case '*': case '+': case '/':
+    case '*':
+    case '+':
+    case '/':
         key = 0;
         EnterOperator(operatorOfMark(c));
         return;

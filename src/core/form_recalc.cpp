@@ -155,11 +155,10 @@ private:
                 if ((kind != Cents24 && kind != Cents32) || op > Operator::Minus)
                     break;
                 std::int32_t c;
-                if (kind == Cents24) {
+                if (kind == Cents24)
                     c = cents24(record + 1);
-                } else {
+                else
                     std::memcpy(&c, record + 1, sizeof c);
-                }
                 if (!integerStep(integer, op == Operator::Minus, c, integer))
                     break;
                 op = nextOpOf(head);

@@ -20,8 +20,8 @@ struct BesideLines;
 
 // The entry field edtExpression. The field's own editing of the characters that the key filter
 // lets through (insert at the caret, replace the selection, at most kTypedCharacterLimit typed
-// characters, Backspace before the caret) is the platform's. Every change of its text, typed or set, must
-// reach Form::edtExpressionChange; setting the text it already holds changes nothing.
+// characters, Backspace before the caret) is the platform's. Every change of its text, typed or
+// set, must reach Form::edtExpressionChange; setting the text it already holds changes nothing.
 class EntryField {
 public:
     virtual ~EntryField() = default;
@@ -94,8 +94,8 @@ enum class ModalResult { Ok = 1, Cancel = 2 };
 
 // The settings of a file dialog and the name it remembers between showings.
 struct FileDialog {
-    std::string name;       // "SaveDialog1", "OpenDialog1"
-    std::string title;      // empty: the platform's own title
+    std::string name;  // "SaveDialog1", "OpenDialog1"
+    std::string title; // empty: the platform's own title
     std::string filterName = "Calculator Tape";
     std::string filterPattern = "*.tap";
     std::string defaultExt = "tap";

@@ -306,7 +306,8 @@ void Tape::reinsert(std::size_t index, const Changes& changes, std::size_t line,
     }
     if (blockLines > 0) {
         keepInserted(m_count, blockLines);
-        for (std::size_t b = m_blocks.size() - blocks.size(), at = m_count; b < m_blocks.size(); ++b) {
+        for (std::size_t b = m_blocks.size() - blocks.size(), at = m_count; b < m_blocks.size();
+             ++b) {
             forwardBlock(at, *m_blocks[b]);
             at += m_blocks[b]->ends.size();
         }

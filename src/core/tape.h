@@ -295,7 +295,10 @@ public:
         std::size_t entries;
         std::size_t texts;
     };
-    ForwardMark forwardMark() const { return {m_forward.m_entries.size(), m_forward.m_ends.size()}; }
+    ForwardMark forwardMark() const
+    {
+        return {m_forward.m_entries.size(), m_forward.m_ends.size()};
+    }
     void forgetForwardSince(const ForwardMark& mark) { truncateForward(mark.entries, mark.texts); }
     // The recalculation ran in `precision`: the lines it rewrote (rewriteResult) are not kept.
     void noteRecalculated(PrecisionMode precision);

@@ -378,11 +378,10 @@ void writeTapeFile(const std::string& path, const Tape& tape, sys::TemporaryKind
             writeAll(fd, buffer.data(), buffer.size());
             buffer.clear();
         }
-        if (line.size() + 2 > kChunk) {
+        if (line.size() + 2 > kChunk)
             writeAll(fd, line.data(), line.size());
-        } else {
+        else
             buffer.append(line);
-        }
         buffer += kCr;
         buffer += kLf;
         if (progress)

@@ -137,8 +137,7 @@ TEST(CommandLine, reopen_and_no_journal_are_read_beside_a_file)
         EXPECT_EQ(line.reopen, c.reopen);
         EXPECT_EQ(line.noJournal, c.noJournal);
         EXPECT_EQ(line.file.has_value(), c.file != nullptr);
-        if (c.file && line.file) {
+        if (c.file && line.file)
             EXPECT_EQ(*line.file, c.file);
-        }
     }
 }

@@ -118,9 +118,8 @@ TEST_F(WindowTest, menu_holds_every_item_without_shortcut_keys)
         QStringList out;
         for (QAction* item : a->menu()->actions().mid(0, count)) {
             out << (item->isSeparator() ? QStringLiteral("-") : item->text());
-            if (item->objectName() != QStringLiteral("ReopenLast1")) {
+            if (item->objectName() != QStringLiteral("ReopenLast1"))
                 EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
-            }
         }
         return out;
     };

@@ -29,10 +29,9 @@ using Pages = std::vector<std::vector<std::string>>;
 std::string squeezed(const std::string& line)
 {
     std::string out;
-    for (char c : line) {
+    for (char c : line)
         if (c != ' ' || (!out.empty() && out.back() != ' '))
             out += c;
-    }
     while (!out.empty() && out.back() == ' ')
         out.pop_back();
     return out;
@@ -353,8 +352,9 @@ TEST_F(PdfPrint, a_printer_into_a_file_is_no_printer_where_the_dialog_prints_onl
     EXPECT_EQ(vornel::testing::errorOf<vornel::app::NoPrinterError>(
                   [&] { vornel::app::checkPrintDialogCanPrint(printer, false); }),
               "No printer is installed");
-    EXPECT_EQ(vornel::testing::errorOf([&] { vornel::app::checkPrintDialogCanPrint(printer, true); }),
-              "");
+    EXPECT_EQ(
+        vornel::testing::errorOf([&] { vornel::app::checkPrintDialogCanPrint(printer, true); }),
+        "");
 }
 
 TEST_F(PdfPrint, document_that_cannot_start_is_an_io_error)

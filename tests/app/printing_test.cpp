@@ -9,17 +9,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QPrintDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <cmath>
-#include <functional>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <functional>
 
 #include "app/printpreview.h"
 #include "windowfixture.h"
@@ -165,8 +165,8 @@ protected:
     QString pdfText(const QString& path)
     {
         const vornel::testing::HostRun run = vornel::testing::runHostProgram(
-            QStringLiteral(PDFTOTEXT),
-            {vornel::testing::hostPath(path), QStringLiteral("-")}, path);
+            QStringLiteral(PDFTOTEXT), {vornel::testing::hostPath(path), QStringLiteral("-")},
+            path);
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
         return QString::fromLatin1(run.output);
@@ -194,8 +194,7 @@ protected:
     {
         int pages = -1;
         withPreview([&](vornel::app::PrintPreview& preview) {
-            const QString count =
-                preview.findChild<QLabel*>(QStringLiteral("pageCount"))->text();
+            const QString count = preview.findChild<QLabel*>(QStringLiteral("pageCount"))->text();
             pages = count.section(QLatin1Char(' '), -1).toInt();
             EXPECT_EQ(pages, preview.pages().count());
         });

@@ -196,8 +196,8 @@ TEST(ProgramWindows, menus_and_dialogs_take_the_interface_face)
         int glyphs = 0;
         for (const QGlyphRun& run : layout.glyphRuns())
             for (const quint32 glyph : run.glyphIndexes()) {
-                EXPECT_NE(glyph, 0U) << what << ": " << run.rawFont().familyName().toStdString()
-                                     << " lacks a glyph";
+                EXPECT_NE(glyph, 0U)
+                    << what << ": " << run.rawFont().familyName().toStdString() << " lacks a glyph";
                 ++glyphs;
             }
         EXPECT_EQ(glyphs, name.size()) << what;

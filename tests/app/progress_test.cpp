@@ -3,13 +3,13 @@
 // the calculator, the clipboard and the file on disk as they were. Work shorter than a report's
 // stride never shows it. The dialog's minimum duration is 0 here, so that "long" means only
 // "large enough to report".
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QButtonGroup>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>

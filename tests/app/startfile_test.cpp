@@ -110,7 +110,8 @@ TEST_F(StartFile, a_file_that_ends_with_a_total_starts_closed)
 TEST_F(StartFile, a_missing_file_is_shown_in_the_error_box_over_the_window)
 {
     start(path("missing.tap"));
-    EXPECT_EQ(boxes, QStringList{QString::fromStdString(path("missing.tap") + ": File not found.")});
+    EXPECT_EQ(boxes,
+              QStringList{QString::fromStdString(path("missing.tap") + ": File not found.")});
     EXPECT_TRUE(windowShownUnderTheBox);
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(window().form().tape().count(), 0u);

@@ -72,9 +72,8 @@ TEST(DecimalReading, equals_the_correctly_rounded_18_digits_of_glibc)
     AmountSource source(12345);
     for (int i = 0; i < 30000; ++i) {
         const Amount value = i % 20 == 0 ? source.anyFinite() : source.typical();
-        if (value == 0) {
+        if (value == 0)
             continue;
-        }
         DecimalDigits digits = exactDecimalDigits(value);
         roundToNearestEven(digits, 18);
         const auto [expected, exponent] = referenceReading(value, 18);
@@ -117,12 +116,10 @@ TEST(FixedText, equals_the_exact_reading_rounded_half_up)
     AmountSource source(4242);
     for (int i = 0; i < 20000; ++i) {
         Amount value = source.typical();
-        if (i % 5 == 0) {
+        if (i % 5 == 0)
             value = std::ldexp(source.typical(), static_cast<int>(source.random()() % 100));
-        }
-        if (std::fabs(value) >= 0x1p120L) {
+        if (std::fabs(value) >= 0x1p120L)
             continue;
-        }
         const Amount magnitude = std::fabs(value);
         // The reading: 17 decimals below 10; otherwise 18 significant digits, 19 when the
         // leading digits are 10 to 15.
@@ -134,11 +131,10 @@ TEST(FixedText, equals_the_exact_reading_rounded_half_up)
             const bool wide = buffer[0] == '1' && buffer[2] <= '5';
             const auto [digits, exponent] = referenceReading(magnitude, wide ? 19 : 18);
             std::string fixed = digits;
-            if (static_cast<int>(fixed.size()) < exponent) {
+            if (static_cast<int>(fixed.size()) < exponent)
                 fixed.append(static_cast<std::size_t>(exponent) - fixed.size(), '0');
-            } else {
+            else
                 fixed.insert(static_cast<std::size_t>(exponent), ".");
-            }
             std::snprintf(buffer, sizeof buffer, "%s", fixed.c_str());
         }
         for (int decimals : {0, 2}) {

@@ -117,21 +117,17 @@ TEST(ParseAmount, agrees_with_an_exact_reference_on_random_decimal_texts)
     std::mt19937_64 random(20240601);
     for (int i = 0; i < 20000; ++i) {
         std::string text;
-        if (random() % 2 != 0) {
+        if (random() % 2 != 0)
             text.push_back('-');
-        }
         const int integerDigits = static_cast<int>(random() % (i % 10 == 0 ? 60 : 12));
         const int fractionDigits = static_cast<int>(random() % (i % 7 == 0 ? 300 : 8));
-        for (int d = 0; d < integerDigits; ++d) {
+        for (int d = 0; d < integerDigits; ++d)
             text.push_back(static_cast<char>('0' + random() % 10));
-        }
         text.push_back('.');
-        for (int d = 0; d <= fractionDigits; ++d) {
+        for (int d = 0; d <= fractionDigits; ++d)
             text.push_back(static_cast<char>('0' + random() % 10));
-        }
-        if (random() % 3 == 0) {
+        if (random() % 3 == 0)
             text += "E" + std::to_string(static_cast<int>(random() % 10000) - 5000);
-        }
         const Amount value = ParseAmount(text);
         ASSERT_TRUE(sameAmount(value, referenceValue(text))) << text;
     }
@@ -148,27 +144,23 @@ TEST(ParseAmount, reads_whole_texts_exactly_and_others_as_the_digits_before_the_
     for (int i = 0; i < 20000; ++i) {
         std::string text;
         const int length = static_cast<int>(random() % 12);
-        for (int c = 0; c < length; ++c) {
+        for (int c = 0; c < length; ++c)
             text.push_back(alphabet[random() % alphabet.size()]);
-        }
         const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
         const char* q = text.c_str() + start;
         const char* const end = text.c_str() + text.size();
         const bool negative = q != end && *q == '-';
-        if (q != end && (*q == '-' || *q == '+')) {
+        if (q != end && (*q == '-' || *q == '+'))
             ++q;
-        }
         std::string digits;
         bool point = false;
-        for (; q != end; ++q) {
-            if (*q >= '0' && *q <= '9') {
+        for (; q != end; ++q)
+            if (*q >= '0' && *q <= '9')
                 digits.push_back(*q);
-            } else if (*q == '.' && !point) {
+            else if (*q == '.' && !point)
                 point = true;
-            } else {
+            else
                 break;
-            }
-        }
         Amount expected = digits.empty() ? 0.0L : referenceValue(digits);
         if (std::regex_match(text, whole)) {
             expected =
@@ -276,9 +268,8 @@ TEST_P(PlainCentsTable, reads_whole_cents_below_the_bound_as_parse_plain_amount_
 {
     const CentsCase& c = GetParam();
     EXPECT_EQ(plainCents(c.text), c.cents);
-    if (c.cents) {
+    if (c.cents)
         EXPECT_TRUE(sameBits(parsePlainAmount(c.text), static_cast<Amount>(*c.cents) / 100));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -205,9 +205,8 @@ private:
 TEST(AmountText, ignores_a_locale_with_a_decimal_comma)
 {
     const CommaLocale locale;
-    if (!locale.active()) {
+    if (!locale.active())
         GTEST_SKIP() << "no locale with a decimal comma is installed (de_DE.UTF-8 is wanted)";
-    }
     EXPECT_EQ(AmountField(1234.5L, PrecisionMode::TwoDecimals), padded("1,234.50", 22));
     EXPECT_EQ(AmountField(-0.00001234L, PrecisionMode::Floating), padded("-1.234E-5", 22));
     EXPECT_EQ(FormatTapeLine('+', 1234.5L, PrecisionMode::Floating), "                1234.5 +");

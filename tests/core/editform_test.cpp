@@ -37,13 +37,11 @@ TEST_P(EditFormKeyFilter, filter_table)
     char k = c.key;
     form.Edit1KeyPress(k);
     EXPECT_EQ(k != 0, c.typed);
-    if (c.typed) {
+    if (c.typed)
         EXPECT_EQ(k, c.key);
-    }
     EXPECT_EQ(view.ended, c.ends);
-    if (c.ends) {
+    if (c.ends)
         EXPECT_EQ(view.result, ModalResult::Ok);
-    }
     EXPECT_EQ(operatorMark(form.OpSign), c.opSignAfter);
     EXPECT_EQ(view.text(), c.textBefore);
 }

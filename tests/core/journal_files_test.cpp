@@ -25,7 +25,7 @@ namespace {
 
 mode_t modeOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st{};
     ::lstat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -143,8 +143,8 @@ TEST(JournalFiles, a_closed_journal_is_cut_to_its_records)
     TempFolder top;
     sys::JournalFolder folder(top.path("vornel"));
     {
-        journal::Writer writer(
-            [&] { return folder.medium(folder.createLocked("s.journal")); }, journal::header());
+        journal::Writer writer([&] { return folder.medium(folder.createLocked("s.journal")); },
+                               journal::header());
         writer.append("one");
         writer.append("two");
     }

@@ -110,7 +110,8 @@ TEST(JournalRebuild, a_step_that_does_not_fit_ends_the_rebuild_with_nothing_of_i
 TEST(JournalRebuild, a_recalculation_that_fails_leaves_its_lines_and_the_rebuild_goes_on)
 {
     Journal j;
-    j.add(StepRecord{{LinesInserted{0, {"a", "b"}}, Recalculated{PrecisionMode::Whole}}, selecting(0)});
+    j.add(StepRecord{{LinesInserted{0, {"a", "b"}}, Recalculated{PrecisionMode::Whole}},
+                     selecting(0)});
     j.add(StepRecord{{LinesInserted{2, {"c"}}}, selecting(2)});
     Tape tape;
     const Rebuilt r = rebuild(j.views(), tape, [](Tape& t, PrecisionMode) {

@@ -36,12 +36,14 @@ std::vector<Record> someRecords()
         StepRecord{{LinesInserted{7, {"                 12.50 +", ""}},
                     LineReplaced{3, "                  1.00 -"}, LinesRemoved{2, 5},
                     Recalculated{PrecisionMode::Whole}},
-                   someState(-0.0L), 1'766'300'000'123'456'789},
-        StepRecord{{LineReplaced{0, "   "}}, someState(std::numeric_limits<Amount>::quiet_NaN()), -5},
+                   someState(-0.0L),
+                   1'766'300'000'123'456'789},
+        StepRecord{
+            {LineReplaced{0, "   "}}, someState(std::numeric_limits<Amount>::quiet_NaN()), -5},
         SnapshotRecord{{"a", "", "************************"}, someState(1e4000L), 0},
         SnapshotRecord{{}, BesideLines{}, std::numeric_limits<std::int64_t>::min()},
-        EndRecord{someState(-123456789.125L), std::numeric_limits<std::int64_t>::max(),
-                  1'000'000, "           1,234.50 ="},
+        EndRecord{someState(-123456789.125L), std::numeric_limits<std::int64_t>::max(), 1'000'000,
+                  "           1,234.50 ="},
     };
 }
 
@@ -146,8 +148,8 @@ TEST(JournalRecord, a_committed_amount_takes_at_most_64_bytes)
     after.calculator = {-1234567.89L, Operator::Minus, false, false};
     after.precision = PrecisionMode::TwoDecimals;
     const std::string line = "             -1,234,567.89 -";
-    const Record record = StepRecord{{LinesInserted{999'999, {line}}}, after,
-                                     1'766'300'000'123'456'789};
+    const Record record =
+        StepRecord{{LinesInserted{999'999, {line}}}, after, 1'766'300'000'123'456'789};
     EXPECT_LE(recordSize(encode(record).size()), 64U);
 }
 

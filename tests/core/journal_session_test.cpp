@@ -172,9 +172,10 @@ TEST_F(JournalSession, no_journal_is_set_aside_and_a_later_program_is_left_alone
     const std::vector<std::string> names = files();
     EXPECT_TRUE(fs::exists(m_dir / newer));
     EXPECT_FALSE(fs::exists(m_dir / other));
-    EXPECT_EQ(std::count_if(names.begin(), names.end(),
-                            [&](const std::string& n) { return n.rfind(other + ".damaged", 0) == 0; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(names.begin(), names.end(),
+                      [&](const std::string& n) { return n.rfind(other + ".damaged", 0) == 0; }),
+        1);
 }
 
 TEST_F(JournalSession, the_twenty_last_sessions_are_kept)
@@ -296,9 +297,8 @@ TEST_F(JournalSession, odd_files_are_passed_over_and_a_damaged_journal_keeps_wha
     const journal::Contents contents = journal::readContents(bytes);
     ASSERT_GE(contents.records.size(), 4U); // the start, three amounts, the end
     // The second amount's record: everything from it on is lost to the damage.
-    const std::size_t second =
-        static_cast<std::size_t>(contents.records[2].data() - bytes.data()) -
-        journal::kRecordHeaderSize;
+    const std::size_t second = static_cast<std::size_t>(contents.records[2].data() - bytes.data()) -
+                               journal::kRecordHeaderSize;
     for (const bool cut : {true, false}) {
         SCOPED_TRACE(cut ? "cut" : "damaged");
         std::string changed = bytes.substr(0, contents.end);
@@ -312,7 +312,8 @@ TEST_F(JournalSession, odd_files_are_passed_over_and_a_damaged_journal_keeps_wha
         EXPECT_EQ(next.tape(), afterFirst);
         next.journal.crash();
         for (const auto& e : fs::directory_iterator(m_dir))
-            if (e.path().filename() != name && e.path().filename().string().rfind("session-9", 0) != 0)
+            if (e.path().filename() != name &&
+                e.path().filename().string().rfind("session-9", 0) != 0)
                 fs::remove(e.path());
     }
     EXPECT_TRUE(fs::is_fifo(m_dir / "session-9-1-1.1.journal"));

@@ -32,9 +32,8 @@ public:
 journal::Rebuilt rebuilt(const KeptJournal& kept, Tape& tape)
 {
     const std::vector<std::string_view> views(kept.records.begin(), kept.records.end());
-    return journal::rebuild(views, tape, [](Tape& t, PrecisionMode precision) {
-        recalculateTape(t, precision);
-    });
+    return journal::rebuild(
+        views, tape, [](Tape& t, PrecisionMode precision) { recalculateTape(t, precision); });
 }
 
 std::vector<std::string> linesOf(const Tape& tape)
@@ -82,9 +81,8 @@ TEST(JournalSteps, the_records_rebuilt_give_the_window_after_every_journaled_com
             script += text + "\n";
             // A `keys` line may type on after the operator it committed.
             journaled = kept.records.size() > recordsBefore && text.rfind("key", 0) != 0;
-            if (journaled) {
+            if (journaled)
                 EXPECT_EQ(kept.records.size(), recordsBefore + 1) << "one record a command";
-            }
             return true;
         };
         vornel::testing::SeededChoices choices(seed);

@@ -129,7 +129,8 @@ bool waitUntilHeld(pid_t pid, const std::string& folder, Clock::time_point deadl
     return false;
 }
 
-class TapeFileKilledSaveSlow : public ::testing::TestWithParam<vornel::testing::TemporaryKindRow> {};
+class TapeFileKilledSaveSlow : public ::testing::TestWithParam<vornel::testing::TemporaryKindRow> {
+};
 
 } // namespace
 
@@ -227,9 +228,8 @@ TEST_P(TapeFileKilledSaveSlow,
                 std::chrono::duration<double, std::milli>(held).count());
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(staleKeptBySave, 0);
-    if (kind == sys::TemporaryKind::Unnamed) {
+    if (kind == sys::TemporaryKind::Unnamed)
         EXPECT_EQ(partialLeft, 0) << "an unnamed file got a name before it was complete";
-    }
     // At most the last kill's file, which no save has met yet.
     EXPECT_LE(temporaryFilesLeft, 1u);
     // Both outcomes were met, so the kills fell before and after the rename.

@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineFactsRecords, random_amount_texts_read_as_the_recalculation_parses_them)
 {
     std::mt19937 rng(20261221);
-    const std::string pieces[] = {" ", "        ", "-", "+", ",", ".", "0", "7", "12", "345",
-                                  "99999", "1234567", "x", "\t", "e5", "00", "."};
+    const std::string pieces[] = {" ",   "        ", "-",       "+", ",",  ".",  "0",  "7", "12",
+                                  "345", "99999",    "1234567", "x", "\t", "e5", "00", "."};
     const char marks[] = {'+', '-', '*', '/', '=', '<', ' ', '5', 'x'};
     const std::string odd = " -+,.0x\t";
     for (int round = 0; round < 20000; ++round) {

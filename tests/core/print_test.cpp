@@ -12,8 +12,8 @@
 
 #include "core/errors.h"
 #include "core/form.h"
-#include "core/sys/port_device.h"
 #include "core/print_text.h"
+#include "core/sys/port_device.h"
 #include "expect_error.h"
 #include "fake_platform.h"
 #include "tape_lines.h"

@@ -65,9 +65,8 @@ std::vector<Amount> amountsBelow2To64()
     for (int i = 0; i < 200000; ++i) {
         const std::uint64_t whole = random() % (i % 3 == 0 ? 1000000000000ULL : 100000ULL);
         std::string text = (sign() ? "-" : "") + std::to_string(whole);
-        if (i % 5 != 0) {
+        if (i % 5 != 0)
             text += "." + std::to_string(random() % 10) + std::to_string(random() % 10);
-        }
         text += i % 5 == 0 ? ".5" : "5";
         addNeighbours(values, std::strtold(text.c_str(), nullptr), 1);
     }
@@ -113,9 +112,8 @@ TEST(RoundToPrecision, integer_way_equals_the_text_way_bit_for_bit)
     for (std::size_t i = 0; i < values.size(); ++i) {
         // Every value for the decimals in use, a sample for the others.
         std::vector<int> decimals{0, 2};
-        if (i % 16 == 0) {
+        if (i % 16 == 0)
             decimals.insert(decimals.end(), {1, 3, 5, 9, 16, 17, 18, 25, -1});
-        }
         for (const int d : decimals) {
             const Amount v = values[i];
             const std::optional<Amount> fast = roundedOnIntegers(v, d);
@@ -147,9 +145,8 @@ TEST(RoundToPrecision, scaled_way_equals_the_text_way_bit_for_bit)
     for (const Amount v : values) {
         for (const int d : {0, 1, 2, 3, -1}) {
             const std::optional<Amount> scaled = roundedOnScaledValue(v, d);
-            if (!scaled) {
+            if (!scaled)
                 continue;
-            }
             const Amount exact = roundedOnText(v, d);
             ASSERT_TRUE(sameBits(*scaled, exact))
                 << "value " << FixedText(v, 40, 25) << " decimals " << d << ": got "

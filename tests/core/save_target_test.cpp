@@ -17,9 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/sys/temporary_file.h"
 #include "core/tape.h"
 #include "core/tapefile.h"
-#include "core/sys/temporary_file.h"
 #include "expect_error.h"
 #include "row_name.h"
 #include "temporary_kinds.h"
@@ -158,8 +158,8 @@ namespace {
 
 struct StaleRow {
     const char* what;
-    const char* name;   // made beside "x.tap" before its save
-    bool locked;        // held locked, as by a save of another instance that is running
+    const char* name;        // made beside "x.tap" before its save
+    bool locked;             // held locked, as by a save of another instance that is running
     sys::TemporaryKind kind; // of the save
     bool removed;
     friend void PrintTo(const StaleRow& row, std::ostream* os) { *os << row.what; }
@@ -281,9 +281,8 @@ TEST_P(TemporaryFileWatched, no_other_user_can_open_the_temporary_file)
     std::sscanf(buf, "%ld %ld", &seen, &opened);
     RecordProperty("temporary_files_seen", static_cast<int>(seen));
     EXPECT_EQ(opened, 0) << "seen " << seen;
-    if (GetParam().kind == sys::TemporaryKind::Named) {
+    if (GetParam().kind == sys::TemporaryKind::Named)
         EXPECT_GT(seen, 0) << "the watcher saw none of the named temporary files";
-    }
     struct stat st;
     ASSERT_EQ(::stat(dir.path("x.tap").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);

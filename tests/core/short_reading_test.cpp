@@ -29,9 +29,8 @@ Amount generalReading(const std::string& plain)
 {
     std::string_view text = plain;
     const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
         text.remove_prefix(1);
-    }
     const std::size_t point = text.find('.');
     const std::string_view integer = text.substr(0, point);
     const std::string_view fraction =
@@ -52,12 +51,10 @@ std::string shortText(std::mt19937_64& random)
         const char d = static_cast<char>('0' + random() % 10);
         digits.push_back(i == 0 && d == '0' ? '7' : d);
     }
-    if (random() % 6 == 0) {
+    if (random() % 6 == 0)
         digits.append(static_cast<std::size_t>(random() % 5), '0');
-    }
-    if (digits.empty()) {
+    if (digits.empty())
         digits = "0";
-    }
     const int decimals = std::min(static_cast<int>(random() % (random() % 4 == 0 ? 28 : 4)),
                                   static_cast<int>(digits.size()) - (random() % 5 == 0 ? 0 : 1));
     const std::size_t integerLength = digits.size() - static_cast<std::size_t>(decimals);
@@ -66,17 +63,15 @@ std::string shortText(std::mt19937_64& random)
     const auto grouping = random() % 3;
     for (std::size_t i = 0; i < integerLength; ++i) {
         const std::size_t left = integerLength - i;
-        if (i > 0 && ((grouping == 0 && left % 3 == 0) || (grouping == 1 && random() % 4 == 0))) {
+        if (i > 0 && ((grouping == 0 && left % 3 == 0) || (grouping == 1 && random() % 4 == 0)))
             text.push_back(',');
-        }
         text.push_back(digits[i]);
     }
     if (decimals > 0) {
         text.push_back('.');
         for (std::size_t i = integerLength; i < digits.size(); ++i) {
-            if (grouping == 1 && random() % 5 == 0) {
+            if (grouping == 1 && random() % 5 == 0)
                 text.push_back(',');
-            }
             text.push_back(digits[i]);
         }
     }
@@ -115,9 +110,8 @@ TEST(ShortReading, reads_tape_lines_of_every_mode_as_the_c_library_does)
         const auto cents = static_cast<std::int64_t>(
             random() % (i % 2 == 0 ? 100000000ULL : 100000000000000000ULL));
         Amount value = static_cast<Amount>(cents) / 100 * (random() % 2 == 0 ? 1 : -1);
-        if (i % 3 == 0) {
+        if (i % 3 == 0)
             value /= static_cast<Amount>(random() % 1000 + 1);
-        }
         for (const PrecisionMode mode : kPrecisionModes) {
             std::string line = FormatTapeLine('+', value, mode);
             line.pop_back();
@@ -139,9 +133,8 @@ TEST(ShortReading, reads_any_text_as_parse_amount_of_its_plain_text)
     for (int i = 0; i < 500000; ++i) {
         std::string text;
         const int length = static_cast<int>(random() % 14);
-        for (int c = 0; c < length; ++c) {
+        for (int c = 0; c < length; ++c)
             text.push_back(alphabet[random() % alphabet.size()]);
-        }
         ASSERT_TRUE(sameBits(parsePlainAmount(text), ParseAmount(PlainAmountText(text))))
             << "'" << text << "'";
     }

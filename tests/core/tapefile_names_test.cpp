@@ -29,10 +29,9 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("vornel-имена-名前-") + info->name();
-        for (char& c : name) {
+        for (char& c : name)
             if (c == '/')
                 c = '-';
-        }
         m_dir = fs::temp_directory_path() / fs::path(utf8(name));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
@@ -52,10 +51,9 @@ protected:
     std::set<std::string> files() const
     {
         std::set<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(m_dir)) {
+        for (const auto& e : fs::recursive_directory_iterator(m_dir))
             if (e.is_regular_file())
                 out.insert(bytes(e.path().lexically_relative(m_dir).generic_u8string()));
-        }
         return out;
     }
     void makeFolder(const std::string& name) const

@@ -502,9 +502,8 @@ TEST(TapeFileOddFilesSlow, a_million_empty_lines)
     EXPECT_TRUE(t.line(0).empty());
     EXPECT_TRUE(t.line(999999).empty());
     EXPECT_LE(t.memoryUsed(), 3 * fs::file_size(path));
-    if (kMemoryMeasured) {
+    if (kMemoryMeasured)
         EXPECT_LE(grownKb * 1024, static_cast<long>(3 * fs::file_size(path)));
-    }
     RecordProperty("peak_growth_kb", static_cast<int>(grownKb));
 }
 
@@ -532,8 +531,7 @@ TEST(TapeFileOddFilesSlow, a_100_mb_single_line_is_held_whole)
         ASSERT_EQ(line[i], k % 97 == 0 ? '\n' : static_cast<char>('a' + k % 26)) << i;
     }
     EXPECT_LE(t.memoryUsed(), 3 * size);
-    if (kMemoryMeasured) {
+    if (kMemoryMeasured)
         EXPECT_LE(grownKb * 1024, static_cast<long>(3 * size));
-    }
     RecordProperty("peak_growth_kb", static_cast<int>(grownKb));
 }

@@ -133,8 +133,8 @@ std::vector<PortRow> portRows()
         {"a missing device is not made", nothing, sys::PortOpening::Device, 5, "File not found",
          "missing"},
         {"a FIFO that no one reads", fifo, sys::PortOpening::Device, 5, "I/O error 6", "fifo"},
-        {"a FIFO that no one reads as the replay's port file", fifo, sys::PortOpening::CreatedFile, 5,
-         "I/O error 6", "fifo"},
+        {"a FIFO that no one reads as the replay's port file", fifo, sys::PortOpening::CreatedFile,
+         5, "I/O error 6", "fifo"},
         {"the replay's port file is created anew", nothing, sys::PortOpening::CreatedFile, 5, "",
          "xxxxx"},
         {"an old port file is emptied",
@@ -183,8 +183,8 @@ TEST(PortStall, a_port_that_takes_nothing_fails_after_the_stall_limit)
     std::string r = inChild(
         [&] {
             return errorOf([&] {
-                auto out =
-                    sys::openPortDevice(path, sys::PortOpening::Device, std::chrono::milliseconds(300));
+                auto out = sys::openPortDevice(path, sys::PortOpening::Device,
+                                               std::chrono::milliseconds(300));
                 for (int i = 0; i < 1000; ++i)
                     out->write(std::string(1000, 'x'));
                 out->close();
@@ -207,7 +207,8 @@ TEST(PortStall, a_slow_reader_gets_the_whole_print)
     pid_t pid = ::fork();
     if (pid == 0) {
         std::string e = errorOf([&] {
-            auto out = sys::openPortDevice(path, sys::PortOpening::Device, std::chrono::milliseconds(500));
+            auto out =
+                sys::openPortDevice(path, sys::PortOpening::Device, std::chrono::milliseconds(500));
             out->write(std::string(100000, 'x'));
             out->close();
         });

@@ -47,30 +47,29 @@ std::string makeScript(unsigned long seed, int actions)
         return true;
     };
     vornel::testing::SeededChoices choices(seed);
-    vornel::testing::ScriptMaker maker(
-        choices, session, play,
-        {{{ScriptAction::Typing, 28},
-          {ScriptAction::Key, 6},
-          {ScriptAction::Click, 14},
-          {ScriptAction::Menu, 4},
-          {ScriptAction::Precision, 4},
-          {ScriptAction::Columns, 2},
-          {ScriptAction::Select, 8},
-          {ScriptAction::Caret, 3},
-          {ScriptAction::EditCommand, 9},
-          {ScriptAction::Search, 3},
-          {ScriptAction::Save, 3},
-          {ScriptAction::Load, 3},
-          {ScriptAction::Print, 3},
-          {ScriptAction::About, 1},
-          {ScriptAction::Dump, 2},
-          {ScriptAction::Clipboard, 4},
-          {ScriptAction::Say, 1},
-          {ScriptAction::Restart, 2},
-          {ScriptAction::Close, 1}},
-         {"s1", "s1.tap", "s2", "s2.tap"},
-         {"s1.tap", "s2", "missing.tap", "printed.txt"},
-         {}});
+    vornel::testing::ScriptMaker maker(choices, session, play,
+                                       {{{ScriptAction::Typing, 28},
+                                         {ScriptAction::Key, 6},
+                                         {ScriptAction::Click, 14},
+                                         {ScriptAction::Menu, 4},
+                                         {ScriptAction::Precision, 4},
+                                         {ScriptAction::Columns, 2},
+                                         {ScriptAction::Select, 8},
+                                         {ScriptAction::Caret, 3},
+                                         {ScriptAction::EditCommand, 9},
+                                         {ScriptAction::Search, 3},
+                                         {ScriptAction::Save, 3},
+                                         {ScriptAction::Load, 3},
+                                         {ScriptAction::Print, 3},
+                                         {ScriptAction::About, 1},
+                                         {ScriptAction::Dump, 2},
+                                         {ScriptAction::Clipboard, 4},
+                                         {ScriptAction::Say, 1},
+                                         {ScriptAction::Restart, 2},
+                                         {ScriptAction::Close, 1}},
+                                        {"s1", "s1.tap", "s2", "s2.tap"},
+                                        {"s1.tap", "s2", "missing.tap", "printed.txt"},
+                                        {}});
     if (choices.chance(70))
         maker.emit("port lpt1 p1.out");
     if (choices.chance(40))

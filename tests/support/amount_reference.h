@@ -24,9 +24,8 @@ inline std::string padded(const std::string& text, std::size_t width)
 // Same value and same sign: a negative zero is not a zero here.
 inline bool sameAmount(Amount a, Amount b)
 {
-    if (std::isnan(a) || std::isnan(b)) {
+    if (std::isnan(a) || std::isnan(b))
         return std::isnan(a) && std::isnan(b);
-    }
     return a == b && std::signbit(a) == std::signbit(b);
 }
 
@@ -59,14 +58,12 @@ public:
     {
         std::uint64_t mantissa = m_random();
         std::uint16_t exponent = static_cast<std::uint16_t>(m_random() % 0x7fff);
-        if (exponent != 0) {
+        if (exponent != 0)
             mantissa |= std::uint64_t{1} << 63;
-        } else {
+        else
             mantissa &= ~(std::uint64_t{1} << 63);
-        }
-        if (m_random() % 2 != 0) {
+        if (m_random() % 2 != 0)
             exponent |= 0x8000;
-        }
         return vornel::testing::fromBits((exponent & 0x8000) != 0, exponent & 0x7fff, mantissa);
     }
 
@@ -106,11 +103,9 @@ inline std::string valueText(Amount v)
 inline std::string withoutSeparators(const std::string& text)
 {
     std::string plain;
-    for (char c : text) {
-        if (c != ',' && c != ' ') {
+    for (char c : text)
+        if (c != ',' && c != ' ')
             plain.push_back(c);
-        }
-    }
     return plain;
 }
 
@@ -125,21 +120,18 @@ inline std::string roundedHalfUp(std::string text, int decimals)
     std::string kept = integer + fraction.substr(0, static_cast<std::size_t>(decimals));
     if (fraction[static_cast<std::size_t>(decimals)] >= '5') {
         int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') {
+        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
             kept[static_cast<std::size_t>(i--)] = '0';
-        }
-        if (i < 0) {
+        if (i < 0)
             kept.insert(0, "1");
-        } else {
+        else
             ++kept[static_cast<std::size_t>(i)];
-        }
     }
     const std::size_t integerLength = kept.size() - static_cast<std::size_t>(decimals);
     std::string result = kept.substr(0, integerLength);
     result.erase(0, std::min(result.find_first_not_of('0'), result.size() - 1));
-    if (decimals > 0) {
+    if (decimals > 0)
         result += "." + kept.substr(integerLength);
-    }
     return result;
 }
 

@@ -16,8 +16,8 @@
 #include "calculator_hook.h"
 #include "core/editform.h"
 #include "core/form.h"
-#include "core/platform.h"
 #include "core/line_edit.h"
+#include "core/platform.h"
 #include "tape_lines.h"
 
 namespace vornel::testing {

@@ -15,12 +15,11 @@ namespace vornel::testing {
 inline std::string rowName(std::string_view what)
 {
     std::string name;
-    for (char c : what) {
+    for (char c : what)
         if (std::isalnum(static_cast<unsigned char>(c)))
             name += c;
         else if (!name.empty() && name.back() != '_')
             name += '_';
-    }
     while (!name.empty() && name.back() == '_')
         name.pop_back();
     return name;

@@ -71,9 +71,8 @@ const std::vector<std::string>& plainMenuItems()
     return names;
 }
 
-const std::vector<std::string> kKeyNames = {"Enter", "Space", "Backspace", "Esc", "a",
-                                            ",",     "#1",    "#200",      "=",   "+",
-                                            "-",     "*",     "/"};
+const std::vector<std::string> kKeyNames = {"Enter", "Space", "Backspace", "Esc", "a", ",", "#1",
+                                            "#200",  "=",     "+",         "-",   "*", "/"};
 
 } // namespace
 
@@ -144,9 +143,8 @@ std::string ScriptMaker::editFormAnswer()
 {
     static const std::vector<std::string> kEditing = {
         "Delete", "Home", "End", "Left", "Right", "SelectAll", "Backspace", "x", ",", "#0"};
-    static const std::vector<std::string> kEnding = {"Enter", "+",   "-",   "*",    "/",
-                                                     "Plus",  "Minus", "Mul", "Div", "Exit",
-                                                     "CloseBox", "Esc"};
+    static const std::vector<std::string> kEnding = {
+        "Enter", "+", "-", "*", "/", "Plus", "Minus", "Mul", "Div", "Exit", "CloseBox", "Esc"};
     std::string line = "editform";
     const int n = m_choices.below(4);
     for (int i = 0; i < n; ++i)
@@ -226,11 +224,21 @@ void ScriptMaker::action(ScriptAction kind)
             emit("keys " + keys);
         }
         break;
-    case ScriptAction::Click: emit("click " + pick(plainButtons())); break;
-    case ScriptAction::Menu: emit("menu " + pick(plainMenuItems())); break;
-    case ScriptAction::Precision: emit("precision " + std::to_string(m_choices.below(3))); break;
-    case ScriptAction::Columns: emit("columns " + std::to_string(m_choices.below(3))); break;
-    case ScriptAction::Select: selectSomeLine(); break;
+    case ScriptAction::Click:
+        emit("click " + pick(plainButtons()));
+        break;
+    case ScriptAction::Menu:
+        emit("menu " + pick(plainMenuItems()));
+        break;
+    case ScriptAction::Precision:
+        emit("precision " + std::to_string(m_choices.below(3)));
+        break;
+    case ScriptAction::Columns:
+        emit("columns " + std::to_string(m_choices.below(3)));
+        break;
+    case ScriptAction::Select:
+        selectSomeLine();
+        break;
     case ScriptAction::Caret: {
         const int length = static_cast<int>(m_session.entryText().size());
         const int p = m_choices.below(length + 1);
@@ -243,7 +251,9 @@ void ScriptMaker::action(ScriptAction kind)
         selectSomeLine();
         dialogCommand(command(kind));
         break;
-    case ScriptAction::Search: dialogCommand(command(kind)); break;
+    case ScriptAction::Search:
+        dialogCommand(command(kind));
+        break;
     case ScriptAction::Save:
         emit(m_choices.chance(85) && !m_mix.saveFiles.empty() ? "savefile " + pick(m_mix.saveFiles)
                                                               : "filecancel");
@@ -272,8 +282,12 @@ void ScriptMaker::action(ScriptAction kind)
         emit(command(kind));
         break;
     }
-    case ScriptAction::About: emit(command(kind)); break;
-    case ScriptAction::Dump: emit("dump"); break;
+    case ScriptAction::About:
+        emit(command(kind));
+        break;
+    case ScriptAction::Dump:
+        emit("dump");
+        break;
     case ScriptAction::Clipboard:
         switch (m_choices.below(4)) {
         case 0:
@@ -282,8 +296,7 @@ void ScriptMaker::action(ScriptAction kind)
             break;
         case 1:
             emit("clipboard " + std::string(m_choices.chance(20) ? "-" : "") + digits(4) +
-                 (m_choices.chance(40) ? "." + digits(3) : "") +
-                 (m_choices.chance(20) ? "x" : ""));
+                 (m_choices.chance(40) ? "." + digits(3) : "") + (m_choices.chance(20) ? "x" : ""));
             emit("paste");
             break;
         case 2:
@@ -297,7 +310,9 @@ void ScriptMaker::action(ScriptAction kind)
             break;
         }
         break;
-    case ScriptAction::Say: emit("say next"); break;
+    case ScriptAction::Say:
+        emit("say next");
+        break;
     case ScriptAction::Close:
         emit(m_choices.chance(50) ? "close" : command(kind));
         break;

@@ -57,10 +57,10 @@ private:
 };
 
 enum class ScriptAction {
-    Typing,      // `keys` with digits and operators, or an amount
-    Key,         // `key` with a character name, now and then a long run of amounts after it
-    Click,       // a button that shows no dialog
-    Menu,        // a menu item that shows no dialog
+    Typing, // `keys` with digits and operators, or an amount
+    Key,    // `key` with a character name, now and then a long run of amounts after it
+    Click,  // a button that shows no dialog
+    Menu,   // a menu item that shows no dialog
     Precision,
     Columns,
     Select,
@@ -72,10 +72,10 @@ enum class ScriptAction {
     Print,
     About,
     Dump,
-    Clipboard,   // another program's text on the clipboard, then a paste, or a copy
+    Clipboard, // another program's text on the clipboard, then a paste, or a copy
     Say,
-    Close,       // the close box or Off
-    Restart,     // `restart` or `crash`, now and then Reopen last tape after it
+    Close,   // the close box or Off
+    Restart, // `restart` or `crash`, now and then Reopen last tape after it
 };
 
 // What a maker makes: the actions with their weights, and the files its scripts use.
@@ -92,8 +92,7 @@ public:
     // Plays one line on the session the maker reads; false stops the script there.
     using Play = std::function<bool(const std::string& line)>;
 
-    ScriptMaker(Choices& choices, const vornel::replay::Session& session, Play play,
-                ScriptMix mix);
+    ScriptMaker(Choices& choices, const vornel::replay::Session& session, Play play, ScriptMix mix);
 
     // One action, chosen by the mix's weights; nothing once the script has stopped.
     void action();

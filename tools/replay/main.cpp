@@ -1,13 +1,13 @@
-// vornel-replay [--window] [--journal DIR] SCRIPT: runs a scripted session through the calculator's own code,
-// without any window, and prints what a user would see; with --window the same script runs on
-// the program's real windows (Qt's offscreen platform unless QT_QPA_PLATFORM names another) and
-// prints the same. Exit status 0 when the script ran to its end or to the window's closing, 2 on
-// a fault of the script (named by its line on standard error).
+// vornel-replay [--window] [--journal DIR] SCRIPT: runs a scripted session through the calculator's
+// own code, without any window, and prints what a user would see; with --window the same script
+// runs on the program's real windows (Qt's offscreen platform unless QT_QPA_PLATFORM names another)
+// and prints the same. Exit status 0 when the script ran to its end or to the window's closing, 2
+// on a fault of the script (named by its line on standard error).
 #include <cstring>
-#include <string>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "core/sys/signals.h"
 #include "session.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     bool window = false;
     std::string journalFolder;
     int at = 1;
-    for (; at < argc - 1; ++at) {
+    for (; at < argc - 1; ++at)
         if (std::strcmp(argv[at], "--window") == 0 && !window)
             window = true;
         else if (std::strcmp(argv[at], "--journal") == 0 && journalFolder.empty() &&
@@ -68,7 +68,6 @@ int main(int argc, char** argv)
             journalFolder = argv[++at];
         else
             break;
-    }
     if (at != argc - 1) {
         std::cerr << "usage: vornel-replay [--window] [--journal DIR] SCRIPT\n";
         return 2;
@@ -89,10 +88,9 @@ int main(int argc, char** argv)
 
     if (window) {
 #ifdef VORNEL_REPLAY_WINDOW
-        return vornel::replay::runOnWindow(argc, argv, journalFolder,
-                                           [&](vornel::replay::ScriptRunner& runner) {
-                                               return runScript(runner, script, path);
-                                           });
+        return vornel::replay::runOnWindow(
+            argc, argv, journalFolder,
+            [&](vornel::replay::ScriptRunner& runner) { return runScript(runner, script, path); });
 #else
         std::cerr << "vornel-replay: built without the window; --window is not available\n";
         return 2;

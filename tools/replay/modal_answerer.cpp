@@ -119,9 +119,9 @@ void ModalAnswerer::shown(QDialog* dialog)
         return;
     }
     const QString name = dialog->objectName();
-    static const QStringList kNamed = {
-        QStringLiteral("EditForm"), QStringLiteral("AboutForm"), QStringLiteral("SaveDialog1"),
-        QStringLiteral("OpenDialog1"), QStringLiteral("dlgPrint")};
+    static const QStringList kNamed = {QStringLiteral("EditForm"), QStringLiteral("AboutForm"),
+                                       QStringLiteral("SaveDialog1"), QStringLiteral("OpenDialog1"),
+                                       QStringLiteral("dlgPrint")};
     if (!kNamed.contains(name)) {
         m_s.out() << "unexpected window: " << bytesOf(dialog->windowTitle()) << "\n";
         whenActive(dialog, [dialog] { dialog->reject(); });
@@ -215,8 +215,8 @@ void ModalAnswerer::playEditForm(vornel::app::EditFormDialog* dialog, const Answ
         return f ? f : dialog->edit1();
     };
     auto ended = [&](const std::string& token, const char* how) {
-        m_s.failLater("line " + std::to_string(answer.line) + ": editform token '" + token +
-                      "' " + how + " after the dialog has ended");
+        m_s.failLater("line " + std::to_string(answer.line) + ": editform token '" + token + "' " +
+                      how + " after the dialog has ended");
     };
     for (const EditFormToken& token : answer.tokens) {
         if (!dialog->isVisible()) {
@@ -224,11 +224,21 @@ void ModalAnswerer::playEditForm(vornel::app::EditFormDialog* dialog, const Answ
             return;
         }
         switch (token.key) {
-        case EditFormKey::Delete: pressKey(field(), Qt::Key_Delete); break;
-        case EditFormKey::Home: pressKey(field(), Qt::Key_Home); break;
-        case EditFormKey::End: pressKey(field(), Qt::Key_End); break;
-        case EditFormKey::Left: pressKey(field(), Qt::Key_Left); break;
-        case EditFormKey::Right: pressKey(field(), Qt::Key_Right); break;
+        case EditFormKey::Delete:
+            pressKey(field(), Qt::Key_Delete);
+            break;
+        case EditFormKey::Home:
+            pressKey(field(), Qt::Key_Home);
+            break;
+        case EditFormKey::End:
+            pressKey(field(), Qt::Key_End);
+            break;
+        case EditFormKey::Left:
+            pressKey(field(), Qt::Key_Left);
+            break;
+        case EditFormKey::Right:
+            pressKey(field(), Qt::Key_Right);
+            break;
         case EditFormKey::SelectAll:
             pressKey(field(), Qt::Key_Home);
             pressKey(field(), Qt::Key_End, Qt::ShiftModifier);
@@ -236,10 +246,18 @@ void ModalAnswerer::playEditForm(vornel::app::EditFormDialog* dialog, const Answ
         case EditFormKey::Plus:
         case EditFormKey::Minus:
         case EditFormKey::Mul:
-        case EditFormKey::Div: clickCentre(dialog->button(operatorOf(token.key))); break;
-        case EditFormKey::Exit: clickCentre(dialog->closeButton()); break;
-        case EditFormKey::CloseBox: closeBox(dialog); break;
-        case EditFormKey::Character: typeInto(field(), token.character); break;
+        case EditFormKey::Div:
+            clickCentre(dialog->button(operatorOf(token.key)));
+            break;
+        case EditFormKey::Exit:
+            clickCentre(dialog->closeButton());
+            break;
+        case EditFormKey::CloseBox:
+            closeBox(dialog);
+            break;
+        case EditFormKey::Character:
+            typeInto(field(), token.character);
+            break;
         case EditFormKey::Text:
             for (char ch : token.word) {
                 if (!dialog->isVisible()) {
@@ -261,14 +279,13 @@ void ModalAnswerer::playEditForm(vornel::app::EditFormDialog* dialog, const Answ
 void ModalAnswerer::answerFileDialog(QFileDialog* dialog)
 {
     const bool save = dialog->acceptMode() == QFileDialog::AcceptSave;
-    std::optional<Answer> answer =
-        m_s.takeAnswer({save ? AnswerKind::SaveFile : AnswerKind::OpenFile, AnswerKind::FileCancel});
+    std::optional<Answer> answer = m_s.takeAnswer(
+        {save ? AnswerKind::SaveFile : AnswerKind::OpenFile, AnswerKind::FileCancel});
     if (!answer || answer->kind == AnswerKind::FileCancel) {
         cancel(dialog);
         return;
     }
-    const QString path =
-        QDir::current().absoluteFilePath(QFile::decodeName(answer->file.c_str()));
+    const QString path = QDir::current().absoluteFilePath(QFile::decodeName(answer->file.c_str()));
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QAbstractButton* accept =
         dialogButton(dialog, save ? QDialogButtonBox::Save : QDialogButtonBox::Open);

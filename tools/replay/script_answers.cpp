@@ -66,11 +66,16 @@ EditFormToken editFormToken(const std::string& word)
 char operatorOf(EditFormKey key)
 {
     switch (key) {
-    case EditFormKey::Plus: return '+';
-    case EditFormKey::Minus: return '-';
-    case EditFormKey::Mul: return '*';
-    case EditFormKey::Div: return '/';
-    default: return 0;
+    case EditFormKey::Plus:
+        return '+';
+    case EditFormKey::Minus:
+        return '-';
+    case EditFormKey::Mul:
+        return '*';
+    case EditFormKey::Div:
+        return '/';
+    default:
+        return 0;
     }
 }
 

@@ -18,13 +18,13 @@ std::optional<AnswerKind> answerByName(std::string_view name);
 
 // What one token of an `editform` answer does in the dialog.
 enum class EditFormKey {
-    Delete,    // erases the character after the caret, or the selection
+    Delete, // erases the character after the caret, or the selection
     Home,
     End,
     Left,
     Right,
     SelectAll,
-    Plus,      // the clicks on the operator buttons
+    Plus, // the clicks on the operator buttons
     Minus,
     Mul,
     Div,

@@ -152,8 +152,8 @@ void ScriptRunner::finish()
     throwIfFailed();
     if (!m_answers.empty()) {
         const Answer& a = m_answers.front();
-        throw ScriptError("the answer '" + std::string(answerName(a.kind)) + "' of line " + std::to_string(a.line) +
-                          " was never taken by a dialog");
+        throw ScriptError("the answer '" + std::string(answerName(a.kind)) + "' of line " +
+                          std::to_string(a.line) + " was never taken by a dialog");
     }
 }
 
@@ -331,11 +331,11 @@ void ScriptRunner::run(const std::string& line, int lineNumber)
         const std::size_t n = args.words.size();
         const auto least = static_cast<std::size_t>(action->least);
         if (n < least || (action->most != kAnyNumber && n > static_cast<std::size_t>(action->most)))
-            throw wrongArgument(name, "expected " + std::to_string(action->least) +
-                                          (action->least == action->most
-                                               ? ""
-                                               : " to " + std::to_string(action->most)) +
-                                          " argument(s)");
+            throw wrongArgument(
+                name,
+                "expected " + std::to_string(action->least) +
+                    (action->least == action->most ? "" : " to " + std::to_string(action->most)) +
+                    " argument(s)");
     }
     action->handler(*this, args);
     throwIfFailed();

@@ -140,22 +140,40 @@ void Session::playEditForm(const Answer& answer)
             throw ScriptError("line " + std::to_string(answer.line) + ": editform token '" +
                               token.word + "' comes after the dialog has ended");
         switch (token.key) {
-        case EditFormKey::Delete: m_edit1.deleteForward(); break;
-        case EditFormKey::Home: m_edit1.home(); break;
-        case EditFormKey::End: m_edit1.end(); break;
-        case EditFormKey::Left: m_edit1.left(); break;
-        case EditFormKey::Right: m_edit1.right(); break;
-        case EditFormKey::SelectAll: m_edit1.selectAll(); break;
+        case EditFormKey::Delete:
+            m_edit1.deleteForward();
+            break;
+        case EditFormKey::Home:
+            m_edit1.home();
+            break;
+        case EditFormKey::End:
+            m_edit1.end();
+            break;
+        case EditFormKey::Left:
+            m_edit1.left();
+            break;
+        case EditFormKey::Right:
+            m_edit1.right();
+            break;
+        case EditFormKey::SelectAll:
+            m_edit1.selectAll();
+            break;
         case EditFormKey::Plus:
         case EditFormKey::Minus:
         case EditFormKey::Mul:
-        case EditFormKey::Div: m_editForm.PlusButtonClick(operatorOf(token.key)); break;
-        case EditFormKey::Exit: m_editForm.CloseButtonClick(); break;
+        case EditFormKey::Div:
+            m_editForm.PlusButtonClick(operatorOf(token.key));
+            break;
+        case EditFormKey::Exit:
+            m_editForm.CloseButtonClick();
+            break;
         case EditFormKey::CloseBox:
             m_editFormEnded = true;
             m_editFormResult = vornel::ModalResult::Cancel;
             break;
-        case EditFormKey::Character: typeThrough(token.character); break;
+        case EditFormKey::Character:
+            typeThrough(token.character);
+            break;
         case EditFormKey::Text:
             for (char c : token.word) {
                 if (m_editFormEnded)

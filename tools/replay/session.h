@@ -11,8 +11,8 @@
 
 #include "core/editform.h"
 #include "core/form.h"
-#include "core/platform.h"
 #include "core/line_edit.h"
+#include "core/platform.h"
 #include "script_runner.h"
 
 namespace vornel::replay {

@@ -76,7 +76,6 @@ void clickCentre(QWidget* widget)
     clickAt(widget, widget->rect().center());
 }
 
-
 std::string bytesOf(const QString& text)
 {
     return text.toStdString();

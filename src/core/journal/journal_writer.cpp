@@ -92,7 +92,8 @@ void Writer::copyInto(std::size_t at, std::string_view bytes)
     while (!bytes.empty()) {
         const std::size_t offset = at % m_chunk;
         const std::size_t n = std::min(bytes.size(), m_chunk - offset);
-        std::memcpy(m_chunks[at / m_chunk].load(std::memory_order_relaxed) + offset, bytes.data(), n);
+        std::memcpy(m_chunks[at / m_chunk].load(std::memory_order_relaxed) + offset, bytes.data(),
+                    n);
         bytes.remove_prefix(n);
         at += n;
     }

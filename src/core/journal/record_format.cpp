@@ -83,7 +83,8 @@ Contents readContents(std::string_view bytes)
         // A header cut short is a journal whose first write did not reach the disk, as long as
         // what is there is the start of one.
         const std::size_t n = std::min(bytes.size(), kMagic.size());
-        c.kind = bytes.substr(0, n) == kMagic.substr(0, n) ? FileKind::Empty : FileKind::NotAJournal;
+        c.kind =
+            bytes.substr(0, n) == kMagic.substr(0, n) ? FileKind::Empty : FileKind::NotAJournal;
         return c;
     }
     if (bytes.substr(0, kMagic.size()) != kMagic) {

@@ -33,21 +33,19 @@ void make(const LineChange& change, Tape& tape, const Recalculation& recalculate
         [&](const auto& c) {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, LinesInserted>) {
-                if (c.first == tape.count()) {
+                if (c.first == tape.count())
                     tape.appendLines(c.lines);
-                } else {
+                else
                     for (std::size_t k = 0; k < c.lines.size(); ++k)
                         tape.insert(static_cast<long>(c.first + k), c.lines[k]);
-                }
             } else if constexpr (std::is_same_v<C, LineReplaced>) {
                 tape.replace(static_cast<long>(c.index), c.text);
             } else if constexpr (std::is_same_v<C, LinesRemoved>) {
-                if (c.first + c.count == tape.count()) {
+                if (c.first + c.count == tape.count())
                     tape.removeFrom(static_cast<long>(c.first));
-                } else {
+                else
                     for (std::size_t k = 0; k < c.count; ++k)
                         tape.remove(static_cast<long>(c.first));
-                }
             } else {
                 // A fault of the arithmetic stops the recalculation where it stopped when the
                 // step was made, and was told then: the lines stand as it left them.

@@ -88,7 +88,8 @@ public:
             v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
             if ((b & 0x80) == 0) {
                 if (b == 0 && shift > 0)
-                    throw std::invalid_argument("journal record: a number in more bytes than it needs");
+                    throw std::invalid_argument(
+                        "journal record: a number in more bytes than it needs");
                 return v;
             }
         }

@@ -43,9 +43,8 @@ void appendNumber(std::string& out, unsigned value)
         buffer[length++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (length > 0) {
+    while (length > 0)
         out.push_back(buffer[--length]);
-    }
 }
 
 // The most significant digits that shortDecimalValue takes: 19 digits stay below 2^64.
@@ -81,9 +80,8 @@ std::optional<Amount> shortDecimalValue(std::string_view text, char separator)
             digit = true;
             decimals += point ? 1 : 0;
             if (c != '0' || significant > 0) {
-                if (++significant > kShortDigits) {
+                if (++significant > kShortDigits)
                     return std::nullopt;
-                }
                 integer = integer * 10 + static_cast<std::uint64_t>(c - '0');
             }
         } else if (c == '.' && !point) {
@@ -92,18 +90,16 @@ std::optional<Amount> shortDecimalValue(std::string_view text, char separator)
             return std::nullopt;
         }
     }
-    if (!digit || (point && decimals == 0) || decimals > kExactPowerOfTen) {
+    if (!digit || (point && decimals == 0) || decimals > kExactPowerOfTen)
         return std::nullopt;
-    }
     return scaledByPowerOfTen(integer, -decimals, negative);
 }
 
 // Blanks in front up to `width`; a longer text is not cut.
 std::string rightAligned(std::string text, int width)
 {
-    if (static_cast<int>(text.size()) < width) {
+    if (static_cast<int>(text.size()) < width)
         text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-    }
     return text;
 }
 
@@ -124,9 +120,8 @@ void appendGeneralForm(std::string& out, DecimalDigits digits, bool negative, in
         out.push_back('0');
         return;
     }
-    if (negative) {
+    if (negative)
         out.push_back('-');
-    }
     const int e = digits.exponent;
     if (e > precision || e < -3) {
         out.push_back(digits.digit[0]);
@@ -135,14 +130,12 @@ void appendGeneralForm(std::string& out, DecimalDigits digits, bool negative, in
             out.append(digits.digit + 1, static_cast<std::size_t>(digits.count - 1));
         }
         out.push_back('E');
-        if (e - 1 < 0) {
+        if (e - 1 < 0)
             out.push_back('-');
-        }
         appendNumber(out, static_cast<unsigned>(e - 1 < 0 ? 1 - e : e - 1));
     } else if (e > 0) {
-        for (int i = 0; i < e; ++i) {
+        for (int i = 0; i < e; ++i)
             out.push_back(digitAt(digits, i));
-        }
         if (digits.count > e) {
             out.push_back('.');
             out.append(digits.digit + e, static_cast<std::size_t>(digits.count - e));
@@ -160,24 +153,20 @@ void appendGeneralForm(std::string& out, DecimalDigits digits, bool negative, in
 void appendFixedPoint(std::string& out, const DecimalDigits& digits, bool negative, int decimals,
                       bool grouped)
 {
-    if (negative) {
+    if (negative)
         out.push_back('-');
-    }
     const int e = digits.exponent;
-    if (e <= 0) {
+    if (e <= 0)
         out.push_back('0');
-    }
     for (int i = 0; i < e; ++i) {
-        if (grouped && i > 0 && (e - i) % 3 == 0) {
+        if (grouped && i > 0 && (e - i) % 3 == 0)
             out.push_back(',');
-        }
         out.push_back(digitAt(digits, i));
     }
     if (decimals > 0) {
         out.push_back('.');
-        for (long long j = 0; j < decimals; ++j) {
+        for (long long j = 0; j < decimals; ++j)
             out.push_back(digitAt(digits, e + j));
-        }
     }
 }
 
@@ -245,12 +234,10 @@ std::string FixedText(Amount value, int width, int decimals)
     width = std::clamp(width, 0, kMaxFixedWidth);
     decimals = std::max(decimals, 0);
     std::string text;
-    if (std::isnan(value)) {
+    if (std::isnan(value))
         return rightAligned("Nan", width);
-    }
-    if (std::isinf(value)) {
+    if (std::isinf(value))
         return rightAligned(std::signbit(value) ? "-Inf" : "+Inf", width);
-    }
     const bool negative = std::signbit(value);
     const Amount magnitude = std::fabs(value);
 
@@ -287,9 +274,8 @@ std::string FixedText(Amount value, int width, int decimals)
     text.push_back(negative ? '-' : ' ');
     text.push_back(digitAt(digits, 0));
     text.push_back('.');
-    for (int i = 1; i < significant; ++i) {
+    for (int i = 1; i < significant; ++i)
         text.push_back(digitAt(digits, i));
-    }
     text.push_back('E');
     const int exponent = digits.exponent - 1;
     text.push_back(exponent < 0 ? '-' : '+');
@@ -307,12 +293,10 @@ Amount RoundToPrecision(Amount value, int decimals)
 {
     // Tape results nearly always lie in the range of the scaled way or else of the integer way,
     // which spare the text.
-    if (const std::optional<Amount> rounded = roundedOnScaledValue(value, decimals)) {
+    if (const std::optional<Amount> rounded = roundedOnScaledValue(value, decimals))
         return *rounded;
-    }
-    if (const std::optional<Amount> rounded = roundedOnIntegers(value, decimals)) {
+    if (const std::optional<Amount> rounded = roundedOnIntegers(value, decimals))
         return *rounded;
-    }
     return roundedOnText(value, decimals);
 }
 
@@ -322,21 +306,18 @@ Amount ParseAmount(std::string_view text)
     const char* const end = p + text.size();
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
 
-    while (p != end && *p == ' ') {
+    while (p != end && *p == ' ')
         ++p;
-    }
     if (const std::optional<Amount> value =
             shortDecimalValue(std::string_view(p, static_cast<std::size_t>(end - p)), 0)) {
         return *value;
     }
     const bool negative = skipSign(p, end);
-    if (p == end) {
+    if (p == end)
         return 0;
-    }
     const char* const integerBegin = p;
-    while (p != end && isDigit(*p)) {
+    while (p != end && isDigit(*p))
         ++p;
-    }
     const std::string_view integerDigits(integerBegin, static_cast<std::size_t>(p - integerBegin));
     std::string_view fractionDigits;
     // A text that does not fit reads as the digits before the fault run together: positive, no
@@ -345,13 +326,11 @@ Amount ParseAmount(std::string_view text)
 
     if (p != end && *p == '.') {
         ++p;
-        if (p == end) {
+        if (p == end)
             return failure();
-        }
         const char* const fractionBegin = p;
-        while (p != end && isDigit(*p)) {
+        while (p != end && isDigit(*p))
             ++p;
-        }
         // With no fraction digit only an exponent may follow; anything else fails below.
         fractionDigits =
             std::string_view(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
@@ -360,21 +339,16 @@ Amount ParseAmount(std::string_view text)
     if (p != end && (*p == 'E' || *p == 'e')) {
         ++p;
         const bool exponentNegative = skipSign(p, end);
-        if (p == end || !isDigit(*p)) {
+        if (p == end || !isDigit(*p))
             return failure();
-        }
-        for (; p != end && isDigit(*p); ++p) {
-            if (exponent < kExponentLimit) {
+        for (; p != end && isDigit(*p); ++p)
+            if (exponent < kExponentLimit)
                 exponent = exponent * 10 + (*p - '0');
-            }
-        }
-        if (exponentNegative) {
+        if (exponentNegative)
             exponent = -exponent;
-        }
     }
-    if (p != end) {
+    if (p != end)
         return failure();
-    }
     return nearestAmount(integerDigits, fractionDigits,
                          exponent - static_cast<long long>(fractionDigits.size()), negative);
 }
@@ -383,11 +357,9 @@ std::string PlainAmountText(std::string_view text)
 {
     std::string plain;
     plain.reserve(text.size());
-    for (const char c : text) {
-        if (c != ',') {
+    for (const char c : text)
+        if (c != ',')
             plain.push_back(c);
-        }
-    }
     auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     const auto last = std::find_if_not(plain.rbegin(), plain.rend(), isTrimmed).base();
     plain.erase(last, plain.end());
@@ -412,12 +384,10 @@ std::string_view trimmedPlainText(std::string_view text)
            text.substr(first, kEightBlanks.size()) == kEightBlanks) {
         first += kEightBlanks.size();
     }
-    while (first < last && trimmed(text[first])) {
+    while (first < last && trimmed(text[first]))
         ++first;
-    }
-    while (last > first && trimmed(text[last - 1])) {
+    while (last > first && trimmed(text[last - 1]))
         --last;
-    }
     return text.substr(first, last - first);
 }
 
@@ -499,14 +469,12 @@ Amount parsePlainAmount(std::string_view text)
 {
     // The short way passes over the inner separators.
     const std::string_view inner = trimmedPlainText(text);
-    if (const std::optional<Amount> value = shortDecimalValue(inner, ',')) {
+    if (const std::optional<Amount> value = shortDecimalValue(inner, ','))
         return *value;
-    }
     // Without a "," inside, the plain text is the part between the trimmed ends: read in place,
     // so that a long line is not copied.
-    if (inner.find(',') == std::string_view::npos) {
+    if (inner.find(',') == std::string_view::npos)
         return ParseAmount(inner);
-    }
     return ParseAmount(PlainAmountText(text));
 }
 
@@ -514,60 +482,47 @@ std::optional<std::string> groupedAmountText(std::string_view text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    while (!text.empty() && blank(text.front())) {
+    while (!text.empty() && blank(text.front()))
         text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
+    while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
-    }
     const std::size_t n = text.size();
     std::size_t i = text.empty() || text.front() != '-' ? 0 : 1;
     const std::size_t integerFrom = i;
-    while (i < n && digit(text[i])) {
+    while (i < n && digit(text[i]))
         ++i;
-    }
     bool digits = i > integerFrom;
     char separator = 0;
     if (i < n && (text[i] == ',' || text[i] == ' ')) {
-        if (i - integerFrom > 3 || !digits) {
+        if (i - integerFrom > 3 || !digits)
             return std::nullopt;
-        }
         separator = text[i];
         while (i < n && text[i] == separator) {
             ++i;
-            for (int k = 0; k < 3; ++k, ++i) {
-                if (i == n || !digit(text[i])) {
+            for (int k = 0; k < 3; ++k, ++i)
+                if (i == n || !digit(text[i]))
                     return std::nullopt;
-                }
-            }
         }
-        if (i < n && digit(text[i])) {
+        if (i < n && digit(text[i]))
             return std::nullopt;
-        }
     }
-    if (i < n && text[i] == '.') {
-        for (++i; i < n && digit(text[i]); ++i) {
+    if (i < n && text[i] == '.')
+        for (++i; i < n && digit(text[i]); ++i)
             digits = true;
-        }
-    }
-    if (i != n || !digits) {
+    if (i != n || !digits)
         return std::nullopt;
-    }
     std::string amount;
     amount.reserve(n);
-    for (const char c : text) {
-        if (c != separator) {
+    for (const char c : text)
+        if (c != separator)
             amount.push_back(c);
-        }
-    }
     return amount;
 }
 
 std::optional<std::int64_t> plainCents(std::string_view text)
 {
-    if (std::int64_t cents; writtenCents(text.data(), text.data() + text.size(), cents)) {
+    if (std::int64_t cents; writtenCents(text.data(), text.data() + text.size(), cents))
         return cents;
-    }
     const std::string_view plain = trimmedPlainText(text);
     const char* p = plain.data();
     const char* end = p + plain.size();
@@ -578,34 +533,28 @@ std::optional<std::int64_t> plainCents(std::string_view text)
         if (*p >= '0' && *p <= '9') {
             value = value * 10 + (*p - '0');
             ++digits;
-            if (value >= kWholeCentsBound) {
+            if (value >= kWholeCentsBound)
                 return std::nullopt;
-            }
         } else if (*p != ',' || digits == 0) {
             return std::nullopt;
         }
     }
-    if (digits == 0) {
+    if (digits == 0)
         return std::nullopt;
-    }
     int decimals = 0;
     if (p != end) {
         for (++p; p != end; ++p) {
-            if (*p < '0' || *p > '9' || ++decimals > 2) {
+            if (*p < '0' || *p > '9' || ++decimals > 2)
                 return std::nullopt;
-            }
             value = value * 10 + (*p - '0');
         }
-        if (decimals == 0) {
+        if (decimals == 0)
             return std::nullopt;
-        }
     }
-    for (; decimals < 2; ++decimals) {
+    for (; decimals < 2; ++decimals)
         value *= 10;
-    }
-    if (negative && value == 0) {
+    if (negative && value == 0)
         return std::nullopt;
-    }
     return negative ? -value : value;
 }
 

@@ -21,29 +21,25 @@ public:
             limb = static_cast<std::uint32_t>(t);
             carry = t >> 32;
         }
-        if (carry != 0) {
+        if (carry != 0)
             m_limbs.push_back(static_cast<std::uint32_t>(carry));
-        }
     }
 
     void multiplyPowerOfTen(long long exponent)
     {
         constexpr std::uint32_t kStep = 1000000000;
-        for (; exponent >= 9; exponent -= 9) {
+        for (; exponent >= 9; exponent -= 9)
             multiplyAdd(kStep, 0);
-        }
         std::uint32_t rest = 1;
-        for (; exponent > 0; --exponent) {
+        for (; exponent > 0; --exponent)
             rest *= 10;
-        }
         multiplyAdd(rest, 0);
     }
 
     void shiftLeft(long long bits)
     {
-        if (m_limbs.empty() || bits <= 0) {
+        if (m_limbs.empty() || bits <= 0)
             return;
-        }
         const auto whole = static_cast<std::size_t>(bits / 32);
         const int part = static_cast<int>(bits % 32);
         if (part != 0) {
@@ -53,9 +49,8 @@ public:
                 limb = (limb << part) | carry;
                 carry = next;
             }
-            if (carry != 0) {
+            if (carry != 0)
                 m_limbs.push_back(carry);
-            }
         }
         m_limbs.insert(m_limbs.begin(), whole, 0);
     }
@@ -73,9 +68,8 @@ public:
 
     void add(const BigNumber& other)
     {
-        if (m_limbs.size() < other.m_limbs.size()) {
+        if (m_limbs.size() < other.m_limbs.size())
             m_limbs.resize(other.m_limbs.size(), 0);
-        }
         std::uint64_t carry = 0;
         for (std::size_t i = 0; i < m_limbs.size(); ++i) {
             const std::uint64_t t = std::uint64_t{m_limbs[i]} +
@@ -83,9 +77,8 @@ public:
             m_limbs[i] = static_cast<std::uint32_t>(t);
             carry = t >> 32;
         }
-        if (carry != 0) {
+        if (carry != 0)
             m_limbs.push_back(static_cast<std::uint32_t>(carry));
-        }
         trim();
     }
 
@@ -104,14 +97,12 @@ public:
 
     long long bitLength() const
     {
-        if (m_limbs.empty()) {
+        if (m_limbs.empty())
             return 0;
-        }
         const std::uint32_t top = m_limbs.back();
         int bits = 0;
-        while ((top >> bits) > 1) {
+        while ((top >> bits) > 1)
             ++bits;
-        }
         return static_cast<long long>(m_limbs.size() - 1) * 32 + bits + 1;
     }
 
@@ -123,9 +114,8 @@ public:
         const auto whole = static_cast<std::size_t>(bits / 32);
         const int part = static_cast<int>(bits % 32);
         bool lost = false;
-        for (std::size_t i = 0; i < whole && i < m_limbs.size(); ++i) {
+        for (std::size_t i = 0; i < whole && i < m_limbs.size(); ++i)
             lost = lost || m_limbs[i] != 0;
-        }
         m_limbs.erase(m_limbs.begin(), m_limbs.begin() + static_cast<std::ptrdiff_t>(
                                                              std::min(whole, m_limbs.size())));
         if (part != 0 && !m_limbs.empty()) {
@@ -155,23 +145,19 @@ public:
 
     friend int compare(const BigNumber& a, const BigNumber& b)
     {
-        if (a.m_limbs.size() != b.m_limbs.size()) {
+        if (a.m_limbs.size() != b.m_limbs.size())
             return a.m_limbs.size() < b.m_limbs.size() ? -1 : 1;
-        }
-        for (std::size_t i = a.m_limbs.size(); i-- > 0;) {
-            if (a.m_limbs[i] != b.m_limbs[i]) {
+        for (std::size_t i = a.m_limbs.size(); i-- > 0;)
+            if (a.m_limbs[i] != b.m_limbs[i])
                 return a.m_limbs[i] < b.m_limbs[i] ? -1 : 1;
-            }
-        }
         return 0;
     }
 
 private:
     void trim()
     {
-        while (!m_limbs.empty() && m_limbs.back() == 0) {
+        while (!m_limbs.empty() && m_limbs.back() == 0)
             m_limbs.pop_back();
-        }
     }
 
     std::vector<std::uint32_t> m_limbs;

@@ -81,9 +81,8 @@ DecimalDigits scaledDigits(std::uint64_t mantissa, int exponent2)
     number.add(low);
     for (long long left = scale; left > 0; left -= kPow5StepExponent) {
         std::uint32_t factor = 1;
-        for (long long i = 0; i < kPow5StepExponent && i < left; ++i) {
+        for (long long i = 0; i < kPow5StepExponent && i < left; ++i)
             factor *= 5;
-        }
         number.multiplyAdd(factor, 0);
     }
     // scale + e is below 0 here: the power of two divides.
@@ -102,25 +101,20 @@ DecimalDigits scaledDigits(std::uint64_t mantissa, int exponent2)
     char text[8 * kLimbDigits];
     int length = 0;
     for (int l = limbCount - 1; l >= 0; --l) {
-        for (int i = 0; i < kLimbDigits; ++i) {
-            if (length > 0 || limbs[l][i] != '0') {
+        for (int i = 0; i < kLimbDigits; ++i)
+            if (length > 0 || limbs[l][i] != '0')
                 text[length++] = limbs[l][i];
-            }
-        }
     }
-    for (int i = DecimalDigits::kCapacity; i < length; ++i) {
+    for (int i = DecimalDigits::kCapacity; i < length; ++i)
         truncated = truncated || text[i] != '0';
-    }
     DecimalDigits result;
     result.count = std::min(length, DecimalDigits::kCapacity);
     std::memcpy(result.digit, text, static_cast<std::size_t>(result.count));
     result.exponent = static_cast<int>(length - scale);
     result.truncated = truncated;
-    if (!truncated) {
-        while (result.digit[result.count - 1] == '0') {
+    if (!truncated)
+        while (result.digit[result.count - 1] == '0')
             --result.count;
-        }
-    }
     return result;
 }
 
@@ -132,38 +126,31 @@ DecimalDigits exactDecimalDigits(Amount value)
     std::uint64_t mantissa = 0;
     int exponent2 = 0;
     decompose(value, mantissa, exponent2);
-    if (mantissa == 0) {
+    if (mantissa == 0)
         return result;
-    }
     const int zeroBits = std::countr_zero(mantissa);
     mantissa >>= zeroBits;
     exponent2 += zeroBits;
-    if (exponent2 < kScaledBelowExponent) {
+    if (exponent2 < kScaledBelowExponent)
         return scaledDigits(mantissa, exponent2);
-    }
 
     LimbNumber number;
-    for (std::uint64_t m = mantissa; m != 0; m /= kLimbBase) {
+    for (std::uint64_t m = mantissa; m != 0; m /= kLimbBase)
         number.limb[number.size++] = static_cast<std::uint32_t>(m % kLimbBase);
-    }
     int decimals = 0;
     if (exponent2 >= 0) {
-        for (int left = exponent2; left > 0; left -= kShiftStep) {
+        for (int left = exponent2; left > 0; left -= kShiftStep)
             number.multiply(std::uint64_t{1} << (left < kShiftStep ? left : kShiftStep));
-        }
     } else {
         decimals = -exponent2;
         int left = decimals;
-        for (; left >= kPow5StepExponent; left -= kPow5StepExponent) {
+        for (; left >= kPow5StepExponent; left -= kPow5StepExponent)
             number.multiply(kPow5Step);
-        }
         std::uint64_t rest = 1;
-        for (; left > 0; --left) {
+        for (; left > 0; --left)
             rest *= 5;
-        }
-        if (rest != 1) {
+        if (rest != 1)
             number.multiply(rest);
-        }
     }
 
     // The digits of the top limbs, up to the capacity plus the digits of one more limb.
@@ -182,21 +169,17 @@ DecimalDigits exactDecimalDigits(Amount value)
         length += kLimbDigits;
     }
     bool truncated = false;
-    for (int i = DecimalDigits::kCapacity; i < length; ++i) {
+    for (int i = DecimalDigits::kCapacity; i < length; ++i)
         truncated = truncated || text[i] != '0';
-    }
-    for (int i = top - 1; i >= 0 && !truncated; --i) {
+    for (int i = top - 1; i >= 0 && !truncated; --i)
         truncated = number.limb[i] != 0;
-    }
     result.count = length < DecimalDigits::kCapacity ? length : DecimalDigits::kCapacity;
     std::memcpy(result.digit, text, static_cast<std::size_t>(result.count));
     result.exponent = totalDigits - decimals;
     result.truncated = truncated;
-    if (!truncated) {
-        while (result.digit[result.count - 1] == '0') {
+    if (!truncated)
+        while (result.digit[result.count - 1] == '0')
             --result.count;
-        }
-    }
     return result;
 }
 
@@ -217,9 +200,8 @@ void cut(DecimalDigits& digits, int keep, bool up)
     digits.truncated = false;
     if (up) {
         int i = keep - 1;
-        while (i >= 0 && digits.digit[i] == '9') {
+        while (i >= 0 && digits.digit[i] == '9')
             --i;
-        }
         if (i < 0) {
             digits.digit[0] = '1';
             digits.count = 1;
@@ -230,12 +212,10 @@ void cut(DecimalDigits& digits, int keep, bool up)
         digits.count = i + 1;
         return;
     }
-    while (digits.count > 0 && digits.digit[digits.count - 1] == '0') {
+    while (digits.count > 0 && digits.digit[digits.count - 1] == '0')
         --digits.count;
-    }
-    if (digits.count == 0) {
+    if (digits.count == 0)
         setZero(digits);
-    }
 }
 
 // The cases of both roundings that look at no digit: zero stays zero, and a rounding place above
@@ -243,9 +223,8 @@ void cut(DecimalDigits& digits, int keep, bool up)
 // True when the digits are rounded so.
 bool roundedWithoutDigits(DecimalDigits& digits, int keep)
 {
-    if (digits.count == 0) {
+    if (digits.count == 0)
         return true;
-    }
     if (keep < 0) {
         setZero(digits);
         return true;
@@ -257,27 +236,24 @@ bool roundedWithoutDigits(DecimalDigits& digits, int keep)
 
 void roundToNearestEven(DecimalDigits& digits, int keep)
 {
-    if (roundedWithoutDigits(digits, keep)) {
+    if (roundedWithoutDigits(digits, keep))
         return;
-    }
     if (keep >= digits.count) {
         digits.truncated = false;
         return;
     }
     const char next = digits.digit[keep];
     bool restNonZero = digits.truncated;
-    for (int i = keep + 1; i < digits.count && !restNonZero; ++i) {
+    for (int i = keep + 1; i < digits.count && !restNonZero; ++i)
         restNonZero = digits.digit[i] != '0';
-    }
     const bool lastOdd = keep > 0 && (digits.digit[keep - 1] - '0') % 2 == 1;
     cut(digits, keep, next > '5' || (next == '5' && (restNonZero || lastOdd)));
 }
 
 void roundHalfUp(DecimalDigits& digits, int keep)
 {
-    if (roundedWithoutDigits(digits, keep) || keep >= digits.count) {
+    if (roundedWithoutDigits(digits, keep) || keep >= digits.count)
         return;
-    }
     cut(digits, keep, digits.digit[keep] >= '5');
 }
 

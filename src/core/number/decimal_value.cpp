@@ -69,15 +69,13 @@ Amount signedInfinity(bool negative)
 // floating-point exception is raised.
 Amount composeAmount(bool negative, std::uint64_t significand, long long unitExponent)
 {
-    if (significand == 0) {
+    if (significand == 0)
         return signedZero(negative);
-    }
     long long biased = 0;
     if (significand >> 63 != 0) {
         biased = unitExponent + 63 + kExponentBias;
-        if (biased >= kInfinityExponent) {
+        if (biased >= kInfinityExponent)
             return signedInfinity(negative);
-        }
     }
     return amountOf({negative, static_cast<int>(biased), significand});
 }
@@ -98,38 +96,33 @@ Amount exactNearest(std::string_view digits, long long exponent10, bool negative
     }
     BigNumber denominator;
     denominator.multiplyAdd(1, 1);
-    if (exponent10 >= 0) {
+    if (exponent10 >= 0)
         numerator.multiplyPowerOfTen(exponent10);
-    } else {
+    else
         denominator.multiplyPowerOfTen(-exponent10);
-    }
 
     // The binary exponent e2 of the value: 2^e2 <= numerator / denominator < 2^(e2 + 1).
     const long long lengthDifference = numerator.bitLength() - denominator.bitLength();
     BigNumber scaledNumerator = numerator;
     BigNumber scaledDenominator = denominator;
-    if (lengthDifference >= 0) {
+    if (lengthDifference >= 0)
         scaledDenominator.shiftLeft(lengthDifference);
-    } else {
+    else
         scaledNumerator.shiftLeft(-lengthDifference);
-    }
     const long long exponent2 =
         compare(scaledNumerator, scaledDenominator) >= 0 ? lengthDifference : lengthDifference - 1;
-    if (exponent2 > kLargestExponent) {
+    if (exponent2 > kLargestExponent)
         return signedInfinity(negative);
-    }
 
     // Scale so that the quotient is the significand at the unit of its last place: 64 bits for a
     // normal value, fewer for a subnormal.
     long long unitExponent = exponent2 - 63;
-    if (unitExponent < kSmallestUnitExponent) {
+    if (unitExponent < kSmallestUnitExponent)
         unitExponent = kSmallestUnitExponent;
-    }
-    if (unitExponent >= 0) {
+    if (unitExponent >= 0)
         denominator.shiftLeft(unitExponent);
-    } else {
+    else
         numerator.shiftLeft(-unitExponent);
-    }
 
     // Long division, one bit of the quotient at a time; the quotient is below 2^64.
     std::uint64_t quotient = 0;
@@ -176,40 +169,33 @@ Amount nearestAmount(std::string_view leadingDigits, std::string_view trailingDi
     const DigitRun run(leadingDigits, trailingDigits);
     std::size_t first = 0;
     std::size_t end = run.size();
-    while (first < end && run[first] == '0') {
+    while (first < end && run[first] == '0')
         ++first;
-    }
-    if (first == end) {
+    if (first == end)
         return signedZero(negative);
-    }
-    while (run[end - 1] == '0') {
+    while (run[end - 1] == '0')
         --end;
-    }
     exponent10 += static_cast<long long>(run.size() - end);
     const std::size_t count = end - first;
 
     const long long decimalExponent = static_cast<long long>(count) + exponent10;
-    if (decimalExponent > kOverflowDecimalExponent) {
+    if (decimalExponent > kOverflowDecimalExponent)
         return signedInfinity(negative);
-    }
-    if (decimalExponent < kUnderflowDecimalExponent) {
+    if (decimalExponent < kUnderflowDecimalExponent)
         return signedZero(negative);
-    }
 
     if (count <= kFastDigits && exponent10 >= -kFastExponent && exponent10 <= kFastExponent) {
         std::uint64_t integer = 0;
-        for (std::size_t i = first; i < end; ++i) {
+        for (std::size_t i = first; i < end; ++i)
             integer = integer * 10 + static_cast<std::uint64_t>(run[i] - '0');
-        }
         return scaledByPowerOfTen(integer, static_cast<int>(exponent10), negative);
     }
 
     std::string digits;
     const std::size_t kept = count > kKeptDigits ? kKeptDigits : count;
     digits.reserve(kept + 1);
-    for (std::size_t i = first; i < first + kept; ++i) {
+    for (std::size_t i = first; i < first + kept; ++i)
         digits.push_back(run[i]);
-    }
     if (kept < count) {
         digits.push_back('1');
         exponent10 += static_cast<long long>(count - kept) - 1;

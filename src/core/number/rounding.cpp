@@ -43,19 +43,16 @@ std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
     const int biased = bits.biasedExponent;
     // Infinities and NaNs; and a normal exponent without the integer bit, which the hardware
     // refuses as an operand.
-    if (biased == kInfinityExponent || (biased != 0 && (mantissa >> 63) == 0)) {
+    if (biased == kInfinityExponent || (biased != 0 && (mantissa >> 63) == 0))
         return std::nullopt;
-    }
     const int exponent2 = unitExponentOf(bits);
-    if (exponent2 > 0) {
+    if (exponent2 > 0)
         return std::nullopt;
-    }
     const int k = -exponent2;
     decimals = decimals < 0 ? 0 : decimals;
     // Below 2^-64 the magnitude is under a tenth of the reading's last place: the reading is zero.
-    if (mantissa == 0 || k >= 128) {
+    if (mantissa == 0 || k >= 128)
         return negative ? -Amount{0} : Amount{0};
-    }
     const std::uint64_t integer = k >= 64 ? 0 : mantissa >> k;
 
     // Places of the reading after the decimal point; negative when it ends above the units. The
@@ -88,9 +85,8 @@ std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
         reading = integer / unit;
         rest = remainder < unit / 2 ? -1 : remainder > unit / 2 ? 1 : (fraction ? 1 : 0);
     }
-    if (rest > 0 || (rest == 0 && (reading & 1) != 0)) {
+    if (rest > 0 || (rest == 0 && (reading & 1) != 0))
         ++reading;
-    }
 
     Amount magnitude = 0;
     if (places <= decimals) {
@@ -98,9 +94,8 @@ std::optional<Amount> roundedOnIntegers(Amount value, int decimals)
         if (places <= 0) {
             const Wide whole =
                 Wide{reading} * kIntegerPowersOfTen[static_cast<std::size_t>(-places)];
-            if ((whole >> 64) != 0) {
+            if ((whole >> 64) != 0)
                 return std::nullopt;
-            }
             magnitude = static_cast<Amount>(static_cast<std::uint64_t>(whole));
         } else {
             magnitude =

@@ -37,15 +37,13 @@ inline std::optional<Amount> roundedOnScaledValue(Amount value, int decimals)
     constexpr Amount kScaledBelow = 1e13L;
     constexpr Amount kScaledMargin = 0.4921875L; // 63/128
     constexpr float kScales[] = {1, 10, 100};
-    if (decimals < 0 || decimals > 2 || !(std::fabs(value) < kScaledBelow)) {
+    if (decimals < 0 || decimals > 2 || !(std::fabs(value) < kScaledBelow))
         return std::nullopt;
-    }
     const Amount scale = kScales[decimals];
     const Amount scaled = value * scale;
     const Amount whole = std::rint(scaled);
-    if (!(std::fabs(scaled - whole) < kScaledMargin)) {
+    if (!(std::fabs(scaled - whole) < kScaledMargin))
         return std::nullopt;
-    }
     // The whole number keeps the value's sign, a zero's included.
     return whole / scale;
 }

@@ -32,7 +32,8 @@ namespace {
 
 bool endsWith(const std::string& s, const std::string& suffix)
 {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
@@ -104,7 +105,8 @@ public:
     void finish(std::size_t length) override
     {
         unmap();
-        if (::ftruncate(m_fd.get(), static_cast<off_t>(length)) != 0 || ::fdatasync(m_fd.get()) != 0)
+        if (::ftruncate(m_fd.get(), static_cast<off_t>(length)) != 0 ||
+            ::fdatasync(m_fd.get()) != 0)
             fail(errno);
         m_fd.close();
     }
@@ -139,7 +141,7 @@ JournalFolder::JournalFolder(const std::string& path) : m_path(path)
     FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.isOpen())
         fail(errno == ELOOP ? ENOTDIR : errno);
-    struct stat st {};
+    struct stat st{};
     if (::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode))
         fail(ENOTDIR);
     if (st.st_uid != ::geteuid())
@@ -192,7 +194,7 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
         ::openat(m_folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isOpen())
         return std::nullopt;
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         errno = EINVAL;
         return std::nullopt;
@@ -243,7 +245,8 @@ void JournalFolder::replace(const std::string& name, const std::string& bytes)
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isOpen())
         fail(errno);
-    const bool written = writeAll(fd.get(), bytes.data(), bytes.size()) == 0 && ::fsync(fd.get()) == 0;
+    const bool written =
+        writeAll(fd.get(), bytes.data(), bytes.size()) == 0 && ::fsync(fd.get()) == 0;
     const int writeError = errno;
     // On the disk already: a close that fails now loses nothing.
     fd.closeQuietly();
@@ -274,7 +277,8 @@ std::wstring wide(const std::string& text)
     if (text.empty())
         return {};
     const int size = static_cast<int>(text.size());
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
     if (n <= 0)
         fail(ENOENT);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
@@ -316,9 +320,9 @@ public:
     {
         const unsigned long long end = offset + length;
         // A mapping as long as `end` makes the file that long, its room taken on the disk.
-        HANDLE mapping = ::CreateFileMappingW(m_file, nullptr, PAGE_READWRITE,
-                                              static_cast<DWORD>(end >> 32),
-                                              static_cast<DWORD>(end & 0xFFFFFFFF), nullptr);
+        HANDLE mapping =
+            ::CreateFileMappingW(m_file, nullptr, PAGE_READWRITE, static_cast<DWORD>(end >> 32),
+                                 static_cast<DWORD>(end & 0xFFFFFFFF), nullptr);
         if (!mapping)
             failWindows();
         void* view = ::MapViewOfFile(mapping, FILE_MAP_WRITE, static_cast<DWORD>(offset >> 32),
@@ -476,7 +480,8 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
     std::size_t got = 0;
     while (got < file.bytes.size()) {
         DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(file.bytes.size() - got, 1u << 30));
+        const DWORD want =
+            static_cast<DWORD>(std::min<std::size_t>(file.bytes.size() - got, 1u << 30));
         if (!::ReadFile(h, file.bytes.data() + got, want, &n, nullptr) || n == 0)
             break;
         got += n;
@@ -491,7 +496,8 @@ std::string JournalFolder::setAside(const std::string& name)
     const std::wstring from = wide(m_path + "\\" + name);
     for (int n = 1; n < 1000; ++n) {
         const std::string aside = name + ".damaged-" + std::to_string(n);
-        if (::MoveFileExW(from.c_str(), wide(m_path + "\\" + aside).c_str(), MOVEFILE_WRITE_THROUGH))
+        if (::MoveFileExW(from.c_str(), wide(m_path + "\\" + aside).c_str(),
+                          MOVEFILE_WRITE_THROUGH))
             return aside;
         if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS)
             failWindows();
@@ -501,7 +507,8 @@ std::string JournalFolder::setAside(const std::string& name)
 
 void JournalFolder::remove(const std::string& name)
 {
-    if (!::DeleteFileW(wide(m_path + "\\" + name).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+    if (!::DeleteFileW(wide(m_path + "\\" + name).c_str()) &&
+        ::GetLastError() != ERROR_FILE_NOT_FOUND)
         failWindows();
 }
 

@@ -11,7 +11,7 @@ void ignoreBrokenPipe()
 {
 #ifndef _WIN32
     // An ignored SIGPIPE is kept across exec, but nothing this program starts relies on it.
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGPIPE, &action, nullptr);
