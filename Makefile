@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # Warnings as errors: CI sets WERROR=ON.
 WERROR ?= OFF
 
-.PHONY: deps build run test sanitize fuzz windows windows-core bench clean
+.PHONY: deps build run test format sanitize fuzz windows windows-core bench clean
 
 deps:
 	scripts/install-deps
@@ -22,6 +22,10 @@ test: deps
 	cmake -S . -B $(BUILD)-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_WERROR=$(WERROR)
 	cmake --build $(BUILD)-test -j $(JOBS)
 	cd $(BUILD)-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Formats every C++ file as .clang-format says (scripts/check-format without --fix only checks).
+format: deps
+	scripts/check-format --fix
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
