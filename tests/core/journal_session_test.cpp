@@ -65,6 +65,14 @@ protected:
         int lines = 0;
     };
 
+    // The ended sessions as the session's thread reads them afresh.
+    static std::vector<journal::EndedSession> freshList(journal::Session& s, std::size_t most = 20)
+    {
+        s.endedSessions();
+        EXPECT_TRUE(s.waitIdle(std::chrono::seconds(5)));
+        return s.endedSessions(most);
+    }
+
     std::vector<std::string> files() const { return vornel::testing::entriesOf(m_dir.string()); }
     std::string folder() const { return m_dir.string(); }
 
@@ -86,7 +94,7 @@ TEST_F(JournalSession, a_closed_session_is_reopened_with_its_whole_state)
         w.close();
     }
     Window next(folder());
-    const std::vector<journal::EndedSession> ended = next.journal.endedSessions();
+    const std::vector<journal::EndedSession> ended = freshList(next.journal);
     ASSERT_EQ(ended.size(), 1U);
     EXPECT_EQ(ended[0].lineCount, lines.size());
     EXPECT_EQ(ended[0].lastResult, lines.back());
@@ -125,11 +133,11 @@ TEST_F(JournalSession, a_running_window_is_never_offered_and_a_third_reopens_the
     Window second(folder());
     second.run("keys 2+");
     ASSERT_TRUE(first.journal.waitDurable(std::chrono::seconds(5)));
-    EXPECT_TRUE(second.journal.endedSessions().empty());
+    EXPECT_TRUE(freshList(second.journal).empty());
     second.close();
     const std::vector<std::string> secondTape = second.tape();
     Window third(folder());
-    ASSERT_EQ(third.journal.endedSessions().size(), 1U) << "the first still runs";
+    ASSERT_EQ(freshList(third.journal).size(), 1U) << "the first still runs";
     third.run("menu ReopenLast1");
     EXPECT_EQ(third.tape(), secondTape);
     first.run("keys 9+");
@@ -143,7 +151,7 @@ TEST_F(JournalSession, a_window_just_started_leaves_nothing_and_its_file_goes)
         w.close();
     }
     Window next(folder());
-    EXPECT_TRUE(next.journal.endedSessions().empty());
+    EXPECT_TRUE(freshList(next.journal).empty());
     next.run("menu ReopenLast1");
     EXPECT_TRUE(next.tape().empty());
     ASSERT_TRUE(next.journal.waitDurable(std::chrono::seconds(5)));
@@ -168,7 +176,7 @@ TEST_F(JournalSession, no_journal_is_set_aside_and_a_later_program_is_left_alone
     fs::permissions(m_dir / newer, fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(m_dir / other, fs::perms::owner_read | fs::perms::owner_write);
     Window next(folder());
-    EXPECT_EQ(next.journal.endedSessions().size(), 1U);
+    EXPECT_EQ(freshList(next.journal).size(), 1U);
     const std::vector<std::string> names = files();
     EXPECT_TRUE(fs::exists(m_dir / newer));
     EXPECT_FALSE(fs::exists(m_dir / other));
@@ -186,14 +194,14 @@ TEST_F(JournalSession, the_twenty_last_sessions_are_kept)
         w.close();
     }
     Window next(folder());
-    const std::vector<journal::EndedSession> ended = next.journal.endedSessions(100);
+    const std::vector<journal::EndedSession> ended = freshList(next.journal, 100);
     ASSERT_EQ(ended.size(), 20U);
     EXPECT_EQ(ended[0].lineCount, 1U);
     next.run("menu ReopenLast1");
     ASSERT_EQ(next.tape().size(), 1U);
     EXPECT_NE(next.tape()[0].find("23.00 +"), std::string::npos);
     next.journal.forgetEnded();
-    EXPECT_TRUE(next.journal.endedSessions().empty());
+    EXPECT_TRUE(freshList(next.journal).empty());
 }
 
 TEST_F(JournalSession, a_journal_far_past_its_tape_is_compacted_into_a_file_of_its_own)
@@ -261,6 +269,7 @@ TEST_F(JournalSession, an_unusable_folder_is_told_once_and_the_window_calculates
         Window w(dir.string());
         w.run("keys 5+6+");
         EXPECT_EQ(w.tape().size(), 2U);
+        EXPECT_FALSE(w.journal.waitDurable(std::chrono::milliseconds(500)));
         const std::optional<std::string> told = w.journal.takeError();
         ASSERT_TRUE(told.has_value());
         EXPECT_EQ(told->rfind("The journal could not be written: ", 0), 0U) << *told;

@@ -24,7 +24,8 @@ Writer::Writer(Opener open, std::string start, Options options)
 
 Writer::~Writer()
 {
-    stop(true);
+    stopSoon(true);
+    join();
 }
 
 void Writer::close()
@@ -39,6 +40,12 @@ void Writer::abandon()
 
 void Writer::stop(bool write)
 {
+    stopSoon(write);
+    join();
+}
+
+void Writer::stopSoon(bool write)
+{
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed)
@@ -48,8 +55,18 @@ void Writer::stop(bool write)
         m_writeAtStop = write;
     }
     m_wake.notify_one();
+}
+
+void Writer::join()
+{
     if (m_thread.joinable())
         m_thread.join();
+}
+
+bool Writer::waitStopped(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_durableChanged.wait_for(lock, limit, [this] { return stopped(); });
 }
 
 void Writer::append(std::string_view payload)
@@ -145,6 +162,8 @@ void Writer::run()
     if (m_writeAtStop)
         finish(lock);
     m_medium.reset();
+    m_stopped.store(true, std::memory_order_release);
+    m_durableChanged.notify_all();
 }
 
 void Writer::work(std::unique_lock<std::mutex>& lock)
@@ -156,6 +175,7 @@ void Writer::work(std::unique_lock<std::mutex>& lock)
             lock.lock();
             m_medium = std::move(medium);
             m_chunk = m_medium->chunkSize();
+            m_opened.store(true, std::memory_order_release);
         } catch (const std::exception& e) {
             lock.lock();
             fault(e);

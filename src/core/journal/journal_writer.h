@@ -81,6 +81,14 @@ public:
     // Stops at once, writing nothing more and cutting nothing: what a killed program leaves.
     // Records that still wait in memory are lost with it, as they would be.
     void abandon();
+    // As close() (`write`) or abandon(), without waiting for the writer's thread, which may be
+    // held up by the disk: stopped() tells when it is done.
+    void stopSoon(bool write);
+    // Waits up to `limit` for the writer's thread to end after stopSoon(); whether it has.
+    bool waitStopped(std::chrono::milliseconds limit);
+    bool stopped() const { return m_stopped.load(std::memory_order_acquire); }
+    // Whether the writer's thread has opened the file (nothing is on the disk before).
+    bool opened() const { return m_opened.load(std::memory_order_acquire); }
 
 private:
     static constexpr std::size_t kMaxChunks = 4096;
@@ -94,6 +102,7 @@ private:
     void finish(std::unique_lock<std::mutex>& lock);
     void fault(const std::exception& e);
     void stop(bool write);
+    void join();
 
     Opener m_open;
     std::unique_ptr<Medium> m_medium; // the writer's thread's alone
@@ -113,11 +122,13 @@ private:
     // by the writer's thread once it has written every waiting record.
     std::atomic<bool> m_queueing{true};
     std::atomic<bool> m_wakeAsked{false};
+    std::atomic<bool> m_opened{false};
+    std::atomic<bool> m_stopped{false};
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_durableChanged;
-    std::string m_waiting; // whole records, in order
+    std::condition_variable m_durableChanged; // and the thread's end
+    std::string m_waiting;                    // whole records, in order
     std::optional<std::string> m_error;
     bool m_stopping = false;
     bool m_writeAtStop = true;
