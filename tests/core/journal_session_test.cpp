@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +24,9 @@
 #include "core/form.h"
 #include "core/journal/record_format.h"
 #include "core/journal/session.h"
+#include "core/sys/journal_files.h"
 #include "core/sys/posix_compat.h"
+#include "core/tapefile.h"
 #include "session.h"
 #include "test_files.h"
 
@@ -74,6 +78,13 @@ protected:
     }
 
     std::vector<std::string> files() const { return vornel::testing::entriesOf(m_dir.string()); }
+    std::uintmax_t folderBytes() const
+    {
+        std::uintmax_t bytes = 0;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            bytes += fs::file_size(e.path());
+        return bytes;
+    }
     std::string folder() const { return m_dir.string(); }
 
     fs::path m_dir;
@@ -225,6 +236,168 @@ TEST_F(JournalSession, a_journal_far_past_its_tape_is_compacted_into_a_file_of_i
     Window next(folder());
     next.run("menu ReopenLast1");
     EXPECT_EQ(next.tape(), lines);
+}
+
+// The journal folder held as a file system that stops answering holds it: every call that reaches
+// the folder waits at the gate until the test opens it.
+class StalledFolder {
+public:
+    StalledFolder()
+    {
+        // Held by the threads that wait at the gate, which may wake after the test has gone on.
+        sys::setJournalFolderStall([gate = m_gate] {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            ++gate->waiting;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->open; });
+        });
+    }
+    ~StalledFolder()
+    {
+        sys::setJournalFolderStall({});
+        answer();
+    }
+    void answer()
+    {
+        const std::lock_guard<std::mutex> lock(m_gate->mutex);
+        m_gate->open = true;
+        m_gate->changed.notify_all();
+    }
+    // Whether some thread has reached the folder and waits there.
+    bool reached(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_gate->mutex);
+        return m_gate->changed.wait_for(lock, limit, [this] { return m_gate->waiting > 0; });
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int waiting = 0;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+};
+
+template <class Condition> bool within(std::chrono::seconds limit, Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A folder that stops answering holds up no command, no list and no close: the window gets the
+// list as last read, Reopen gives up after its wait, the close returns within its bound; once
+// the folder answers, the writer left to finish writes the session whole, and it reopens.
+TEST_F(JournalSession, a_stalled_folder_holds_up_no_command_and_no_close)
+{
+    std::vector<std::string> lines;
+    {
+        StalledFolder stalled;
+        Window w(folder());
+        ASSERT_TRUE(stalled.reached(std::chrono::seconds(5)));
+        auto start = std::chrono::steady_clock::now();
+        for (int n = 1; n <= 200; ++n)
+            w.run("keys " + std::to_string(n) + "+");
+        EXPECT_TRUE(w.journal.endedSessions().empty()) << "none read yet";
+        EXPECT_LT(secondsSince(start), 2.0) << "the commands did not wait for the folder";
+        start = std::chrono::steady_clock::now();
+        w.run("menu ReopenLast1");
+        EXPECT_LT(secondsSince(start),
+                  std::chrono::duration<double>(journal::Session::kReopenWait).count() + 1);
+        EXPECT_EQ(w.tape().size(), 200U) << "nothing reopened, nothing lost";
+        w.run("keys 7.5");
+        lines = w.tape();
+        start = std::chrono::steady_clock::now();
+        w.close();
+        EXPECT_LT(secondsSince(start),
+                  std::chrono::duration<double>(journal::Session::kCloseWait).count() + 1);
+        EXPECT_FALSE(fs::exists(m_dir)) << "nothing reached the folder";
+    }
+    // The writer's thread goes on once the folder answers: the session is written whole, cut
+    // to its records and let go.
+    Window next(folder());
+    ASSERT_TRUE(
+        within(std::chrono::seconds(10), [&] { return freshList(next.journal).size() == 1; }));
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+    EXPECT_EQ(next.form.entryText(), "7.5");
+}
+
+// A folder that cannot be used at start is tried again: the records wait in memory meanwhile
+// (within the compaction's bounds: keyed and taken back 12,000 times they are compacted in
+// memory), the error box is told once, and once the folder can be made every record reaches its
+// file.
+TEST_F(JournalSession, a_folder_unusable_at_start_is_journaled_once_it_can_be)
+{
+    fs::create_directories(m_dir);
+    std::ofstream(m_dir / "state") << "a file where the folder's parent should be";
+    const fs::path dir = m_dir / "state" / "vornel";
+    std::vector<std::string> lines;
+    {
+        Window w(dir.string());
+        for (int n = 0; n < 12000; ++n) {
+            w.run("keys 1234567.25+");
+            w.run("menu Undo1");
+        }
+        w.run("keys 5+6+");
+        EXPECT_FALSE(w.journal.waitDurable(std::chrono::milliseconds(200)));
+        const std::optional<std::string> told = w.journal.takeError();
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(*told, "The journal could not be written: Not a directory.");
+        fs::remove(m_dir / "state");
+        ASSERT_TRUE(w.journal.waitDurable(journal::Session::kRetryAfter + std::chrono::seconds(5)));
+        w.run("keys 7=");
+        lines = w.tape();
+        w.close();
+        EXPECT_FALSE(w.journal.takeError().has_value()) << "once a session";
+    }
+    ASSERT_EQ(vornel::testing::entriesOf(dir.string()).size(), 1U);
+    EXPECT_LT(fs::file_size(dir / vornel::testing::entriesOf(dir.string())[0]),
+              std::size_t{1} << 20);
+    Window next(dir.string());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+}
+
+// A session's files stay within three times the tape file a save of the same tape writes, once
+// the tape is past the compaction's floor of 1 MB: after a close, and after a kill once the next
+// window has listed the sessions (which cuts the room laid out ahead of the records).
+TEST_F(JournalSession, a_sessions_files_stay_within_three_times_its_tape_file)
+{
+    const fs::path tap = m_dir.string() + ".tap";
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        fs::remove_all(m_dir);
+        std::uintmax_t tapBytes = 0;
+        {
+            Window w(folder());
+            for (int n = 0; n < 60000; ++n)
+                w.run("keys " + std::to_string(1000000 + n) + ".25+");
+            writeTapeFile(tap.string(), w.form.form().tape());
+            tapBytes = fs::file_size(tap);
+            ASSERT_GT(tapBytes, journal::Session::kCompactFloor);
+            if (killed)
+                w.journal.crash();
+            else
+                w.close();
+        }
+        if (killed) {
+            Window next(folder());
+            freshList(next.journal);
+            next.journal.crash();
+            fs::remove(m_dir / next.journal.fileName());
+        }
+        EXPECT_LE(folderBytes(), 3 * tapBytes) << "tape file " << tapBytes;
+    }
+    fs::remove(tap);
 }
 
 } // namespace

@@ -257,8 +257,8 @@ Session::Session(const std::string& folder, Writer::Options options)
     m_shared->path = folder;
     m_shared->base = m_base;
     // The thread holds what it shares with the session, and may outlive it should the folder
-    // stall; it ends once it is free.
-    std::thread([shared = m_shared] { shared->run(); }).detach();
+    // stall.
+    m_thread = std::thread([shared = m_shared] { shared->run(); });
     startFile(header());
 }
 
@@ -268,9 +268,14 @@ Session::~Session()
     std::unique_lock<std::mutex> lock(m_shared->mutex);
     m_shared->stopping = true;
     m_shared->changed.notify_all();
-    // Waited for only while it is free to end: what it was still asked to do is let go.
-    m_shared->changed.wait_for(lock, std::chrono::milliseconds(200),
-                               [this] { return m_shared->done; });
+    // Waited for only so long: held up by the folder, it is let go and ends once it is free.
+    const bool done =
+        m_shared->changed.wait_for(lock, kCloseWait, [this] { return m_shared->done; });
+    lock.unlock();
+    if (done)
+        m_thread.join();
+    else
+        m_thread.detach();
 }
 
 void Session::fault(const std::string& text)
@@ -412,8 +417,8 @@ void Session::crash(std::chrono::milliseconds limit)
     m_ended = true;
     m_writer->waitDurable(limit);
     retireIfDurable();
-    letFinish(std::move(m_writer), false, limit);
-    letFinish(std::move(m_retiring), false, limit);
+    letFinish(std::move(m_writer), false, kCloseWait);
+    letFinish(std::move(m_retiring), false, kCloseWait);
 }
 
 // Each session's newest generation that holds records; a file that is no journal is set aside,

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/journal/journal_writer.h"
@@ -90,7 +91,8 @@ public:
     // the session has ended, and takes no more records.
     void close();
     // What the program leaves when it is killed once its records reached the disk: waits until
-    // they are durable (within `limit`), then stops with nothing more written.
+    // they are durable (within `limit`), then stops with nothing more written (waiting
+    // kCloseWait at most for the writer's thread to end).
     void crash(std::chrono::milliseconds limit = std::chrono::seconds(5));
     // Waits up to `limit` for every record so far to be durable; whether they are.
     bool waitDurable(std::chrono::milliseconds limit);
@@ -105,6 +107,7 @@ private:
     void fault(const std::string& text);
 
     std::shared_ptr<Shared> m_shared;
+    std::thread m_thread; // the session's own
     Writer::Options m_options;
     std::string m_base; // the file's name without its generation
     int m_generation = 0;
