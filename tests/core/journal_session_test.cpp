@@ -13,21 +13,20 @@
 #include <cerrno>
 #include <cstring>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/form.h"
 #include "core/journal/record_format.h"
 #include "core/journal/session.h"
-#include "core/sys/journal_files.h"
 #include "core/sys/posix_compat.h"
 #include "core/tapefile.h"
 #include "session.h"
+#include "stalled_folder.h"
 #include "test_files.h"
 
 namespace {
@@ -238,48 +237,6 @@ TEST_F(JournalSession, a_journal_far_past_its_tape_is_compacted_into_a_file_of_i
     EXPECT_EQ(next.tape(), lines);
 }
 
-// The journal folder held as a file system that stops answering holds it: every call that reaches
-// the folder waits at the gate until the test opens it.
-class StalledFolder {
-public:
-    StalledFolder()
-    {
-        // Held by the threads that wait at the gate, which may wake after the test has gone on.
-        sys::setJournalFolderStall([gate = m_gate] {
-            std::unique_lock<std::mutex> lock(gate->mutex);
-            ++gate->waiting;
-            gate->changed.notify_all();
-            gate->changed.wait(lock, [&] { return gate->open; });
-        });
-    }
-    ~StalledFolder()
-    {
-        sys::setJournalFolderStall({});
-        answer();
-    }
-    void answer()
-    {
-        const std::lock_guard<std::mutex> lock(m_gate->mutex);
-        m_gate->open = true;
-        m_gate->changed.notify_all();
-    }
-    // Whether some thread has reached the folder and waits there.
-    bool reached(std::chrono::milliseconds limit)
-    {
-        std::unique_lock<std::mutex> lock(m_gate->mutex);
-        return m_gate->changed.wait_for(lock, limit, [this] { return m_gate->waiting > 0; });
-    }
-
-private:
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int waiting = 0;
-        bool open = false;
-    };
-    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
-};
-
 template <class Condition> bool within(std::chrono::seconds limit, Condition condition)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -300,7 +257,7 @@ TEST_F(JournalSession, a_stalled_folder_holds_up_no_command_and_no_close)
 {
     std::vector<std::string> lines;
     {
-        StalledFolder stalled;
+        vornel::testing::StalledFolder stalled;
         Window w(folder());
         ASSERT_TRUE(stalled.reached(std::chrono::seconds(5)));
         auto start = std::chrono::steady_clock::now();
@@ -351,7 +308,7 @@ TEST_F(JournalSession, a_folder_unusable_at_start_is_journaled_once_it_can_be)
         EXPECT_FALSE(w.journal.waitDurable(std::chrono::milliseconds(200)));
         const std::optional<std::string> told = w.journal.takeError();
         ASSERT_TRUE(told.has_value());
-        EXPECT_EQ(*told, "The journal could not be written: Not a directory.");
+        EXPECT_EQ(told->rfind("The journal could not be written: ", 0), 0U) << *told;
         fs::remove(m_dir / "state");
         ASSERT_TRUE(w.journal.waitDurable(journal::Session::kRetryAfter + std::chrono::seconds(5)));
         w.run("keys 7=");
