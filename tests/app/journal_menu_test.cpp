@@ -223,7 +223,8 @@ TEST_F(JournalMenu, forget_recent_tapes_asks_first_and_then_removes_them)
 
     answer(QMessageBox::No);
     forget();
-    EXPECT_TRUE(asked.startsWith(QStringLiteral("Forget the recent tapes?"))) << asked.toStdString();
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Forget the recent tapes?")))
+        << asked.toStdString();
     EXPECT_EQ(state.files().size(), 2U) << "No keeps them";
     QStringList entries;
     openRecentTapes(window.get(), entries);
