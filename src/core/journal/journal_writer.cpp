@@ -16,8 +16,9 @@ constexpr std::chrono::milliseconds kPoll{250};
 constexpr std::size_t kPage = 4096;
 } // namespace
 
-Writer::Writer(Opener open, std::string start, Options options)
-    : m_open(std::move(open)), m_options(options), m_waiting(std::move(start))
+Writer::Writer(Opener open, std::string start, Options options, Later later)
+    : m_open(std::move(open)), m_later(std::move(later)), m_laterAt(start.size()),
+      m_options(options), m_waiting(std::move(start))
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -166,8 +167,32 @@ void Writer::run()
     m_durableChanged.notify_all();
 }
 
+// Until it is made nothing is written: the records appended meanwhile wait behind it. One that
+// cannot be made (no memory for it) is tried again at the next round.
+void Writer::makeLater(std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    std::string record;
+    try {
+        appendRecord(record, m_later());
+    } catch (const std::exception& e) {
+        lock.lock();
+        fault(e);
+        return;
+    }
+    lock.lock();
+    m_waiting.insert(m_laterAt, record);
+    m_later = nullptr;
+    m_laterSize.store(record.size(), std::memory_order_release);
+}
+
 void Writer::work(std::unique_lock<std::mutex>& lock)
 {
+    if (m_later) {
+        makeLater(lock);
+        if (m_later)
+            return;
+    }
     if (!m_medium) {
         lock.unlock();
         try {

@@ -55,8 +55,12 @@ public:
     // Opens the medium with `open` on the writer's own thread, so that a folder that stalls
     // holds up only that thread, and writes `start` (the header, and for a compacted journal the
     // snapshot) at the beginning of the file, before the records.
+    // With `later`, the payload of the first record after `start` is made by `later` on the
+    // writer's thread, before anything is written (a snapshot too large to make on the window's
+    // thread); the records appended meanwhile follow it.
     using Opener = std::function<std::unique_ptr<Medium>()>;
-    Writer(Opener open, std::string start, Options options);
+    using Later = std::function<std::string()>;
+    Writer(Opener open, std::string start, Options options, Later later = {});
     Writer(Opener open, std::string start) : Writer(std::move(open), std::move(start), Options{}) {}
     // Writes what waits, makes it durable and cuts the file to its records.
     ~Writer();
@@ -72,6 +76,9 @@ public:
 
     // Waits up to `limit` for every record appended so far to be durable; whether they are.
     bool waitDurable(std::chrono::milliseconds limit);
+
+    // The bytes of the record that `later` made, once it is made; 0 before.
+    std::size_t laterSize() const { return m_laterSize.load(std::memory_order_acquire); }
 
     // The bytes of the file that its records take.
     std::size_t end() const { return m_end.load(std::memory_order_acquire); }
@@ -104,7 +111,12 @@ private:
     void stop(bool write);
     void join();
 
+    void makeLater(std::unique_lock<std::mutex>& lock);
+
     Opener m_open;
+    Later m_later;
+    std::size_t m_laterAt = 0; // where its record goes in m_waiting
+    std::atomic<std::size_t> m_laterSize{0};
     std::unique_ptr<Medium> m_medium; // the writer's thread's alone
     Options m_options;
     std::size_t m_chunk = 0;

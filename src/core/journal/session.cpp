@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -286,7 +287,7 @@ void Session::fault(const std::string& text)
 
 // The writer creates the file on its own thread, opening the folder first when it is not open
 // yet, so that a folder that stalls holds up only that thread.
-void Session::startFile(std::string start)
+void Session::startFile(std::string start, Writer::Later later)
 {
     ++m_generation;
     m_file = fileOf(m_base, m_generation);
@@ -302,7 +303,7 @@ void Session::startFile(std::string start)
             *created = true;
             return folder.medium(std::move(fd));
         },
-        std::move(start), m_options);
+        std::move(start), m_options, std::move(later));
 }
 
 void Session::append(std::string payload)
@@ -310,8 +311,37 @@ void Session::append(std::string payload)
     if (!m_writer || m_ended)
         return;
     retireIfDurable();
+    learnSnapshotSize();
     m_bytes += recordSize(payload.size());
     m_writer->append(payload);
+}
+
+void Session::learnSnapshotSize()
+{
+    if (!m_sizePending || m_writer->laterSize() == 0)
+        return;
+    m_sizePending = false;
+    m_bytes += m_writer->laterSize();
+    m_compactAt = std::max(kCompactFloor, 2 * (kHeaderSize + m_writer->laterSize()));
+}
+
+// Starts the next generation's file as compact() does, its snapshot still to be made.
+void Session::compactLater(std::function<std::string()> make)
+{
+    if (!m_writer || m_ended)
+        return;
+    const bool unopened = !m_writer->opened();
+    if (m_retiring && !unopened)
+        return; // the last compaction is not durable yet
+    if (m_retiring) {
+        letFinish(std::move(m_writer), false, std::chrono::milliseconds(0));
+    } else {
+        m_retiring = std::move(m_writer);
+        m_retiringFile = m_file;
+    }
+    startFile(header(), std::move(make));
+    m_sizePending = true;
+    m_compactAt = std::numeric_limits<std::size_t>::max();
 }
 
 bool Session::wantsSnapshot() const

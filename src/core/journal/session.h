@@ -68,6 +68,10 @@ public:
     void append(std::string payload) override;
     bool wantsSnapshot() const override;
     void compact(std::string snapshot) override;
+    // The snapshot made on the writer's thread of the next generation's file, before it writes
+    // anything: the window's thread only freezes the lines. No compaction is asked for until the
+    // snapshot's size is known.
+    void compactLater(std::function<std::string()> make) override;
     bool reopen(std::size_t which, Tape& tape, BesideLines& beside) override;
 
     // The sessions that ended and left something to reopen, the last ended first, at most
@@ -102,7 +106,8 @@ public:
     struct Shared; // what the session's threads share
 
 private:
-    void startFile(std::string start);
+    void startFile(std::string start, Writer::Later later = {});
+    void learnSnapshotSize();
     void retireIfDurable();
     void fault(const std::string& text);
 
@@ -117,8 +122,9 @@ private:
     std::unique_ptr<Writer> m_retiring;
     std::string m_retiringFile;
     std::size_t m_compactAt = kCompactFloor;
-    std::size_t m_bytes = 0; // of the file, with the records that wait to be written
-    std::string m_chosen;    // the file the next reopen() reopens, when not empty
+    std::size_t m_bytes = 0;    // of the file, with the records that wait to be written
+    bool m_sizePending = false; // the snapshot of compactLater() is not made yet
+    std::string m_chosen;       // the file the next reopen() reopens, when not empty
     std::optional<std::string> m_error;
     bool m_told = false;
     bool m_ended = false; // closed or crashed: nothing more is written
