@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -258,7 +259,8 @@ TEST_F(JournalSession, a_stalled_folder_holds_up_no_command_and_no_close)
     std::vector<std::string> lines;
     {
         vornel::testing::StalledFolder stalled;
-        Window w(folder());
+        auto window = std::make_unique<Window>(folder());
+        Window& w = *window;
         ASSERT_TRUE(stalled.reached(std::chrono::seconds(5)));
         auto start = std::chrono::steady_clock::now();
         for (int n = 1; n <= 200; ++n)
@@ -272,10 +274,17 @@ TEST_F(JournalSession, a_stalled_folder_holds_up_no_command_and_no_close)
         EXPECT_EQ(w.tape().size(), 200U) << "nothing reopened, nothing lost";
         w.run("keys 7.5");
         lines = w.tape();
+        // The close, then the session's end within the close's time.
+        const double closeWait =
+            std::chrono::duration<double>(journal::Session::kCloseWait).count();
         start = std::chrono::steady_clock::now();
         w.close();
-        EXPECT_LT(secondsSince(start),
-                  std::chrono::duration<double>(journal::Session::kCloseWait).count() + 1);
+        EXPECT_LT(secondsSince(start), closeWait + 1);
+        // The script runner keeps a journal of its own in a private folder, stalled as well:
+        // it ends in the same time.
+        start = std::chrono::steady_clock::now();
+        window.reset();
+        EXPECT_LT(secondsSince(start), closeWait + 1);
         EXPECT_FALSE(fs::exists(m_dir)) << "nothing reached the folder";
     }
     // The writer's thread goes on once the folder answers: the session is written whole, cut

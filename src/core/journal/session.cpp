@@ -269,9 +269,10 @@ Session::~Session()
     std::unique_lock<std::mutex> lock(m_shared->mutex);
     m_shared->stopping = true;
     m_shared->changed.notify_all();
-    // Waited for only so long: held up by the folder, it is let go and ends once it is free.
+    // Waited for only within the close's time: held up by the folder, it is let go and ends
+    // once it is free.
     const bool done =
-        m_shared->changed.wait_for(lock, kCloseWait, [this] { return m_shared->done; });
+        m_shared->changed.wait_until(lock, m_closeUntil, [this] { return m_shared->done; });
     lock.unlock();
     if (done)
         m_thread.join();
@@ -418,6 +419,7 @@ void Session::close()
     if (m_ended)
         return;
     m_ended = true;
+    m_closeUntil = std::chrono::steady_clock::now() + kCloseWait;
     if (!m_writer)
         return;
     m_writer->stopSoon(true);
@@ -445,6 +447,7 @@ void Session::crash(std::chrono::milliseconds limit)
     if (!m_writer || m_ended)
         return;
     m_ended = true;
+    m_closeUntil = std::chrono::steady_clock::now() + kCloseWait;
     m_writer->waitDurable(limit);
     retireIfDurable();
     letFinish(std::move(m_writer), false, kCloseWait);

@@ -49,9 +49,10 @@ public:
     static constexpr std::size_t kCompactFloor = std::size_t{1} << 20;
     // How long a folder that could not be opened is left before the next try.
     static constexpr std::chrono::seconds kRetryAfter{3};
-    // How long a close waits for the last record to be durable and the file cut to its records;
-    // past it the writer's thread goes on alone (the records are in the file's pages already,
-    // which outlive the program; only a power cut then could take them).
+    // How long a close waits for the last record to be durable and the file cut to its records
+    // (and the session's end, for its own thread); past it the writer's thread goes on alone (the
+    // records are in the file's pages already, which outlive the program; only a power cut then
+    // could take them).
     static constexpr std::chrono::milliseconds kCloseWait{2000};
     // How long Reopen waits for the session's thread to list the sessions and read the file.
     static constexpr std::chrono::milliseconds kReopenWait{3000};
@@ -128,6 +129,8 @@ private:
     std::optional<std::string> m_error;
     bool m_told = false;
     bool m_ended = false; // closed or crashed: nothing more is written
+    // The end of the close's time, which the session's end keeps to as well.
+    std::chrono::steady_clock::time_point m_closeUntil{};
 };
 
 } // namespace vornel::journal
