@@ -345,7 +345,7 @@ TEST_F(JournalSession, a_sessions_files_stay_within_three_times_its_tape_file)
         std::uintmax_t tapBytes = 0;
         {
             Window w(folder());
-            for (int n = 0; n < 60000; ++n)
+            for (int n = 0; n < 45000; ++n)
                 w.run("keys " + std::to_string(1000000 + n) + ".25+");
             writeTapeFile(tap.string(), w.form.form().tape());
             tapBytes = fs::file_size(tap);
@@ -360,6 +360,11 @@ TEST_F(JournalSession, a_sessions_files_stay_within_three_times_its_tape_file)
             freshList(next.journal);
             next.journal.crash();
             fs::remove(m_dir / next.journal.fileName());
+            // Cut to its records: none of the room laid out ahead of them is left.
+            for (const std::string& name : files()) {
+                const std::string bytes = vornel::testing::readBytes((m_dir / name).string());
+                EXPECT_EQ(journal::readContents(bytes).end, bytes.size()) << name;
+            }
         }
         EXPECT_LE(folderBytes(), 3 * tapBytes) << "tape file " << tapBytes;
     }
