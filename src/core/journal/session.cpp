@@ -326,25 +326,6 @@ void Session::learnSnapshotSize()
     m_compactAt = std::max(kCompactFloor, 2 * (kHeaderSize + m_writer->laterSize()));
 }
 
-// Starts the next generation's file as compact() does, its snapshot still to be made.
-void Session::compactLater(std::function<std::string()> make)
-{
-    if (!m_writer || m_ended)
-        return;
-    const bool unopened = !m_writer->opened();
-    if (m_retiring && !unopened)
-        return; // the last compaction is not durable yet
-    if (m_retiring) {
-        letFinish(std::move(m_writer), false, std::chrono::milliseconds(0));
-    } else {
-        m_retiring = std::move(m_writer);
-        m_retiringFile = m_file;
-    }
-    startFile(header(), std::move(make));
-    m_sizePending = true;
-    m_compactAt = std::numeric_limits<std::size_t>::max();
-}
-
 bool Session::wantsSnapshot() const
 {
     return m_writer && !m_ended && m_bytes > m_compactAt;
@@ -363,19 +344,38 @@ void Session::compact(std::string snapshot)
         m_compactAt = std::max(kCompactFloor, 2 * size);
         return;
     }
-    const bool unopened = !m_writer->opened();
-    if (m_retiring && !unopened)
-        return; // the last compaction is not durable yet
     std::string start = header();
     appendRecord(start, snapshot);
+    if (nextGeneration(std::move(start), {}))
+        m_compactAt = std::max(kCompactFloor, 2 * size);
+}
+
+// Starts the next generation's file as compact() does, its snapshot still to be made.
+void Session::compactLater(std::function<std::string()> make)
+{
+    if (!m_writer || m_ended)
+        return;
+    if (!nextGeneration(header(), std::move(make)))
+        return;
+    m_sizePending = true;
+    m_compactAt = std::numeric_limits<std::size_t>::max();
+}
+
+// False while the last compaction is not durable yet.
+bool Session::nextGeneration(std::string start, Writer::Later later)
+{
+    const bool unopened = !m_writer->opened();
+    if (m_retiring && !unopened)
+        return false;
     if (m_retiring) {
         letFinish(std::move(m_writer), false, std::chrono::milliseconds(0));
     } else {
         m_retiring = std::move(m_writer);
         m_retiringFile = m_file;
     }
-    m_compactAt = std::max(kCompactFloor, 2 * size);
-    startFile(std::move(start));
+    startFile(std::move(start), std::move(later));
+    m_sizePending = false;
+    return true;
 }
 
 // The file before a compaction goes once the new one is durable (removed on the session's

@@ -109,6 +109,7 @@ public:
 private:
     void startFile(std::string start, Writer::Later later = {});
     void learnSnapshotSize();
+    bool nextGeneration(std::string start, Writer::Later later);
     void retireIfDurable();
     void fault(const std::string& text);
 
