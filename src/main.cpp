@@ -3,7 +3,6 @@
 // the tape file of the command line loaded, the event loop until the main window is closed, the
 // end.
 #include <QApplication>
-#include <QSettings>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,13 +49,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    // The setting "journal/enabled" false (~/.config/Vornel/Vornel.conf) turns the journal off
-    // for good, --no-journal for one session; a file named wins over --reopen.
-    const QSettings settings(QStringLiteral("Vornel"), QStringLiteral("Vornel"));
-    vornel::app::JournalStart journal;
-    journal.keep =
-        !commandLine.noJournal && settings.value(QStringLiteral("journal/enabled"), true).toBool();
-    journal.reopen = commandLine.reopen && !commandLine.file;
-    const vornel::app::ProgramWindows windows(commandLine.file, nullptr, journal);
+    // The setting "journal/enabled" (~/.config/Vornel/Vornel.conf) and --no-journal.
+    const vornel::app::ProgramWindows windows(
+        commandLine.file, nullptr,
+        vornel::app::journalStart(commandLine.noJournal, commandLine.reopen,
+                                  commandLine.file.has_value()));
     return app.exec();
 }

@@ -656,8 +656,13 @@ void MainWindow::fillRecentTapes()
         if (!ended[i].lastResult.empty())
             text += QStringLiteral(" — ") + QString::fromStdString(ended[i].lastResult).trimmed();
         QAction* item = m_recentTapes->addAction(text);
-        connect(item, &QAction::triggered, this,
-                [this, i] { run([this, i] { m_form->reopenTape(i); }); });
+        connect(item, &QAction::triggered, this, [this, i, file = ended[i].file] {
+            run([this, i, &file] {
+                if (m_journal)
+                    m_journal->choose(file);
+                m_form->reopenTape(i);
+            });
+        });
     }
 }
 

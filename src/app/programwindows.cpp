@@ -2,6 +2,7 @@
 #include "app/programwindows.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStyleFactory>
 
 #include "app/fonts.h"
@@ -11,6 +12,15 @@
 #include "core/sys/journal_files.h"
 
 namespace vornel::app {
+
+JournalStart journalStart(bool noJournal, bool reopen, bool fileNamed)
+{
+    const QSettings settings(QStringLiteral("Vornel"), QStringLiteral("Vornel"));
+    JournalStart journal;
+    journal.keep = !noJournal && settings.value(QStringLiteral("journal/enabled"), true).toBool();
+    journal.reopen = journal.keep && reopen && !fileNamed;
+    return journal;
+}
 
 ProgramWindows::ProgramWindows(const std::optional<std::string>& startFile, QStyle* style,
                                JournalStart journal)

@@ -25,6 +25,11 @@ struct JournalStart {
     bool reopen = false;
 };
 
+// The journal as the command line and the setting "journal/enabled" (QSettings, the
+// application's own) ask for it: the setting false turns it off for good, `noJournal` for one
+// session; a file named wins over `reopen`.
+JournalStart journalStart(bool noJournal, bool reopen, bool fileNamed);
+
 class ProgramWindows {
 public:
     // The QApplication must exist; its event loop takes over from here. A `startFile` is

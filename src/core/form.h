@@ -10,6 +10,7 @@
 // copy and paste commands.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -180,6 +181,8 @@ private:
     // The record of the command that just ended, to the journal; never throws.
     void journalCommand() noexcept;
     std::string snapshotRecord() const;
+    // The same made later, on any thread, from the lines frozen as they stand now.
+    std::function<std::string()> snapshotMaker() const;
 
     void focusEntry();
     FormState captureState() const;

@@ -103,6 +103,16 @@ std::string Form::snapshotRecord() const
     return journal::encode(journal::SnapshotRecord{allLines(m_tape), besideLines(), now()});
 }
 
+std::function<std::string()> Form::snapshotMaker() const
+{
+    return [lines = m_tape.frozen(), beside = besideLines(), time = now()] {
+        std::vector<std::string_view> all;
+        all.reserve(lines.count());
+        lines.forEachLine([&all](std::string_view line) { all.push_back(line); });
+        return journal::encode(journal::SnapshotRecord{std::move(all), beside, time});
+    };
+}
+
 // The journal starts from the whole state, which may hold a tape loaded before it opened.
 void Form::setJournal(Journal* journal)
 {
@@ -122,8 +132,9 @@ void Form::journalCommand() noexcept
         const Tape::Forward forward = m_tape.takeForward();
         m_journal->append(
             journal::encode(journal::StepRecord{lineChanges(forward), besideLines(), now()}));
+        // The snapshot is made off the window's thread, from the lines as they stand.
         if (m_journal->wantsSnapshot())
-            m_journal->compact(snapshotRecord());
+            m_journal->compactLater(snapshotMaker());
     } catch (...) {
         try {
             m_journal->append(snapshotRecord());

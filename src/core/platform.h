@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -165,6 +166,9 @@ public:
     // as a fresh start: then compact() is given the snapshot. Cheap, asked after each record.
     virtual bool wantsSnapshot() const = 0;
     virtual void compact(std::string snapshot) = 0;
+    // The same with the snapshot made by `make` when the journal calls it, on any thread (it
+    // holds what it needs, the tape's lines frozen).
+    virtual void compactLater(std::function<std::string()> make) { compact(make()); }
     // Rebuilds onto the empty `tape` the end state of an ended session that left something to
     // reopen, `which` counting from the one that ended last; false when there is none.
     virtual bool reopen(std::size_t which, Tape& tape, journal::BesideLines& beside) = 0;

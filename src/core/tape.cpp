@@ -2,6 +2,7 @@
 #include "core/tape.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -33,6 +34,9 @@ Tape::Block& Tape::writable(std::size_t block)
     BlockRef& b = m_blocks[block];
     if (b.use_count() > 1)
         b = std::make_shared<Block>(*b);
+    else
+        // Whatever another thread read of the block (a Frozen let go) comes before this change.
+        std::atomic_thread_fence(std::memory_order_acquire);
     return *b;
 }
 

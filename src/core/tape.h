@@ -216,6 +216,31 @@ public:
     Tape(int viewRows, std::size_t blockTextLimit);
 
     std::size_t count() const { return m_count; }
+
+    // The lines as they stand now, for another thread to read while this tape goes on changing:
+    // it shares the tape's blocks, and the tape copies a shared block before it changes one.
+    class Frozen {
+    public:
+        std::size_t count() const { return m_count; }
+        template <class F> void forEachLine(F f) const
+        {
+            for (const auto& b : m_blocks)
+                for (std::size_t k = 0; k < b->ends.size(); ++k)
+                    f(blockLine(*b, k));
+        }
+
+    private:
+        friend class Tape;
+        std::vector<std::shared_ptr<const Block>> m_blocks;
+        std::size_t m_count = 0;
+    };
+    Frozen frozen() const
+    {
+        Frozen f;
+        f.m_blocks.assign(m_blocks.begin(), m_blocks.end());
+        f.m_count = m_count;
+        return f;
+    }
     bool empty() const { return m_count == 0; }
 
     // Line i; throws ListIndexError for i < 0 or i >= count. Inline for the line in the block of

@@ -15,15 +15,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/form.h"
 #include "core/journal/record_format.h"
 #include "core/journal/session.h"
 #include "core/sys/posix_compat.h"
+#include "core/tapefile.h"
 #include "session.h"
+#include "stalled_folder.h"
 #include "test_files.h"
 
 namespace {
@@ -65,7 +69,22 @@ protected:
         int lines = 0;
     };
 
+    // The ended sessions as the session's thread reads them afresh.
+    static std::vector<journal::EndedSession> freshList(journal::Session& s, std::size_t most = 20)
+    {
+        s.endedSessions();
+        EXPECT_TRUE(s.waitIdle(std::chrono::seconds(5)));
+        return s.endedSessions(most);
+    }
+
     std::vector<std::string> files() const { return vornel::testing::entriesOf(m_dir.string()); }
+    std::uintmax_t folderBytes() const
+    {
+        std::uintmax_t bytes = 0;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            bytes += fs::file_size(e.path());
+        return bytes;
+    }
     std::string folder() const { return m_dir.string(); }
 
     fs::path m_dir;
@@ -86,7 +105,7 @@ TEST_F(JournalSession, a_closed_session_is_reopened_with_its_whole_state)
         w.close();
     }
     Window next(folder());
-    const std::vector<journal::EndedSession> ended = next.journal.endedSessions();
+    const std::vector<journal::EndedSession> ended = freshList(next.journal);
     ASSERT_EQ(ended.size(), 1U);
     EXPECT_EQ(ended[0].lineCount, lines.size());
     EXPECT_EQ(ended[0].lastResult, lines.back());
@@ -125,11 +144,11 @@ TEST_F(JournalSession, a_running_window_is_never_offered_and_a_third_reopens_the
     Window second(folder());
     second.run("keys 2+");
     ASSERT_TRUE(first.journal.waitDurable(std::chrono::seconds(5)));
-    EXPECT_TRUE(second.journal.endedSessions().empty());
+    EXPECT_TRUE(freshList(second.journal).empty());
     second.close();
     const std::vector<std::string> secondTape = second.tape();
     Window third(folder());
-    ASSERT_EQ(third.journal.endedSessions().size(), 1U) << "the first still runs";
+    ASSERT_EQ(freshList(third.journal).size(), 1U) << "the first still runs";
     third.run("menu ReopenLast1");
     EXPECT_EQ(third.tape(), secondTape);
     first.run("keys 9+");
@@ -143,7 +162,7 @@ TEST_F(JournalSession, a_window_just_started_leaves_nothing_and_its_file_goes)
         w.close();
     }
     Window next(folder());
-    EXPECT_TRUE(next.journal.endedSessions().empty());
+    EXPECT_TRUE(freshList(next.journal).empty());
     next.run("menu ReopenLast1");
     EXPECT_TRUE(next.tape().empty());
     ASSERT_TRUE(next.journal.waitDurable(std::chrono::seconds(5)));
@@ -168,7 +187,7 @@ TEST_F(JournalSession, no_journal_is_set_aside_and_a_later_program_is_left_alone
     fs::permissions(m_dir / newer, fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(m_dir / other, fs::perms::owner_read | fs::perms::owner_write);
     Window next(folder());
-    EXPECT_EQ(next.journal.endedSessions().size(), 1U);
+    EXPECT_EQ(freshList(next.journal).size(), 1U);
     const std::vector<std::string> names = files();
     EXPECT_TRUE(fs::exists(m_dir / newer));
     EXPECT_FALSE(fs::exists(m_dir / other));
@@ -186,14 +205,14 @@ TEST_F(JournalSession, the_twenty_last_sessions_are_kept)
         w.close();
     }
     Window next(folder());
-    const std::vector<journal::EndedSession> ended = next.journal.endedSessions(100);
+    const std::vector<journal::EndedSession> ended = freshList(next.journal, 100);
     ASSERT_EQ(ended.size(), 20U);
     EXPECT_EQ(ended[0].lineCount, 1U);
     next.run("menu ReopenLast1");
     ASSERT_EQ(next.tape().size(), 1U);
     EXPECT_NE(next.tape()[0].find("23.00 +"), std::string::npos);
     next.journal.forgetEnded();
-    EXPECT_TRUE(next.journal.endedSessions().empty());
+    EXPECT_TRUE(freshList(next.journal).empty());
 }
 
 TEST_F(JournalSession, a_journal_far_past_its_tape_is_compacted_into_a_file_of_its_own)
@@ -217,6 +236,139 @@ TEST_F(JournalSession, a_journal_far_past_its_tape_is_compacted_into_a_file_of_i
     Window next(folder());
     next.run("menu ReopenLast1");
     EXPECT_EQ(next.tape(), lines);
+}
+
+template <class Condition> bool within(std::chrono::seconds limit, Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A folder that stops answering holds up no command, no list and no close: the window gets the
+// list as last read, Reopen gives up after its wait, the close returns within its bound; once
+// the folder answers, the writer left to finish writes the session whole, and it reopens.
+TEST_F(JournalSession, a_stalled_folder_holds_up_no_command_and_no_close)
+{
+    std::vector<std::string> lines;
+    {
+        vornel::testing::StalledFolder stalled;
+        auto window = std::make_unique<Window>(folder());
+        Window& w = *window;
+        ASSERT_TRUE(stalled.reached(std::chrono::seconds(5)));
+        auto start = std::chrono::steady_clock::now();
+        for (int n = 1; n <= 200; ++n)
+            w.run("keys " + std::to_string(n) + "+");
+        EXPECT_TRUE(w.journal.endedSessions().empty()) << "none read yet";
+        EXPECT_LT(secondsSince(start), 2.0) << "the commands did not wait for the folder";
+        start = std::chrono::steady_clock::now();
+        w.run("menu ReopenLast1");
+        EXPECT_LT(secondsSince(start),
+                  std::chrono::duration<double>(journal::Session::kReopenWait).count() + 1);
+        EXPECT_EQ(w.tape().size(), 200U) << "nothing reopened, nothing lost";
+        w.run("keys 7.5");
+        lines = w.tape();
+        // The close, then the session's end within the close's time.
+        const double closeWait =
+            std::chrono::duration<double>(journal::Session::kCloseWait).count();
+        start = std::chrono::steady_clock::now();
+        w.close();
+        EXPECT_LT(secondsSince(start), closeWait + 1);
+        // The script runner keeps a journal of its own in a private folder, stalled as well:
+        // it ends in the same time.
+        start = std::chrono::steady_clock::now();
+        window.reset();
+        EXPECT_LT(secondsSince(start), closeWait + 1);
+        EXPECT_FALSE(fs::exists(m_dir)) << "nothing reached the folder";
+    }
+    // The writer's thread goes on once the folder answers: the session is written whole, cut
+    // to its records and let go.
+    Window next(folder());
+    ASSERT_TRUE(
+        within(std::chrono::seconds(10), [&] { return freshList(next.journal).size() == 1; }));
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+    EXPECT_EQ(next.form.entryText(), "7.5");
+}
+
+// A folder that cannot be used at start is tried again: the records wait in memory meanwhile
+// (within the compaction's bounds: keyed and taken back 12,000 times they are compacted in
+// memory), the error box is told once, and once the folder can be made every record reaches its
+// file.
+TEST_F(JournalSession, a_folder_unusable_at_start_is_journaled_once_it_can_be)
+{
+    fs::create_directories(m_dir);
+    std::ofstream(m_dir / "state") << "a file where the folder's parent should be";
+    const fs::path dir = m_dir / "state" / "vornel";
+    std::vector<std::string> lines;
+    {
+        Window w(dir.string());
+        for (int n = 0; n < 12000; ++n) {
+            w.run("keys 1234567.25+");
+            w.run("menu Undo1");
+        }
+        w.run("keys 5+6+");
+        EXPECT_FALSE(w.journal.waitDurable(std::chrono::milliseconds(200)));
+        const std::optional<std::string> told = w.journal.takeError();
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(told->rfind("The journal could not be written: ", 0), 0U) << *told;
+        fs::remove(m_dir / "state");
+        ASSERT_TRUE(w.journal.waitDurable(journal::Session::kRetryAfter + std::chrono::seconds(5)));
+        w.run("keys 7=");
+        lines = w.tape();
+        w.close();
+        EXPECT_FALSE(w.journal.takeError().has_value()) << "once a session";
+    }
+    ASSERT_EQ(vornel::testing::entriesOf(dir.string()).size(), 1U);
+    EXPECT_LT(fs::file_size(dir / vornel::testing::entriesOf(dir.string())[0]),
+              std::size_t{1} << 20);
+    Window next(dir.string());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), lines);
+}
+
+// A session's files stay within three times the tape file a save of the same tape writes, once
+// the tape is past the compaction's floor of 1 MB: after a close, and after a kill once the next
+// window has listed the sessions (which cuts the room laid out ahead of the records).
+TEST_F(JournalSession, a_sessions_files_stay_within_three_times_its_tape_file)
+{
+    const fs::path tap = m_dir.string() + ".tap";
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        fs::remove_all(m_dir);
+        std::uintmax_t tapBytes = 0;
+        {
+            Window w(folder());
+            for (int n = 0; n < 45000; ++n)
+                w.run("keys " + std::to_string(1000000 + n) + ".25+");
+            writeTapeFile(tap.string(), w.form.form().tape());
+            tapBytes = fs::file_size(tap);
+            ASSERT_GT(tapBytes, journal::Session::kCompactFloor);
+            if (killed)
+                w.journal.crash();
+            else
+                w.close();
+        }
+        if (killed) {
+            Window next(folder());
+            freshList(next.journal);
+            next.journal.crash();
+            fs::remove(m_dir / next.journal.fileName());
+            // Cut to its records: none of the room laid out ahead of them is left.
+            for (const std::string& name : files()) {
+                const std::string bytes = vornel::testing::readBytes((m_dir / name).string());
+                EXPECT_EQ(journal::readContents(bytes).end, bytes.size()) << name;
+            }
+        }
+        EXPECT_LE(folderBytes(), 3 * tapBytes) << "tape file " << tapBytes;
+    }
+    fs::remove(tap);
 }
 
 } // namespace
@@ -261,6 +413,7 @@ TEST_F(JournalSession, an_unusable_folder_is_told_once_and_the_window_calculates
         Window w(dir.string());
         w.run("keys 5+6+");
         EXPECT_EQ(w.tape().size(), 2U);
+        EXPECT_FALSE(w.journal.waitDurable(std::chrono::milliseconds(500)));
         const std::optional<std::string> told = w.journal.takeError();
         ASSERT_TRUE(told.has_value());
         EXPECT_EQ(told->rfind("The journal could not be written: ", 0), 0U) << *told;

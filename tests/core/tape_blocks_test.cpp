@@ -1,8 +1,10 @@
 // The tape's blocks at the limit of their 32-bit offsets: a line that would take a block's text
-// past it starts a block of its own, and every line stays whole through every edit.
+// past it starts a block of its own, and every line stays whole through every edit. A frozen
+// view of the lines, read on another thread, keeps them as they stood while the tape changes.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +104,47 @@ TEST(TapeBlocks, random_edits_across_the_block_limit_match_a_plain_list)
         ASSERT_EQ(tape.count(), model.size()) << "step " << step;
     }
     expectLines(tape, model);
+}
+
+// Views frozen now and then during random edits, each read on a thread of its own while the
+// edits go on, hold the lines as they stood when frozen.
+TEST(TapeBlocks, a_frozen_view_read_on_another_thread_keeps_the_lines_as_they_stood)
+{
+    Tape tape(kTapeViewRows, 64);
+    std::vector<std::string> model;
+    std::mt19937 rng(5);
+    std::vector<std::pair<std::vector<std::string>, std::future<std::vector<std::string>>>> views;
+    for (int step = 0; step < 4000; ++step) {
+        const long at = model.empty() ? 0 : static_cast<long>(rng() % model.size());
+        const std::string t(rng() % 12, static_cast<char>('a' + rng() % 26));
+        switch (model.empty() ? 0 : rng() % 4) {
+        case 0:
+            tape.append(t);
+            model.push_back(t);
+            break;
+        case 1:
+            tape.insert(at, t);
+            model.insert(model.begin() + at, t);
+            break;
+        case 2:
+            tape.replace(at, t);
+            model[static_cast<std::size_t>(at)] = t;
+            break;
+        default:
+            tape.remove(at);
+            model.erase(model.begin() + at);
+        }
+        if (step % 250 == 0)
+            views.emplace_back(model, std::async(std::launch::async, [frozen = tape.frozen()] {
+                                   std::vector<std::string> lines;
+                                   frozen.forEachLine(
+                                       [&](std::string_view l) { lines.emplace_back(l); });
+                                   return lines;
+                               }));
+    }
+    ASSERT_EQ(views.size(), 16U);
+    for (auto& [expected, read] : views)
+        EXPECT_EQ(read.get(), expected);
 }
 
 // Labelled slow: the tape holds a little over 4 GiB of text.

@@ -16,15 +16,17 @@ constexpr std::chrono::milliseconds kPoll{250};
 constexpr std::size_t kPage = 4096;
 } // namespace
 
-Writer::Writer(Opener open, std::string start, Options options)
-    : m_open(std::move(open)), m_options(options), m_waiting(std::move(start))
+Writer::Writer(Opener open, std::string start, Options options, Later later)
+    : m_open(std::move(open)), m_later(std::move(later)), m_laterAt(start.size()),
+      m_options(options), m_waiting(std::move(start))
 {
     m_thread = std::thread([this] { run(); });
 }
 
 Writer::~Writer()
 {
-    stop(true);
+    stopSoon(true);
+    join();
 }
 
 void Writer::close()
@@ -39,6 +41,12 @@ void Writer::abandon()
 
 void Writer::stop(bool write)
 {
+    stopSoon(write);
+    join();
+}
+
+void Writer::stopSoon(bool write)
+{
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed)
@@ -48,8 +56,18 @@ void Writer::stop(bool write)
         m_writeAtStop = write;
     }
     m_wake.notify_one();
+}
+
+void Writer::join()
+{
     if (m_thread.joinable())
         m_thread.join();
+}
+
+bool Writer::waitStopped(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_durableChanged.wait_for(lock, limit, [this] { return stopped(); });
 }
 
 void Writer::append(std::string_view payload)
@@ -145,10 +163,36 @@ void Writer::run()
     if (m_writeAtStop)
         finish(lock);
     m_medium.reset();
+    m_stopped.store(true, std::memory_order_release);
+    m_durableChanged.notify_all();
+}
+
+// Until it is made nothing is written: the records appended meanwhile wait behind it. One that
+// cannot be made (no memory for it) is tried again at the next round.
+void Writer::makeLater(std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    std::string record;
+    try {
+        appendRecord(record, m_later());
+    } catch (const std::exception& e) {
+        lock.lock();
+        fault(e);
+        return;
+    }
+    lock.lock();
+    m_waiting.insert(m_laterAt, record);
+    m_later = nullptr;
+    m_laterSize.store(record.size(), std::memory_order_release);
 }
 
 void Writer::work(std::unique_lock<std::mutex>& lock)
 {
+    if (m_later) {
+        makeLater(lock);
+        if (m_later)
+            return;
+    }
     if (!m_medium) {
         lock.unlock();
         try {
@@ -156,6 +200,7 @@ void Writer::work(std::unique_lock<std::mutex>& lock)
             lock.lock();
             m_medium = std::move(medium);
             m_chunk = m_medium->chunkSize();
+            m_opened.store(true, std::memory_order_release);
         } catch (const std::exception& e) {
             lock.lock();
             fault(e);

@@ -55,8 +55,12 @@ public:
     // Opens the medium with `open` on the writer's own thread, so that a folder that stalls
     // holds up only that thread, and writes `start` (the header, and for a compacted journal the
     // snapshot) at the beginning of the file, before the records.
+    // With `later`, the payload of the first record after `start` is made by `later` on the
+    // writer's thread, before anything is written (a snapshot too large to make on the window's
+    // thread); the records appended meanwhile follow it.
     using Opener = std::function<std::unique_ptr<Medium>()>;
-    Writer(Opener open, std::string start, Options options);
+    using Later = std::function<std::string()>;
+    Writer(Opener open, std::string start, Options options, Later later = {});
     Writer(Opener open, std::string start) : Writer(std::move(open), std::move(start), Options{}) {}
     // Writes what waits, makes it durable and cuts the file to its records.
     ~Writer();
@@ -73,6 +77,9 @@ public:
     // Waits up to `limit` for every record appended so far to be durable; whether they are.
     bool waitDurable(std::chrono::milliseconds limit);
 
+    // The bytes of the record that `later` made, once it is made; 0 before.
+    std::size_t laterSize() const { return m_laterSize.load(std::memory_order_acquire); }
+
     // The bytes of the file that its records take.
     std::size_t end() const { return m_end.load(std::memory_order_acquire); }
 
@@ -81,6 +88,14 @@ public:
     // Stops at once, writing nothing more and cutting nothing: what a killed program leaves.
     // Records that still wait in memory are lost with it, as they would be.
     void abandon();
+    // As close() (`write`) or abandon(), without waiting for the writer's thread, which may be
+    // held up by the disk: stopped() tells when it is done.
+    void stopSoon(bool write);
+    // Waits up to `limit` for the writer's thread to end after stopSoon(); whether it has.
+    bool waitStopped(std::chrono::milliseconds limit);
+    bool stopped() const { return m_stopped.load(std::memory_order_acquire); }
+    // Whether the writer's thread has opened the file (nothing is on the disk before).
+    bool opened() const { return m_opened.load(std::memory_order_acquire); }
 
 private:
     static constexpr std::size_t kMaxChunks = 4096;
@@ -94,8 +109,14 @@ private:
     void finish(std::unique_lock<std::mutex>& lock);
     void fault(const std::exception& e);
     void stop(bool write);
+    void join();
+
+    void makeLater(std::unique_lock<std::mutex>& lock);
 
     Opener m_open;
+    Later m_later;
+    std::size_t m_laterAt = 0; // where its record goes in m_waiting
+    std::atomic<std::size_t> m_laterSize{0};
     std::unique_ptr<Medium> m_medium; // the writer's thread's alone
     Options m_options;
     std::size_t m_chunk = 0;
@@ -113,11 +134,13 @@ private:
     // by the writer's thread once it has written every waiting record.
     std::atomic<bool> m_queueing{true};
     std::atomic<bool> m_wakeAsked{false};
+    std::atomic<bool> m_opened{false};
+    std::atomic<bool> m_stopped{false};
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_durableChanged;
-    std::string m_waiting; // whole records, in order
+    std::condition_variable m_durableChanged; // and the thread's end
+    std::string m_waiting;                    // whole records, in order
     std::optional<std::string> m_error;
     bool m_stopping = false;
     bool m_writeAtStop = true;

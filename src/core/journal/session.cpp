@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "core/form.h"
 #include "core/journal/record_format.h"
@@ -72,37 +77,207 @@ std::string sentence(const std::string& text)
     return s;
 }
 
-} // namespace
+using Clock = std::chrono::steady_clock;
+
+// Stops `writer`, waiting up to `limit` for its thread. One that a stalled disk holds longer is
+// kept here until it ends, never waited for; the program may end first, which leaves its file as
+// a killed program would (the records in its pages are the system's already).
+void letFinish(std::unique_ptr<Writer> writer, bool write, std::chrono::milliseconds limit)
+{
+    if (!writer)
+        return;
+    writer->stopSoon(write);
+    if (writer->waitStopped(limit))
+        return;
+    static std::mutex mutex;
+    // Never destroyed: one may still run as the program ends.
+    static auto* lingering = new std::vector<std::unique_ptr<Writer>>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::erase_if(*lingering, [](const std::unique_ptr<Writer>& w) { return w->stopped(); });
+    lingering->push_back(std::move(writer));
+}
 
 // A session file that was read: its name and what its records hold.
-struct Session::Found {
+struct Found {
     EndedSession ended;
     std::vector<std::string> olderFiles; // the generations before it
     bool something = false;
 };
 
-Session::Session(const std::string& folder, Writer::Options options) : m_options(options)
+} // namespace
+
+// The folder, opened by whichever of the session's threads needs it first, and the work of the
+// session's own thread, which lists, prunes and removes the sessions that ended.
+struct Session::Shared {
+    std::string path;
+    std::string base; // this session's files, never listed
+
+    std::mutex openMutex;
+    std::unique_ptr<sys::JournalFolder> folder;
+    std::atomic<sys::JournalFolder*> opened{nullptr};
+    Clock::time_point nextTry{};
+    std::exception_ptr openFault;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool listWanted = true; // at the start, which prunes the folder too
+    bool forgetWanted = false;
+    std::vector<std::string> removals;
+    // Reopen: the sessions listed afresh, then the file of the one chosen read.
+    std::uint64_t readAsked = 0;
+    std::uint64_t readDone = 0;
+    std::size_t readWhich = 0;
+    std::string readChosen;
+    std::optional<sys::FolderFile> readFile;
+    std::vector<EndedSession> ended; // as last read
+    bool listed = false;
+    std::optional<std::string> error;
+    bool busy = false;
+    bool stopping = false;
+    bool done = false;
+    bool pruned = false; // the thread's own
+
+    sys::JournalFolder& open();
+    void run();
+    std::vector<Found> findEnded(sys::JournalFolder& folder);
+    void keepRecent(sys::JournalFolder& folder, const std::vector<Found>& found);
+    bool idle() const
+    {
+        return !busy && !listWanted && !forgetWanted && removals.empty() && readAsked == readDone;
+    }
+};
+
+// Tried again kRetryAfter after it could not be opened, its fault given again meanwhile.
+sys::JournalFolder& Session::Shared::open()
+{
+    if (sys::JournalFolder* f = opened.load(std::memory_order_acquire))
+        return *f;
+    const std::lock_guard<std::mutex> lock(openMutex);
+    if (folder)
+        return *folder;
+    if (openFault && Clock::now() < nextTry)
+        std::rethrow_exception(openFault);
+    try {
+        folder = std::make_unique<sys::JournalFolder>(path);
+    } catch (const std::exception&) {
+        openFault = std::current_exception();
+        nextTry = Clock::now() + kRetryAfter;
+        throw;
+    }
+    opened.store(folder.get(), std::memory_order_release);
+    return *folder;
+}
+
+void Session::Shared::run()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    while (true) {
+        changed.wait(lock, [this] { return stopping || !idle(); });
+        if (stopping)
+            break;
+        busy = true;
+        const bool list = std::exchange(listWanted, false);
+        const bool forget = std::exchange(forgetWanted, false);
+        const std::vector<std::string> remove = std::exchange(removals, {});
+        const std::uint64_t read = readAsked;
+        const bool reading = read != readDone;
+        const std::size_t which = readWhich;
+        const std::string chosen = readChosen;
+        lock.unlock();
+        std::optional<std::vector<EndedSession>> fresh;
+        std::optional<sys::FolderFile> file;
+        std::optional<std::string> failure;
+        try {
+            sys::JournalFolder& f = open();
+            for (const std::string& name : remove)
+                f.remove(name);
+            if (forget)
+                for (const Found& found : findEnded(f)) {
+                    for (const std::string& older : found.olderFiles)
+                        f.remove(older);
+                    f.remove(found.ended.file);
+                }
+            if (list || reading || forget) {
+                const std::vector<Found> found = findEnded(f);
+                if (!pruned) {
+                    pruned = true;
+                    try {
+                        keepRecent(f, found);
+                    } catch (const std::exception&) {
+                        // The sessions of before stay as they were.
+                    }
+                }
+                fresh.emplace();
+                const std::int64_t oldest =
+                    now() - std::chrono::duration_cast<std::chrono::nanoseconds>(kKeptFor).count();
+                for (const Found& e : found)
+                    if (e.something && e.ended.time >= oldest && fresh->size() < kKeptSessions)
+                        fresh->push_back(e.ended);
+                if (reading) {
+                    const auto picked =
+                        std::find_if(fresh->begin(), fresh->end(), [&](const EndedSession& e) {
+                            return !chosen.empty() && e.file == chosen;
+                        });
+                    const EndedSession* wanted = picked != fresh->end() ? &*picked
+                                                 : chosen.empty() && which < fresh->size()
+                                                     ? &(*fresh)[which]
+                                                     : nullptr;
+                    if (wanted)
+                        file = f.read(wanted->file);
+                    if (file && file->inUse)
+                        file.reset();
+                }
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        lock.lock();
+        if (fresh) {
+            ended = std::move(*fresh);
+            listed = true;
+        }
+        if (reading) {
+            readFile = std::move(file);
+            readDone = read;
+        }
+        if (failure && !error)
+            error = std::move(failure);
+        busy = false;
+        changed.notify_all();
+    }
+    done = true;
+    changed.notify_all();
+}
+
+Session::Session(const std::string& folder, Writer::Options options)
+    : m_shared(std::make_shared<Shared>()), m_options(options)
 {
     static std::atomic<int> counter{0};
     m_base = "session-" + std::to_string(now()) + "-" + std::to_string(sys::getpid()) + "-" +
              std::to_string(counter++);
-    try {
-        m_folder = std::make_unique<sys::JournalFolder>(folder);
-    } catch (const std::exception& e) {
-        fault(e.what());
-        return;
-    }
-    try {
-        keepRecent();
-    } catch (const std::exception&) {
-        // The sessions of before stay as they were; this one is kept all the same.
-    }
+    m_shared->path = folder;
+    m_shared->base = m_base;
+    // The thread holds what it shares with the session, and may outlive it should the folder
+    // stall.
+    m_thread = std::thread([shared = m_shared] { shared->run(); });
     startFile(header());
 }
 
 Session::~Session()
 {
     close();
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    m_shared->stopping = true;
+    m_shared->changed.notify_all();
+    // Waited for only within the close's time: held up by the folder, it is let go and ends
+    // once it is free.
+    const bool done =
+        m_shared->changed.wait_until(lock, m_closeUntil, [this] { return m_shared->done; });
+    lock.unlock();
+    if (done)
+        m_thread.join();
+    else
+        m_thread.detach();
 }
 
 void Session::fault(const std::string& text)
@@ -111,24 +286,25 @@ void Session::fault(const std::string& text)
         m_error = sentence(text);
 }
 
-// The writer creates the file on its own thread, so that a folder that stalls holds up only it.
-void Session::startFile(std::string start)
+// The writer creates the file on its own thread, opening the folder first when it is not open
+// yet, so that a folder that stalls holds up only that thread.
+void Session::startFile(std::string start, Writer::Later later)
 {
     ++m_generation;
     m_file = fileOf(m_base, m_generation);
     m_bytes = start.size();
-    sys::JournalFolder* folder = m_folder.get();
     const std::string name = m_file;
     auto created = std::make_shared<bool>(false);
     m_writer = std::make_unique<Writer>(
-        [folder, name, created]() -> std::unique_ptr<Medium> {
+        [shared = m_shared, name, created]() -> std::unique_ptr<Medium> {
             if (*created)
                 throw std::system_error(EEXIST, std::generic_category());
-            sys::FileDescriptor fd = folder->createLocked(name);
+            sys::JournalFolder& folder = shared->open();
+            sys::FileDescriptor fd = folder.createLocked(name);
             *created = true;
-            return folder->medium(std::move(fd));
+            return folder.medium(std::move(fd));
         },
-        std::move(start), m_options);
+        std::move(start), m_options, std::move(later));
 }
 
 void Session::append(std::string payload)
@@ -136,8 +312,18 @@ void Session::append(std::string payload)
     if (!m_writer || m_ended)
         return;
     retireIfDurable();
+    learnSnapshotSize();
     m_bytes += recordSize(payload.size());
     m_writer->append(payload);
+}
+
+void Session::learnSnapshotSize()
+{
+    if (!m_sizePending || m_writer->laterSize() == 0)
+        return;
+    m_sizePending = false;
+    m_bytes += m_writer->laterSize();
+    m_compactAt = std::max(kCompactFloor, 2 * (kHeaderSize + m_writer->laterSize()));
 }
 
 bool Session::wantsSnapshot() const
@@ -146,7 +332,9 @@ bool Session::wantsSnapshot() const
 }
 
 // The snapshot is written as the first record of the next generation's file; the file before is
-// kept until that one is durable, and receives nothing more.
+// kept until that one is durable, and receives nothing more. While the folder cannot be opened
+// the records wait in memory: a snapshot then takes the place of the file that never opened, so
+// that what waits stays within the compaction's bounds.
 void Session::compact(std::string snapshot)
 {
     if (!m_writer || m_ended)
@@ -156,29 +344,52 @@ void Session::compact(std::string snapshot)
         m_compactAt = std::max(kCompactFloor, 2 * size);
         return;
     }
-    if (m_retiring)
-        return; // the last compaction is not durable yet
     std::string start = header();
     appendRecord(start, snapshot);
-    m_retiring = std::move(m_writer);
-    m_retiringFile = m_file;
-    m_compactAt = std::max(kCompactFloor, 2 * size);
-    startFile(std::move(start));
+    if (nextGeneration(std::move(start), {}))
+        m_compactAt = std::max(kCompactFloor, 2 * size);
 }
 
+// Starts the next generation's file as compact() does, its snapshot still to be made.
+void Session::compactLater(std::function<std::string()> make)
+{
+    if (!m_writer || m_ended)
+        return;
+    if (!nextGeneration(header(), std::move(make)))
+        return;
+    m_sizePending = true;
+    m_compactAt = std::numeric_limits<std::size_t>::max();
+}
+
+// False while the last compaction is not durable yet.
+bool Session::nextGeneration(std::string start, Writer::Later later)
+{
+    const bool unopened = !m_writer->opened();
+    if (m_retiring && !unopened)
+        return false;
+    if (m_retiring) {
+        letFinish(std::move(m_writer), false, std::chrono::milliseconds(0));
+    } else {
+        m_retiring = std::move(m_writer);
+        m_retiringFile = m_file;
+    }
+    startFile(std::move(start), std::move(later));
+    m_sizePending = false;
+    return true;
+}
+
+// The file before a compaction goes once the new one is durable (removed on the session's
+// thread).
 void Session::retireIfDurable()
 {
     if (!m_retiring || !m_writer->waitDurable(std::chrono::milliseconds(0)))
         return;
-    m_retiring->abandon();
     if (std::optional<std::string> e = m_retiring->takeError())
         fault(*e);
-    m_retiring.reset();
-    try {
-        m_folder->remove(m_retiringFile);
-    } catch (const std::exception& e) {
-        fault(e.what());
-    }
+    letFinish(std::move(m_retiring), false, std::chrono::milliseconds(0));
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->removals.push_back(m_retiringFile);
+    m_shared->changed.notify_all();
 }
 
 std::optional<std::string> Session::takeError()
@@ -187,6 +398,11 @@ std::optional<std::string> Session::takeError()
         if (w)
             if (std::optional<std::string> e = w->takeError())
                 fault(*e);
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        if (m_shared->error)
+            fault(*std::exchange(m_shared->error, std::nullopt));
+    }
     if (m_told || !m_error)
         return std::nullopt;
     m_told = true;
@@ -203,22 +419,26 @@ void Session::close()
     if (m_ended)
         return;
     m_ended = true;
-    if (m_writer)
-        m_writer->close();
+    m_closeUntil = std::chrono::steady_clock::now() + kCloseWait;
+    if (!m_writer)
+        return;
+    m_writer->stopSoon(true);
+    const bool closed = m_writer->waitStopped(kCloseWait);
+    const std::optional<std::string> error = m_writer->takeError();
+    if (error)
+        fault(*error);
+    const bool whole = closed && m_writer->opened() && !error;
+    if (!closed)
+        letFinish(std::move(m_writer), true, std::chrono::milliseconds(0));
     if (!m_retiring)
         return;
-    // The new file closed with no fault is durable: the one before it goes.
-    if (std::optional<std::string> e = m_writer->takeError()) {
-        fault(*e);
-        m_retiring->close();
-        return;
-    }
-    m_retiring->abandon();
-    m_retiring.reset();
-    try {
-        m_folder->remove(m_retiringFile);
-    } catch (const std::exception& e) {
-        fault(e.what());
+    // The new file closed with no fault is durable: the one before it goes. Else it is kept,
+    // closed, for whoever reads the session next.
+    letFinish(std::move(m_retiring), !whole, whole ? std::chrono::milliseconds(0) : kCloseWait);
+    if (whole) {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->removals.push_back(m_retiringFile);
+        m_shared->changed.notify_all();
     }
 }
 
@@ -227,25 +447,23 @@ void Session::crash(std::chrono::milliseconds limit)
     if (!m_writer || m_ended)
         return;
     m_ended = true;
+    m_closeUntil = std::chrono::steady_clock::now() + kCloseWait;
     m_writer->waitDurable(limit);
     retireIfDurable();
-    m_writer->abandon();
-    if (m_retiring)
-        m_retiring->abandon();
+    letFinish(std::move(m_writer), false, kCloseWait);
+    letFinish(std::move(m_retiring), false, kCloseWait);
 }
 
 // Each session's newest generation that holds records; a file that is no journal is set aside,
 // one of a later program, one that a running window holds and one that holds nothing are
-// passed over.
-std::vector<Session::Found> Session::findEnded()
+// passed over. One that a killed program left is cut to its records.
+std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
 {
     std::vector<Found> found;
-    if (!m_folder)
-        return found;
     std::map<std::string, std::vector<int>> sessions;
-    for (const std::string& name : m_folder->names(std::string(kSuffix))) {
+    for (const std::string& name : folder.names(std::string(kSuffix))) {
         const std::optional<FileName> parsed = parseName(name);
-        if (parsed && parsed->base != m_base)
+        if (parsed && parsed->base != base)
             sessions[parsed->base].push_back(parsed->generation);
     }
     for (auto& [base, generations] : sessions) {
@@ -259,7 +477,7 @@ std::vector<Session::Found> Session::findEnded()
                 f.olderFiles.push_back(name);
                 continue;
             }
-            std::optional<sys::FolderFile> file = m_folder->read(name);
+            std::optional<sys::FolderFile> file = folder.read(name);
             if (!file)
                 continue;
             if (file->inUse) {
@@ -268,11 +486,14 @@ std::vector<Session::Found> Session::findEnded()
             }
             const Contents contents = readContents(file->bytes);
             if (contents.kind == FileKind::NotAJournal) {
-                m_folder->setAside(name);
+                folder.setAside(name);
                 continue;
             }
             if (contents.kind != FileKind::Journal || contents.records.empty())
                 continue;
+            // Only zeros past the records: the room laid out ahead of them.
+            if (!contents.damaged && contents.end < file->bytes.size())
+                folder.cut(name, contents.end);
             read = true;
             f.ended.file = name;
             std::deque<std::string> store;
@@ -307,54 +528,71 @@ std::vector<Session::Found> Session::findEnded()
     return found;
 }
 
-void Session::keepRecent()
+void Session::Shared::keepRecent(sys::JournalFolder& folder, const std::vector<Found>& found)
 {
     const std::int64_t oldest =
         now() - std::chrono::duration_cast<std::chrono::nanoseconds>(kKeptFor).count();
     std::size_t kept = 0;
-    for (const Found& f : findEnded()) {
+    for (const Found& f : found) {
         for (const std::string& older : f.olderFiles)
-            m_folder->remove(older);
+            folder.remove(older);
         if (f.something && f.ended.time >= oldest && kept < kKeptSessions)
             ++kept;
         else
-            m_folder->remove(f.ended.file);
+            folder.remove(f.ended.file);
     }
 }
 
 std::vector<EndedSession> Session::endedSessions(std::size_t most)
 {
-    std::vector<EndedSession> ended;
-    try {
-        for (Found& f : findEnded())
-            if (f.something && ended.size() < most)
-                ended.push_back(std::move(f.ended));
-    } catch (const std::exception& e) {
-        fault(e.what());
-    }
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->listWanted = true;
+    m_shared->changed.notify_all();
+    std::vector<EndedSession> ended(m_shared->ended.begin(),
+                                    m_shared->ended.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                  most, m_shared->ended.size())));
     return ended;
+}
+
+void Session::choose(std::string file)
+{
+    m_chosen = std::move(file);
 }
 
 void Session::forgetEnded()
 {
-    try {
-        for (const Found& f : findEnded()) {
-            for (const std::string& older : f.olderFiles)
-                m_folder->remove(older);
-            m_folder->remove(f.ended.file);
-        }
-    } catch (const std::exception& e) {
-        fault(e.what());
-    }
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->forgetWanted = true;
+    m_shared->ended.clear();
+    m_shared->changed.notify_all();
 }
 
+bool Session::waitIdle(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    return m_shared->changed.wait_for(lock, limit, [this] { return m_shared->idle(); });
+}
+
+// The sessions are listed afresh and the chosen one's file read on the session's thread; the
+// tape is rebuilt from its bytes here, as Load builds one from a file.
 bool Session::reopen(std::size_t which, Tape& tape, BesideLines& beside)
 {
-    const std::vector<EndedSession> ended = endedSessions(which + 1);
-    if (which >= ended.size() || !m_folder)
-        return false;
-    std::optional<sys::FolderFile> file = m_folder->read(ended[which].file);
-    if (!file || file->inUse)
+    std::optional<sys::FolderFile> file;
+    {
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
+        const std::uint64_t asked = ++m_shared->readAsked;
+        m_shared->readWhich = which;
+        m_shared->readChosen = std::exchange(m_chosen, {});
+        m_shared->changed.notify_all();
+        if (!m_shared->changed.wait_for(lock, kReopenWait,
+                                        [&] { return m_shared->readDone >= asked; }))
+            return false;
+        if (m_shared->readDone != asked)
+            return false;
+        file = std::move(m_shared->readFile);
+        m_shared->readFile.reset();
+    }
+    if (!file)
         return false;
     const Contents contents = readContents(file->bytes);
     const Rebuilt r = rebuild(contents.records, tape, recalculate);

@@ -1,8 +1,10 @@
 #include "core/sys/journal_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include "core/sys/file_descriptor.h"
@@ -28,6 +30,24 @@ namespace {
 [[noreturn]] void fail(int error)
 {
     throw std::system_error(error, std::generic_category());
+}
+
+std::atomic<bool> g_stallSet{false};
+std::mutex g_stallMutex;
+std::shared_ptr<const std::function<void()>> g_stall;
+
+// Where a test may hold the folder up.
+void stallPoint()
+{
+    if (!g_stallSet.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<const std::function<void()>> stall;
+    {
+        const std::lock_guard<std::mutex> lock(g_stallMutex);
+        stall = g_stall;
+    }
+    if (stall)
+        (*stall)();
 }
 
 bool endsWith(const std::string& s, const std::string& suffix)
@@ -75,6 +95,7 @@ public:
 
     char* map(std::size_t offset, std::size_t length) override
     {
+        stallPoint();
         const int reserved =
             ::posix_fallocate(m_fd.get(), static_cast<off_t>(offset), static_cast<off_t>(length));
         if (reserved != 0)
@@ -89,6 +110,7 @@ public:
 
     void sync(std::size_t from, std::size_t to) override
     {
+        stallPoint();
         for (const Map& m : m_maps) {
             if (m.offset >= to || m.offset + m.length <= from)
                 continue;
@@ -104,6 +126,7 @@ public:
 
     void finish(std::size_t length) override
     {
+        stallPoint();
         unmap();
         if (::ftruncate(m_fd.get(), static_cast<off_t>(length)) != 0 ||
             ::fdatasync(m_fd.get()) != 0)
@@ -135,6 +158,7 @@ private:
 
 JournalFolder::JournalFolder(const std::string& path) : m_path(path)
 {
+    stallPoint();
     if (path.empty() || path[0] != '/')
         fail(ENOENT);
     makeFolders(path);
@@ -155,6 +179,7 @@ JournalFolder::~JournalFolder() = default;
 
 std::vector<std::string> JournalFolder::names(const std::string& suffix) const
 {
+    stallPoint();
     std::vector<std::string> found;
     FileDescriptor fd(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen())
@@ -175,6 +200,7 @@ std::vector<std::string> JournalFolder::names(const std::string& suffix) const
 
 FileDescriptor JournalFolder::createLocked(const std::string& name)
 {
+    stallPoint();
     FileDescriptor fd(::openat(m_folder.get(), name.c_str(),
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isOpen())
@@ -189,6 +215,7 @@ FileDescriptor JournalFolder::createLocked(const std::string& name)
 
 std::optional<FolderFile> JournalFolder::read(const std::string& name) const
 {
+    stallPoint();
     // Not waiting for a writer, should a FIFO stand at the name.
     const FileDescriptor fd(
         ::openat(m_folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -217,6 +244,7 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
 
 std::string JournalFolder::setAside(const std::string& name)
 {
+    stallPoint();
     for (int n = 1; n < 1000; ++n) {
         const std::string aside = name + ".damaged-" + std::to_string(n);
         // No rename over a file that is there already: the earlier one is kept too.
@@ -232,12 +260,33 @@ std::string JournalFolder::setAside(const std::string& name)
 
 void JournalFolder::remove(const std::string& name)
 {
+    stallPoint();
     if (::unlinkat(m_folder.get(), name.c_str(), 0) != 0 && errno != ENOENT)
         fail(errno);
 }
 
+bool JournalFolder::cut(const std::string& name, std::size_t length)
+{
+    stallPoint();
+    const FileDescriptor fd(
+        ::openat(m_folder.get(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
+        return false;
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) <= length)
+        return false;
+    // Held, so that no window that starts meanwhile takes it (it would hold it first).
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0 || ::fdatasync(fd.get()) != 0)
+        fail(errno);
+    return true;
+}
+
 void JournalFolder::replace(const std::string& name, const std::string& bytes)
 {
+    stallPoint();
     const int folder = m_folder.get();
     const std::string temporary = name + ".new";
     ::unlinkat(folder, temporary.c_str(), 0);
@@ -318,6 +367,7 @@ public:
 
     char* map(std::size_t offset, std::size_t length) override
     {
+        stallPoint();
         const unsigned long long end = offset + length;
         // A mapping as long as `end` makes the file that long, its room taken on the disk.
         HANDLE mapping =
@@ -339,6 +389,7 @@ public:
 
     void sync(std::size_t from, std::size_t to) override
     {
+        stallPoint();
         for (const Map& m : m_maps) {
             if (m.offset >= to || m.offset + m.length <= from)
                 continue;
@@ -353,6 +404,7 @@ public:
 
     void finish(std::size_t length) override
     {
+        stallPoint();
         unmap();
         LARGE_INTEGER size;
         size.QuadPart = static_cast<LONGLONG>(length);
@@ -405,6 +457,7 @@ std::string defaultJournalFolder()
 
 JournalFolder::JournalFolder(const std::string& path) : m_path(path)
 {
+    stallPoint();
     if (path.empty())
         fail(ENOENT);
     const std::wstring w = wide(path);
@@ -423,6 +476,7 @@ JournalFolder::~JournalFolder() = default;
 
 std::vector<std::string> JournalFolder::names(const std::string& suffix) const
 {
+    stallPoint();
     std::vector<std::string> found;
     WIN32_FIND_DATAW entry;
     HANDLE find = ::FindFirstFileW((wide(m_path) + L"\\*").c_str(), &entry);
@@ -439,6 +493,7 @@ std::vector<std::string> JournalFolder::names(const std::string& suffix) const
 
 FileDescriptor JournalFolder::createLocked(const std::string& name)
 {
+    stallPoint();
     HANDLE h = ::CreateFileW(wide(m_path + "\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -460,6 +515,7 @@ FileDescriptor JournalFolder::createLocked(const std::string& name)
 
 std::optional<FolderFile> JournalFolder::read(const std::string& name) const
 {
+    stallPoint();
     HANDLE h = ::CreateFileW(wide(m_path + "\\" + name).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -493,6 +549,7 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
 
 std::string JournalFolder::setAside(const std::string& name)
 {
+    stallPoint();
     const std::wstring from = wide(m_path + "\\" + name);
     for (int n = 1; n < 1000; ++n) {
         const std::string aside = name + ".damaged-" + std::to_string(n);
@@ -507,13 +564,46 @@ std::string JournalFolder::setAside(const std::string& name)
 
 void JournalFolder::remove(const std::string& name)
 {
+    stallPoint();
     if (!::DeleteFileW(wide(m_path + "\\" + name).c_str()) &&
         ::GetLastError() != ERROR_FILE_NOT_FOUND)
         failWindows();
 }
 
+bool JournalFolder::cut(const std::string& name, std::size_t length)
+{
+    stallPoint();
+    HANDLE h = ::CreateFileW(wide(m_path + "\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool plain =
+        ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    const unsigned long long size =
+        plain ? (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow : 0;
+    if (!plain || size <= length || !lockFile(h, LOCKFILE_EXCLUSIVE_LOCK)) {
+        ::CloseHandle(h);
+        return false;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    const bool cut = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h) &&
+                     ::FlushFileBuffers(h);
+    const DWORD e = ::GetLastError();
+    ::CloseHandle(h);
+    if (!cut) {
+        ::SetLastError(e);
+        failWindows();
+    }
+    return true;
+}
+
 void JournalFolder::replace(const std::string& name, const std::string& bytes)
 {
+    stallPoint();
     const std::wstring target = wide(m_path + "\\" + name);
     const std::wstring temporary = target + L".new";
     ::DeleteFileW(temporary.c_str());
@@ -547,5 +637,12 @@ std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
 }
 
 #endif
+
+void setJournalFolderStall(std::function<void()> stall)
+{
+    const std::lock_guard<std::mutex> lock(g_stallMutex);
+    g_stall = stall ? std::make_shared<const std::function<void()>>(std::move(stall)) : nullptr;
+    g_stallSet.store(g_stall != nullptr, std::memory_order_release);
+}
 
 } // namespace vornel::sys

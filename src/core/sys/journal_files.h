@@ -8,6 +8,7 @@
 // Windows), so that no other window writes it and the others can tell it is running.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ public:
     std::string setAside(const std::string& name);
     // Removes `name`; nothing when it is not there.
     void remove(const std::string& name);
+    // Cuts the regular file `name` to `length` bytes when it is longer and no running window
+    // holds it: a session that ended without a close leaves the room laid out ahead of its
+    // records. Whether it was cut.
+    bool cut(const std::string& name, std::size_t length);
     // Writes `bytes` as the file `name` the way a save writes a tape: a new file beside the old,
     // 0600, flushed to disk and then renamed over it. Throws std::system_error.
     void replace(const std::string& name, const std::string& bytes);
@@ -70,5 +75,10 @@ private:
     std::string m_path;
     FileDescriptor m_folder; // on POSIX, where the names are looked up
 };
+
+// For tests: `stall` is called at the start of each call that reaches the folder or a file in it
+// (opening the folder too, and a session file's medium), on whichever thread makes it, so that a
+// test can hold the folder as a file system that stops answering would. Empty lets it be.
+void setJournalFolderStall(std::function<void()> stall);
 
 } // namespace vornel::sys
