@@ -254,9 +254,10 @@ void runCommands(const std::vector<long>& sizes, int rounds)
             const Timing& t = all[k][i];
             char growth[16] = "-";
             if (i > 0)
-                std::snprintf(growth, sizeof growth, "x%.2f", t.journaled / all[k][i - 1].journaled);
-            std::printf("%-20s %9ld %12.2f %12.2f %10.2f %8.2f %8s\n", commands()[k].name,
-                        sizes[i], t.plain, t.journaled, t.extra, t.journaled / t.plain, growth);
+                std::snprintf(growth, sizeof growth, "x%.2f",
+                              t.journaled / all[k][i - 1].journaled);
+            std::printf("%-20s %9ld %12.2f %12.2f %10.2f %8.2f %8s\n", commands()[k].name, sizes[i],
+                        t.plain, t.journaled, t.extra, t.journaled / t.plain, growth);
             worst = std::max(worst, t.extra);
         }
     }
