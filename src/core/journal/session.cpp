@@ -168,7 +168,7 @@ void Session::compact(std::string snapshot)
 
 void Session::retireIfDurable()
 {
-    if (!m_retiring || !m_writer->waitDurable(std::chrono::milliseconds(0)))
+    if (!m_retiring || !m_writer->allDurable())
         return;
     m_retiring->abandon();
     if (std::optional<std::string> e = m_retiring->takeError())
