@@ -106,11 +106,18 @@ void Tape::keepForward(bool on)
         m_forward = Forward();
 }
 
-Tape::Forward Tape::takeForward()
+// The memory of a command's changes is kept for the next, unless a large one (a load, a paste)
+// took it: that goes back.
+void Tape::clearForward()
 {
-    Forward f = std::move(m_forward);
-    m_forward = Forward();
-    return f;
+    if (m_forward.m_text.capacity() > (std::size_t{64} << 10) ||
+        m_forward.m_ends.capacity() > (std::size_t{4} << 10)) {
+        m_forward = Forward();
+        return;
+    }
+    m_forward.m_entries.clear();
+    m_forward.m_text.clear();
+    m_forward.m_ends.clear();
 }
 
 void Tape::truncateForward(std::size_t entries, std::size_t texts)

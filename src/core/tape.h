@@ -174,8 +174,9 @@ public:
     };
     // The changes of the lines going forward, in order, with the new text of every line
     // inserted or replaced, for a journal that makes them again: kept while keepForward() is on,
-    // until takeForward() hands them over. The lines that the recalculation rewrites are not
-    // kept, only that it ran (noteRecalculated), as running it again gives the same lines.
+    // until the journal has read them (forward()) and clearForward() lets them go. The lines that
+    // the recalculation rewrites are not kept, only that it ran (noteRecalculated), as running it
+    // again gives the same lines.
     class Forward {
     public:
         enum Kind : unsigned char { Inserted, Replaced, Removed, Recalculated };
@@ -286,9 +287,11 @@ public:
     // undoing is kept as any change while a record is open.
     void undo(Changes changes);
 
-    // From now on (or no more) the changes going forward are kept, until takeForward().
+    // From now on (or no more) the changes going forward are kept, until clearForward().
     void keepForward(bool on);
-    Forward takeForward();
+    const Forward& forward() const { return m_forward; }
+    // Keeps the memory for the next command's changes.
+    void clearForward();
     // Where the changes going forward stand; forgetForwardSince() drops those kept after it,
     // for a command that left the lines as they were.
     struct ForwardMark {

@@ -31,11 +31,14 @@ public:
     void byte(unsigned char b) { m_bytes.push_back(static_cast<char>(b)); }
     void u64(std::uint64_t v)
     {
+        char buffer[10];
+        std::size_t n = 0;
         while (v >= 0x80) {
-            byte(static_cast<unsigned char>(v | 0x80));
+            buffer[n++] = static_cast<char>(v | 0x80);
             v >>= 7;
         }
-        byte(static_cast<unsigned char>(v));
+        buffer[n++] = static_cast<char>(v);
+        m_bytes.append(buffer, n);
     }
     void i64(std::int64_t v)
     {
@@ -43,7 +46,9 @@ public:
     }
     void text(std::string_view t)
     {
-        const std::size_t blanks = std::min(t.find_first_not_of(' '), t.size());
+        std::size_t blanks = 0;
+        while (blanks < t.size() && t[blanks] == ' ')
+            ++blanks;
         u64(blanks);
         u64(t.size() - blanks);
         m_bytes.append(t.substr(blanks));
@@ -247,26 +252,21 @@ std::vector<std::string_view> lines(In& in, std::deque<std::string>& store)
     return read;
 }
 
-void putChange(Out& out, const LineChange& change)
+void putChange(StepWriter& step, const LineChange& change)
 {
     std::visit(
-        [&out](const auto& c) {
+        [&step](const auto& c) {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, LinesInserted>) {
-                out.byte(kInserted);
-                out.u64(c.first);
-                putLines(out, c.lines);
+                step.inserted(c.first, c.lines.size());
+                for (std::string_view line : c.lines)
+                    step.line(line);
             } else if constexpr (std::is_same_v<C, LineReplaced>) {
-                out.byte(kReplaced);
-                out.u64(c.index);
-                out.text(c.text);
+                step.replaced(c.index, c.text);
             } else if constexpr (std::is_same_v<C, LinesRemoved>) {
-                out.byte(kRemoved);
-                out.u64(c.first);
-                out.u64(c.count);
+                step.removed(c.first, c.count);
             } else {
-                out.byte(kRecalculated);
-                out.byte(byteOf(c.precision));
+                step.recalculated(c.precision);
             }
         },
         change);
@@ -274,27 +274,69 @@ void putChange(Out& out, const LineChange& change)
 
 } // namespace
 
-bool BesideLines::sameAs(const BesideLines& other) const
+StepWriter::StepWriter(std::string& payload, std::int64_t time) : m_payload(payload)
 {
-    return selected == other.selected && top == other.top && entryText == other.entryText &&
-           caret == other.caret && selectionLength == other.selectionLength &&
-           calculator.sameAs(other.calculator) && keypadEnabled == other.keypadEnabled &&
-           precision == other.precision;
+    m_payload.clear();
+    Out out(m_payload);
+    out.byte(kStep);
+    out.i64(time);
+}
+
+void StepWriter::inserted(std::size_t first, std::size_t count)
+{
+    Out out(m_payload);
+    out.byte(kInserted);
+    out.u64(first);
+    out.u64(count);
+}
+
+void StepWriter::line(std::string_view text)
+{
+    Out(m_payload).text(text);
+}
+
+void StepWriter::replaced(std::size_t index, std::string_view text)
+{
+    Out out(m_payload);
+    out.byte(kReplaced);
+    out.u64(index);
+    out.text(text);
+}
+
+void StepWriter::removed(std::size_t first, std::size_t count)
+{
+    Out out(m_payload);
+    out.byte(kRemoved);
+    out.u64(first);
+    out.u64(count);
+}
+
+void StepWriter::recalculated(PrecisionMode precision)
+{
+    Out out(m_payload);
+    out.byte(kRecalculated);
+    out.byte(byteOf(precision));
+}
+
+void StepWriter::end(const BesideLines& after)
+{
+    Out out(m_payload);
+    put(out, after);
 }
 
 std::string encode(const Record& record)
 {
     std::string bytes;
+    bytes.reserve(64);
     Out out(bytes);
     std::visit(
-        [&out](const auto& r) {
+        [&out, &bytes](const auto& r) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, StepRecord>) {
-                out.byte(kStep);
-                out.i64(r.time);
+                StepWriter step(bytes, r.time);
                 for (const LineChange& change : r.changes)
-                    putChange(out, change);
-                put(out, r.after);
+                    putChange(step, change);
+                step.end(r.after);
             } else if constexpr (std::is_same_v<R, SnapshotRecord>) {
                 out.byte(kSnapshot);
                 out.i64(r.time);
