@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "../by_turns.h"
 #include "../tape_sizes.h"
 #include "app/editformdialog.h"
 #include "app/filteredlineedit.h"
@@ -36,12 +37,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
+using vornel::bench::middleAmountLine;
 
 void paintPending()
 {
@@ -100,7 +96,8 @@ struct Window {
 void answerEditDialog(const QString& amount)
 {
     QTimer::singleShot(0, [amount] {
-        auto* dialog = qobject_cast<vornel::app::EditFormDialog*>(QApplication::activeModalWidget());
+        auto* dialog =
+            qobject_cast<vornel::app::EditFormDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
             std::fprintf(stderr, "journal_window_bench: no amount entry dialog\n");
             std::exit(1);
@@ -108,14 +105,6 @@ void answerEditDialog(const QString& amount)
         QTest::keyClicks(dialog->edit1(), amount);
         QTest::keyClick(dialog->edit1(), Qt::Key_Return);
     });
-}
-
-long middleAmountLine(const vornel::Tape& t)
-{
-    long i = static_cast<long>(t.count()) / 2;
-    while (!vornel::hasOperatorMark(t.line(i)))
-        ++i;
-    return i;
 }
 
 struct Command {
@@ -150,7 +139,6 @@ struct Timing {
 
 Timing compare(const Command& c, Window& plain, Window& journaled, int rounds)
 {
-    std::vector<double> a, b, r;
     const auto once = [&c](Window& s) {
         vornel::app::MainWindow& w = s.window;
         c.prepare(w);
@@ -169,36 +157,10 @@ Timing compare(const Command& c, Window& plain, Window& journaled, int rounds)
         paintPending();
         return ms;
     };
-    const auto begin = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        double x, y;
-        if (i % 2 == 0) {
-            x = once(plain);
-            y = once(journaled);
-        } else {
-            y = once(journaled);
-            x = once(plain);
-        }
-        a.push_back(x);
-        b.push_back(y);
-        r.push_back(y / x);
-        if (i >= 30 && Clock::now() - begin > std::chrono::seconds(15))
-            break;
-    }
-    return {median(a), median(b), median(r)};
-}
-
-std::vector<long> parseSizes(const char* list)
-{
-    std::vector<long> sizes;
-    while (*list) {
-        char* end = nullptr;
-        sizes.push_back(std::strtol(list, &end, 10));
-        if (end == list)
-            break;
-        list = *end == ',' ? end + 1 : end;
-    }
-    return sizes;
+    const vornel::bench::ByTurns t = vornel::bench::byTurns(
+        rounds, 31, std::chrono::seconds(15), [&] { return once(journaled); },
+        [&] { return once(plain); });
+    return {t.baselineMedian(), t.oursMedian(), t.medianRatio()};
 }
 
 } // namespace
@@ -212,7 +174,7 @@ int main(int argc, char** argv)
     int rounds = 201;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
-            sizes = parseSizes(argv[i] + 8);
+            sizes = vornel::bench::parseSizes(argv[i] + 8);
         } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
             rounds = std::atoi(argv[i] + 9);
         } else {
@@ -234,10 +196,10 @@ int main(int argc, char** argv)
     for (long lines : sizes) {
         std::vector<Timing> halves[2];
         for (int order = 0; order < 2; ++order) {
-            std::unique_ptr<Window> first = std::make_unique<Window>(
-                lines, order == 0 && !ab ? &journalFolder : nullptr);
-            std::unique_ptr<Window> second = std::make_unique<Window>(
-                lines, order == 1 && !ab ? &journalFolder : nullptr);
+            std::unique_ptr<Window> first =
+                std::make_unique<Window>(lines, order == 0 && !ab ? &journalFolder : nullptr);
+            std::unique_ptr<Window> second =
+                std::make_unique<Window>(lines, order == 1 && !ab ? &journalFolder : nullptr);
             Window& journaled = order == 0 ? *first : *second;
             Window& plain = order == 0 ? *second : *first;
             for (const Command& c : commands())
@@ -262,11 +224,10 @@ int main(int argc, char** argv)
     for (std::size_t k = 0; k < commands().size(); ++k)
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const Timing& t = all[k][i];
-            char growth[16] = "-";
-            if (i > 0)
-                std::snprintf(growth, sizeof growth, "x%.2f", t.journaled / all[k][i - 1].journaled);
+            const std::string growth =
+                vornel::bench::growthText(t.journaled, i > 0 ? all[k][i - 1].journaled : 0);
             std::printf("%-26s %9ld %12.3f %12.3f %10.3f %8s\n", commands()[k].name, sizes[i],
-                        t.plain, t.journaled, t.ratio, growth);
+                        t.plain, t.journaled, t.ratio, growth.c_str());
             if (sizes[i] == 1'000'000)
                 worst = std::max(worst, t.ratio);
         }
