@@ -137,6 +137,12 @@ void Session::append(std::string payload)
         return;
     retireIfDurable();
     m_bytes += recordSize(payload.size());
+    // A record of half the journal or more holds lines the tape holds now (a load, a paste, a
+    // reopen, the first snapshot): a snapshot would take about as much, so none is asked for
+    // until the journal has grown twice as large again, as compact() would find at the cost of
+    // writing the snapshot out.
+    if (2 * recordSize(payload.size()) >= m_bytes)
+        m_compactAt = std::max(m_compactAt, 2 * m_bytes);
     m_writer->append(payload);
 }
 
