@@ -51,24 +51,6 @@ std::vector<std::string_view> allLines(const Tape& tape)
     return lines;
 }
 
-// The lines of a tape, in batches, for another tape to append.
-class TapeLines : public LineSource {
-public:
-    explicit TapeLines(const Tape& tape) : m_tape(tape) {}
-    std::size_t nextLines(std::string_view* lines, std::size_t max) override
-    {
-        std::size_t n = 0;
-        for (; n < max && m_next < m_tape.count(); ++n)
-            lines[n] = m_tape.line(static_cast<long>(m_next++));
-        return n;
-    }
-    std::string* gatheredLine() override { return nullptr; }
-
-private:
-    const Tape& m_tape;
-    std::size_t m_next = 0;
-};
-
 } // namespace
 
 std::string_view lastResultLine(const Tape& tape)
@@ -107,10 +89,12 @@ void Form::journalCommand() noexcept
     if (!m_journal)
         return;
     try {
-        // A committed amount's record takes about fifty bytes: one allocation holds it.
+        // A committed amount's record takes about fifty bytes: one allocation holds it, as it
+        // holds the record of many lines.
+        const Tape::Forward& forward = m_tape.forward();
         std::string payload;
-        payload.reserve(128);
-        writeStep(payload, m_tape.forward(), captureState());
+        payload.reserve(128 + forward.textBytes() + 4 * forward.textCount());
+        writeStep(payload, forward, captureState());
         m_tape.clearForward();
         m_journal->append(std::move(payload));
         if (m_journal->wantsSnapshot())
@@ -151,8 +135,7 @@ void Form::reopenTape(std::size_t which)
     focusEntry();
     const Step step(*this, true);
     m_tape.clear();
-    TapeLines lines(reopened);
-    m_tape.appendLinesFrom(lines);
+    m_tape.appendLinesOf(reopened);
     restoreState(beside);
 }
 

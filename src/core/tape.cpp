@@ -603,6 +603,23 @@ void Tape::appendLinesFrom(LineSource& source)
     notice();
 }
 
+void Tape::appendLinesOf(const Tape& other)
+{
+    const std::size_t first = m_count;
+    const std::vector<BlockRef> blocks = other.m_blocks; // `other` may be this tape
+    try {
+        for (const BlockRef& b : blocks)
+            if (!b->ends.empty())
+                appendBlock(b);
+    } catch (...) {
+        if (m_observer && m_count > first)
+            m_observer->linesInserted(first, m_count - first);
+        throw;
+    }
+    if (m_observer && m_count > first)
+        m_observer->linesInserted(first, m_count - first);
+}
+
 void Tape::insert(long i, std::string_view text)
 {
     if (i < 0 || static_cast<std::size_t>(i) > m_count)

@@ -189,6 +189,9 @@ public:
         };
         bool empty() const { return m_entries.empty(); }
         const std::vector<Entry>& entries() const { return m_entries; }
+        // The bytes of all the texts, and how many there are.
+        std::size_t textBytes() const { return m_text.size(); }
+        std::size_t textCount() const { return m_ends.size(); }
         std::string_view text(std::size_t k) const
         {
             const std::size_t begin = k == 0 ? 0 : m_ends[k - 1];
@@ -241,6 +244,9 @@ public:
     // noticed, and the error goes on. Each block is made at the size of its lines, so that a
     // loaded tape holds no room to spare, and a gathered line is taken over, not copied.
     void appendLinesFrom(LineSource& source);
+    // Appends the lines of `other` with one notice to the observer, sharing its blocks with it
+    // until either changes them, so that no line is copied nor its facts worked out again.
+    void appendLinesOf(const Tape& other);
     void insert(long i, std::string_view text);
     // Throws ListIndexError for i < 0 or i >= count.
     void replace(long i, std::string_view text);
