@@ -46,8 +46,7 @@ struct ByTurns {
 // `rounds` rounds of both, each returning its time; fewer, but at least `least`, once `limit`
 // has passed, for work that takes long on a large tape.
 inline ByTurns byTurns(int rounds, int least, std::chrono::seconds limit,
-                       const std::function<double()>& ours,
-                       const std::function<double()>& baseline)
+                       const std::function<double()>& ours, const std::function<double()>& baseline)
 {
     ByTurns t;
     const auto begin = std::chrono::steady_clock::now();

@@ -22,12 +22,16 @@ enum : unsigned char {
     kBeside = 'b',
 };
 
+// The room of each string of a record's store, for many texts.
+constexpr std::size_t kStoreRoom = std::size_t{64} << 10;
+
 // Integers as LEB128 (seven bits a byte, the lowest first), signed ones zigzagged first; a text
 // as the count of its leading blanks, the length of the rest and the rest; an amount as its ten
 // bytes of 80-bit extended precision.
 class Out {
 public:
     explicit Out(std::string& bytes) : m_bytes(bytes) {}
+    void reserveMore(std::size_t n) { m_bytes.reserve(m_bytes.size() + n); }
     void byte(unsigned char b) { m_bytes.push_back(static_cast<char>(b)); }
     void u64(std::uint64_t v)
     {
@@ -134,9 +138,18 @@ public:
             return rest;
         if (blanks > kLongestLine)
             throw std::invalid_argument("journal record: a line past the longest");
-        store.emplace_back(static_cast<std::size_t>(blanks), ' ');
-        store.back().append(rest);
-        return store.back();
+        // The texts share the store's strings, many to a string: a string takes more only
+        // within the room it has, so that the texts made in it before never move.
+        const std::size_t size = static_cast<std::size_t>(blanks) + n;
+        if (store.empty() || store.back().capacity() - store.back().size() < size) {
+            store.emplace_back();
+            store.back().reserve(std::max(size, std::min(kStoreRoom, 4 * m_bytes.size())));
+        }
+        std::string& into = store.back();
+        const std::size_t at = into.size();
+        into.append(static_cast<std::size_t>(blanks), ' ');
+        into.append(rest);
+        return std::string_view(into).substr(at, size);
     }
     Amount amount()
     {
@@ -237,6 +250,10 @@ BesideLines beside(In& in, std::deque<std::string>& store)
 
 void putLines(Out& out, const std::vector<std::string_view>& lines)
 {
+    std::size_t bytes = 0;
+    for (std::string_view line : lines)
+        bytes += line.size() + 2;
+    out.reserveMore(bytes + 10);
     out.u64(lines.size());
     for (std::string_view line : lines)
         out.text(line);
