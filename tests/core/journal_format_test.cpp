@@ -118,8 +118,8 @@ TEST(JournalFormat, the_checksum_is_crc32)
     EXPECT_EQ(crc32("6789", crc32("12345")), 0xCBF43926u);
 }
 
-// Against CRC-32 worked out a bit at a time, at every length around the eight bytes the
-// checksum takes a step, from every start in memory, and going on from a part at every cut.
+// Against CRC-32 worked out a bit at a time, at every length around the eight and the 64 bytes
+// the checksum takes a step, from every start in memory, and going on from a part at every cut.
 TEST(JournalFormat, the_checksum_agrees_with_crc32_a_bit_at_a_time_at_every_length_and_cut)
 {
     const auto bitwise = [](std::string_view bytes) {
@@ -132,7 +132,7 @@ TEST(JournalFormat, the_checksum_agrees_with_crc32_a_bit_at_a_time_at_every_leng
         return ~c;
     };
     std::string bytes;
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 700; ++i)
         bytes.push_back(static_cast<char>((i * 151 + 7) & 0xFF));
     for (std::size_t start = 0; start < 8; ++start)
         for (std::size_t n = 0; start + n <= bytes.size(); ++n) {
