@@ -89,8 +89,8 @@ void Form::journalCommand() noexcept
     if (!m_journal)
         return;
     try {
-        // A committed amount's record takes about fifty bytes: one allocation holds it, as it
-        // holds the record of many lines.
+        // One allocation holds the record: about fifty bytes for a committed amount, at most
+        // the texts and their counts for many lines.
         const Tape::Forward& forward = m_tape.forward();
         std::string payload;
         payload.reserve(128 + forward.textBytes() + 4 * forward.textCount());
