@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "by_turns.h"
 #include "calculator_hook.h"
 #include "core/form.h"
 #include "fake_platform.h"
@@ -25,6 +26,7 @@ namespace {
 
 using vornel::Form;
 using vornel::Tape;
+using vornel::bench::middleAmountLine;
 using vornel::testing::FakePlatform;
 using vornel::testing::typing;
 
@@ -74,15 +76,6 @@ void coolCaches()
     for (std::size_t i = 0; i < buffer.size(); i += 64)
         buffer[i] = round;
     benchmark::DoNotOptimize(buffer.data());
-}
-
-// A line in the middle of the tape that holds an amount.
-long middleAmountLine(const Tape& t)
-{
-    long i = static_cast<long>(t.count()) / 2;
-    while (!vornel::hasOperatorMark(t.line(i)))
-        ++i;
-    return i;
 }
 
 // A command of the calculator: `prepare` sets it up with the clock stopped, `command` is timed.

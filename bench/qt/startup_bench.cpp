@@ -9,7 +9,9 @@
 // program's window, to show what its fonts cost; and the program's window drawn with its texts
 // only (no bevel, frame or indicator), to show what its captions cost in any style. Prints the
 // medians, the medians of the per-round ratios, and the goals: at most 1.05 times the floor, at
-// most 30 MB resident. With --xcb the programs run on the X display of $DISPLAY instead.
+// most 30 MB resident. And the program with its journal on, as it starts unless told not to (its
+// journal in a folder of the benchmark's own), against the program without: at most 1.02 times.
+// With --xcb the programs run on the X display of $DISPLAY instead.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -99,11 +101,20 @@ int main(int argc, char** argv)
         {"empty window", VORNEL_STARTUP_MINIMAL, nullptr, {}, {}},
         {"six fonts", VORNEL_STARTUP_MINIMAL, "fonts", {}, {}},
         {"texts only", VORNEL_STARTUP_WINDOW, "texts", {}, {}},
+        {"with journal", VORNEL_STARTUP_WINDOW, "journal", {}, {}},
     };
+    // The journal's folder: on the disk, the benchmark's own, removed at the end.
+    char state[] = "/var/tmp/vornel-startup-bench-XXXXXX";
+    if (!mkdtemp(state)) {
+        std::perror("startup_bench: mkdtemp");
+        return 1;
+    }
+    setenv("XDG_STATE_HOME", state, 1);
     constexpr int kSides = static_cast<int>(std::size(sides));
     for (Side& s : sides) // warms the file cache
         timeToShown(s.program, s.argument);
-    std::vector<double> floorRatios, labelRatios, memoryRatios, fontRatios, textRatios;
+    std::vector<double> floorRatios, labelRatios, memoryRatios, fontRatios, textRatios,
+        journalRatios;
     for (int i = 0; i < runs; ++i) {
         Start got[kSides];
         // Each round starts with another of them, so that none always follows the same.
@@ -125,7 +136,11 @@ int main(int argc, char** argv)
         memoryRatios.push_back(double(got[0].kb) / double(got[2].kb));
         fontRatios.push_back(got[4].ms / got[2].ms);
         textRatios.push_back(got[5].ms / got[2].ms);
+        journalRatios.push_back(got[6].ms / got[0].ms);
     }
+    const std::string removeState = std::string("rm -rf '") + state + "'";
+    if (std::system(removeState.c_str()) != 0)
+        std::fprintf(stderr, "startup_bench: %s was not removed\n", state);
     std::printf(
         "start-up until the window is painted (%s), medians of %d rounds on this machine:\n",
         xcb ? "X display" : "offscreen", runs);
@@ -144,6 +159,11 @@ int main(int argc, char** argv)
                 median(fontRatios));
     std::printf("vornel drawn as texts only / label window: %.3f (what its captions cost)\n",
                 median(textRatios));
+    const double journal = median(journalRatios);
+    std::printf(
+        "vornel with its journal / without: %.3f (median of per-round ratios; goal <= 1.02: "
+        "%s)\n",
+        journal, journal <= 1.02 ? "met" : "NOT met");
     std::printf("vornel resident: %.1f MB = %.2f of the label window's (goal <= 30 MB: %s)\n", mb,
                 median(memoryRatios), mb <= 30 ? "met" : "NOT met");
     return 0;

@@ -1,7 +1,8 @@
 // Start-up of the program as main.cpp does it, ending once the main window has been painted for
 // the first time: reports for the start-up benchmark's driver. With the argument "texts" the
 // window is drawn with its texts only, no bevel, frame, indicator or scroll bar: the least this
-// window's captions cost, a floor for any style.
+// window's captions cost, a floor for any style. With "journal" the window keeps its journal, as
+// the program does unless told not to: it opens after the first paint.
 #include <QApplication>
 #include <QProxyStyle>
 #include <cstring>
@@ -41,9 +42,10 @@ public:
 int main(int argc, char* argv[])
 {
     const bool textsOnly = argc > 1 && std::strcmp(argv[1], "texts") == 0;
+    const bool journal = argc > 1 && std::strcmp(argv[1], "journal") == 0;
     QApplication app(argc, argv);
-    const vornel::app::ProgramWindows windows(std::nullopt,
-                                              textsOnly ? new TextsOnlyStyle : nullptr);
+    const vornel::app::ProgramWindows windows(
+        std::nullopt, textsOnly ? new TextsOnlyStyle : nullptr, vornel::app::JournalStart{journal});
     new vornel::bench::ShownReporter(&windows.mainWindow());
     return app.exec();
 }

@@ -16,32 +16,30 @@ std::int64_t now()
         .count();
 }
 
-std::vector<journal::LineChange> lineChanges(const Tape::Forward& forward)
+// The step record of the changes of the lines since the last journaled command and of the state
+// beside them after it, made in `payload`.
+void writeStep(std::string& payload, const Tape::Forward& forward, const FormState& after)
 {
-    std::vector<journal::LineChange> changes;
-    changes.reserve(forward.entries().size());
+    journal::StepWriter step(payload, now());
     for (const Tape::Forward::Entry& e : forward.entries()) {
         switch (e.kind) {
-        case Tape::Forward::Inserted: {
-            journal::LinesInserted inserted{e.index, {}};
-            inserted.lines.reserve(e.count);
+        case Tape::Forward::Inserted:
+            step.inserted(e.index, e.count);
             for (std::size_t k = 0; k < e.count; ++k)
-                inserted.lines.push_back(forward.text(e.firstText + k));
-            changes.emplace_back(std::move(inserted));
+                step.line(forward.text(e.firstText + k));
             break;
-        }
         case Tape::Forward::Replaced:
-            changes.emplace_back(journal::LineReplaced{e.index, forward.text(e.firstText)});
+            step.replaced(e.index, forward.text(e.firstText));
             break;
         case Tape::Forward::Removed:
-            changes.emplace_back(journal::LinesRemoved{e.index, e.count});
+            step.removed(e.index, e.count);
             break;
         case Tape::Forward::Recalculated:
-            changes.emplace_back(journal::Recalculated{e.precision});
+            step.recalculated(e.precision);
             break;
         }
     }
-    return changes;
+    step.end(after);
 }
 
 std::vector<std::string_view> allLines(const Tape& tape)
@@ -52,24 +50,6 @@ std::vector<std::string_view> allLines(const Tape& tape)
         lines.push_back(tape.line(static_cast<long>(i)));
     return lines;
 }
-
-// The lines of a tape, in batches, for another tape to append.
-class TapeLines : public LineSource {
-public:
-    explicit TapeLines(const Tape& tape) : m_tape(tape) {}
-    std::size_t nextLines(std::string_view* lines, std::size_t max) override
-    {
-        std::size_t n = 0;
-        for (; n < max && m_next < m_tape.count(); ++n)
-            lines[n] = m_tape.line(static_cast<long>(m_next++));
-        return n;
-    }
-    std::string* gatheredLine() override { return nullptr; }
-
-private:
-    const Tape& m_tape;
-    std::size_t m_next = 0;
-};
 
 } // namespace
 
@@ -85,17 +65,7 @@ std::string_view lastResultLine(const Tape& tape)
 
 journal::BesideLines Form::besideLines() const
 {
-    const FormState s = captureState();
-    journal::BesideLines b;
-    b.selected = s.tape.selected();
-    b.top = s.tape.top();
-    b.entryText = s.entryText;
-    b.caret = s.caret;
-    b.selectionLength = s.selectionLength;
-    b.calculator = s.calculator;
-    b.keypadEnabled = s.keypadEnabled;
-    b.precision = s.precision;
-    return b;
+    return captureState();
 }
 
 std::string Form::snapshotRecord() const
@@ -129,13 +99,19 @@ void Form::journalCommand() noexcept
     if (!m_journal)
         return;
     try {
-        const Tape::Forward forward = m_tape.takeForward();
-        m_journal->append(
-            journal::encode(journal::StepRecord{lineChanges(forward), besideLines(), now()}));
+        // One allocation holds the record: about fifty bytes for a committed amount, at most
+        // the texts and their counts for many lines.
+        const Tape::Forward& forward = m_tape.forward();
+        std::string payload;
+        payload.reserve(128 + forward.textBytes() + 4 * forward.textCount());
+        writeStep(payload, forward, captureState());
+        m_tape.clearForward();
+        m_journal->append(std::move(payload));
         // The snapshot is made off the window's thread, from the lines as they stand.
         if (m_journal->wantsSnapshot())
             m_journal->compactLater(snapshotMaker());
     } catch (...) {
+        m_tape.clearForward();
         try {
             m_journal->append(snapshotRecord());
         } catch (...) {
@@ -148,8 +124,9 @@ void Form::endJournal()
 {
     if (!m_journal)
         return;
-    if (!m_tape.takeForward().empty())
+    if (!m_tape.forward().empty())
         m_journal->append(snapshotRecord());
+    m_tape.clearForward();
     m_journal->append(journal::encode(
         journal::EndRecord{besideLines(), now(), m_tape.count(), lastResultLine(m_tape)}));
     m_journal = nullptr;
@@ -163,23 +140,14 @@ void Form::reopenTape(std::size_t which)
     if (!m_journal)
         return;
     Tape reopened(m_tape.viewRows());
-    journal::BesideLines b;
-    if (!m_journal->reopen(which, reopened, b))
+    FormState beside;
+    if (!m_journal->reopen(which, reopened, beside))
         return;
     focusEntry();
     const Step step(*this, true);
     m_tape.clear();
-    TapeLines lines(reopened);
-    m_tape.appendLinesFrom(lines);
-    FormState s;
-    s.tape = Tape::State(b.selected, b.top);
-    s.entryText = b.entryText;
-    s.caret = b.caret;
-    s.selectionLength = b.selectionLength;
-    s.calculator = b.calculator;
-    s.keypadEnabled = b.keypadEnabled;
-    s.precision = b.precision;
-    restoreState(s);
+    m_tape.appendLinesOf(reopened);
+    restoreState(beside);
 }
 
 } // namespace vornel

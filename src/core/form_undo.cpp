@@ -50,7 +50,8 @@ FormState Form::captureState() const
 {
     const EntryField& entry = m_platform.entry;
     FormState s;
-    s.tape = m_tape.state();
+    s.selected = m_tape.selected();
+    s.top = m_tape.top();
     s.entryText = entry.text();
     s.caret = entry.caret();
     s.selectionLength = entry.selectionLength();
@@ -64,7 +65,7 @@ FormState Form::captureState() const
 // are: the tape's selected and top lines come back.
 void Form::restoreState(const FormState& s)
 {
-    m_tape.restore(s.tape);
+    m_tape.restore(Tape::State(s.selected, s.top));
     m_calculator = s.calculator;
     if (m_precision != s.precision) {
         m_precision = s.precision;

@@ -15,8 +15,9 @@ namespace vornel {
 
 class EditForm;
 class Tape;
+struct FormState;
 namespace journal {
-struct BesideLines;
+using BesideLines = FormState;
 }
 
 // The entry field edtExpression. The field's own editing of the characters that the key filter

@@ -110,11 +110,18 @@ void Tape::keepForward(bool on)
         m_forward = Forward();
 }
 
-Tape::Forward Tape::takeForward()
+// The memory of a command's changes is kept for the next, unless a large one (a load, a paste)
+// took it: that goes back.
+void Tape::clearForward()
 {
-    Forward f = std::move(m_forward);
-    m_forward = Forward();
-    return f;
+    if (m_forward.m_text.capacity() > (std::size_t{64} << 10) ||
+        m_forward.m_ends.capacity() > (std::size_t{4} << 10)) {
+        m_forward = Forward();
+        return;
+    }
+    m_forward.m_entries.clear();
+    m_forward.m_text.clear();
+    m_forward.m_ends.clear();
 }
 
 void Tape::truncateForward(std::size_t entries, std::size_t texts)
@@ -598,6 +605,23 @@ void Tape::appendLinesFrom(LineSource& source)
         throw;
     }
     notice();
+}
+
+void Tape::appendLinesOf(const Tape& other)
+{
+    const std::size_t first = m_count;
+    const std::vector<BlockRef> blocks = other.m_blocks; // `other` may be this tape
+    try {
+        for (const BlockRef& b : blocks)
+            if (!b->ends.empty())
+                appendBlock(b);
+    } catch (...) {
+        if (m_observer && m_count > first)
+            m_observer->linesInserted(first, m_count - first);
+        throw;
+    }
+    if (m_observer && m_count > first)
+        m_observer->linesInserted(first, m_count - first);
 }
 
 void Tape::insert(long i, std::string_view text)

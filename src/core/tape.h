@@ -174,8 +174,9 @@ public:
     };
     // The changes of the lines going forward, in order, with the new text of every line
     // inserted or replaced, for a journal that makes them again: kept while keepForward() is on,
-    // until takeForward() hands them over. The lines that the recalculation rewrites are not
-    // kept, only that it ran (noteRecalculated), as running it again gives the same lines.
+    // until the journal has read them (forward()) and clearForward() lets them go. The lines that
+    // the recalculation rewrites are not kept, only that it ran (noteRecalculated), as running it
+    // again gives the same lines.
     class Forward {
     public:
         enum Kind : unsigned char { Inserted, Replaced, Removed, Recalculated };
@@ -188,6 +189,9 @@ public:
         };
         bool empty() const { return m_entries.empty(); }
         const std::vector<Entry>& entries() const { return m_entries; }
+        // The bytes of all the texts, and how many there are.
+        std::size_t textBytes() const { return m_text.size(); }
+        std::size_t textCount() const { return m_ends.size(); }
         std::string_view text(std::size_t k) const
         {
             const std::size_t begin = k == 0 ? 0 : m_ends[k - 1];
@@ -265,6 +269,9 @@ public:
     // noticed, and the error goes on. Each block is made at the size of its lines, so that a
     // loaded tape holds no room to spare, and a gathered line is taken over, not copied.
     void appendLinesFrom(LineSource& source);
+    // Appends the lines of `other` with one notice to the observer, sharing its blocks with it
+    // until either changes them, so that no line is copied nor its facts worked out again.
+    void appendLinesOf(const Tape& other);
     void insert(long i, std::string_view text);
     // Throws ListIndexError for i < 0 or i >= count.
     void replace(long i, std::string_view text);
@@ -311,9 +318,11 @@ public:
     // undoing is kept as any change while a record is open.
     void undo(Changes changes);
 
-    // From now on (or no more) the changes going forward are kept, until takeForward().
+    // From now on (or no more) the changes going forward are kept, until clearForward().
     void keepForward(bool on);
-    Forward takeForward();
+    const Forward& forward() const { return m_forward; }
+    // Keeps the memory for the next command's changes.
+    void clearForward();
     // Where the changes going forward stand; forgetForwardSince() drops those kept after it,
     // for a command that left the lines as they were.
     struct ForwardMark {

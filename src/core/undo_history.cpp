@@ -3,14 +3,6 @@
 
 namespace vornel {
 
-bool FormState::sameAs(const FormState& other) const
-{
-    return entryText == other.entryText && caret == other.caret &&
-           selectionLength == other.selectionLength && calculator.sameAs(other.calculator) &&
-           keypadEnabled == other.keypadEnabled && precision == other.precision &&
-           tape.sameAs(other.tape);
-}
-
 void UndoHistory::recordStep(UndoStep step)
 {
     m_redo.clear();

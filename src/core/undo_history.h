@@ -10,27 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "core/calculator_state.h"
-#include "core/number/amount.h"
+#include "core/form_state.h"
 #include "core/tape.h"
 
 namespace vornel {
-
-// What Undo brings back beside the lines: the tape's selected and top lines, the entry text with
-// its caret and selection, the calculator state, the keypad and the precision mode.
-struct FormState {
-    Tape::State tape;
-    std::string entryText;
-    int caret = 0;
-    int selectionLength = 0;
-    CalculatorState calculator;
-    bool keypadEnabled = true;
-    PrecisionMode precision = PrecisionMode::Whole;
-
-    // Equal in everything a user can see or the next command reads; -0 and 0 differ, as the
-    // dump shows them apart, and every NaN is the same NaN.
-    bool sameAs(const FormState& other) const;
-};
 
 // A step kept for Undo or Redo: the state to go to, and the changes of the lines that undone
 // lead there.

@@ -117,3 +117,31 @@ TEST(JournalFormat, the_checksum_is_crc32)
     EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(crc32("6789", crc32("12345")), 0xCBF43926u);
 }
+
+// Against CRC-32 worked out a bit at a time, at every length around the eight and the 64 bytes
+// the checksum takes a step, from every start in memory, and going on from a part at every cut.
+TEST(JournalFormat, the_checksum_agrees_with_crc32_a_bit_at_a_time_at_every_length_and_cut)
+{
+    const auto bitwise = [](std::string_view bytes) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (const char b : bytes) {
+            c ^= static_cast<unsigned char>(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    std::string bytes;
+    for (int i = 0; i < 700; ++i)
+        bytes.push_back(static_cast<char>((i * 151 + 7) & 0xFF));
+    for (std::size_t start = 0; start < 8; ++start)
+        for (std::size_t n = 0; start + n <= bytes.size(); ++n) {
+            const std::string_view part = std::string_view(bytes).substr(start, n);
+            ASSERT_EQ(crc32(part), bitwise(part)) << start << " " << n;
+        }
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
+        ASSERT_EQ(crc32(std::string_view(bytes).substr(cut),
+                        crc32(std::string_view(bytes).substr(0, cut))),
+                  bitwise(bytes))
+            << cut;
+}

@@ -258,4 +258,42 @@ TEST(Tape, lines_given_before_a_failing_source_stay_appended)
     }
 }
 
+// Another tape's lines appended whole share its blocks: a change of either afterwards leaves the
+// other as it was; the observer hears of them once; Undo takes them back off; the change log
+// going forward has each line, for the journal.
+TEST(Tape, the_lines_of_another_tape_are_appended_and_shared_until_either_changes)
+{
+    Tape other;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1300; ++i)
+        lines.push_back(std::to_string(i) + ".00 +");
+    other.appendLines({lines.begin(), lines.end()});
+    Tape t;
+    t.append("before");
+    InsertedNotices notices;
+    t.setObserver(&notices);
+    t.keepForward(true);
+    t.recordChanges();
+    t.appendLinesOf(other);
+    Tape::Changes changes = t.takeChanges();
+    std::vector<std::string> expected{"before"};
+    expected.insert(expected.end(), lines.begin(), lines.end());
+    EXPECT_EQ(linesOf(t), expected);
+    EXPECT_EQ(notices.inserted, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 1300}}));
+    ASSERT_EQ(t.forward().textCount(), 1300u);
+    EXPECT_EQ(t.forward().text(1299), lines.back());
+
+    t.replace(1, "changed");
+    other.replace(1299, "changed too");
+    EXPECT_EQ(other.line(0), lines.front());
+    EXPECT_EQ(t.line(1300), lines.back());
+    EXPECT_EQ(t.line(1), "changed");
+    t.replace(1, lines.front());
+
+    t.undo(std::move(changes));
+    EXPECT_EQ(linesOf(t), std::vector<std::string>{"before"});
+    EXPECT_EQ(other.count(), 1300u);
+    t.setObserver(nullptr);
+}
+
 } // namespace

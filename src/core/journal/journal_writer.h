@@ -76,6 +76,13 @@ public:
 
     // Waits up to `limit` for every record appended so far to be durable; whether they are.
     bool waitDurable(std::chrono::milliseconds limit);
+    // Whether every record appended so far is durable, asked without waiting, taking no lock
+    // and waking nothing: cheap enough to ask at every record.
+    bool allDurable() const
+    {
+        return !m_queueing.load(std::memory_order_acquire) &&
+               m_durable.load(std::memory_order_acquire) == m_end.load(std::memory_order_acquire);
+    }
 
     // The bytes of the record that `later` made, once it is made; 0 before.
     std::size_t laterSize() const { return m_laterSize.load(std::memory_order_acquire); }

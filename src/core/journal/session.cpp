@@ -314,6 +314,12 @@ void Session::append(std::string payload)
     retireIfDurable();
     learnSnapshotSize();
     m_bytes += recordSize(payload.size());
+    // A record of half the journal or more holds lines the tape holds now (a load, a paste, a
+    // reopen, the first snapshot): a snapshot would take about as much, so none is asked for
+    // until the journal has grown twice as large again, as compact() would find at the cost of
+    // writing the snapshot out.
+    if (2 * recordSize(payload.size()) >= m_bytes)
+        m_compactAt = std::max(m_compactAt, 2 * m_bytes);
     m_writer->append(payload);
 }
 
@@ -382,7 +388,7 @@ bool Session::nextGeneration(std::string start, Writer::Later later)
 // thread).
 void Session::retireIfDurable()
 {
-    if (!m_retiring || !m_writer->waitDurable(std::chrono::milliseconds(0)))
+    if (!m_retiring || !m_writer->allDurable())
         return;
     if (std::optional<std::string> e = m_retiring->takeError())
         fault(*e);

@@ -64,9 +64,10 @@ Rebuilt rebuild(const std::vector<std::string_view>& payloads, Tape& tape,
                 const Recalculation& recalculate)
 {
     Rebuilt r;
+    std::deque<std::string> store;
     for (std::string_view payload : payloads) {
         try {
-            std::deque<std::string> store;
+            store.clear();
             const Record record = decode(payload, store);
             if (const auto* step = std::get_if<StepRecord>(&record)) {
                 if (!fits(*step, tape.count()))

@@ -22,20 +22,27 @@ enum : unsigned char {
     kBeside = 'b',
 };
 
+// The room of each string of a record's store, for many texts.
+constexpr std::size_t kStoreRoom = std::size_t{64} << 10;
+
 // Integers as LEB128 (seven bits a byte, the lowest first), signed ones zigzagged first; a text
 // as the count of its leading blanks, the length of the rest and the rest; an amount as its ten
 // bytes of 80-bit extended precision.
 class Out {
 public:
     explicit Out(std::string& bytes) : m_bytes(bytes) {}
+    void reserveMore(std::size_t n) { m_bytes.reserve(m_bytes.size() + n); }
     void byte(unsigned char b) { m_bytes.push_back(static_cast<char>(b)); }
     void u64(std::uint64_t v)
     {
+        char buffer[10];
+        std::size_t n = 0;
         while (v >= 0x80) {
-            byte(static_cast<unsigned char>(v | 0x80));
+            buffer[n++] = static_cast<char>(v | 0x80);
             v >>= 7;
         }
-        byte(static_cast<unsigned char>(v));
+        buffer[n++] = static_cast<char>(v);
+        m_bytes.append(buffer, n);
     }
     void i64(std::int64_t v)
     {
@@ -43,7 +50,9 @@ public:
     }
     void text(std::string_view t)
     {
-        const std::size_t blanks = std::min(t.find_first_not_of(' '), t.size());
+        std::size_t blanks = 0;
+        while (blanks < t.size() && t[blanks] == ' ')
+            ++blanks;
         u64(blanks);
         u64(t.size() - blanks);
         m_bytes.append(t.substr(blanks));
@@ -129,9 +138,18 @@ public:
             return rest;
         if (blanks > kLongestLine)
             throw std::invalid_argument("journal record: a line past the longest");
-        store.emplace_back(static_cast<std::size_t>(blanks), ' ');
-        store.back().append(rest);
-        return store.back();
+        // The texts share the store's strings, many to a string: a string takes more only
+        // within the room it has, so that the texts made in it before never move.
+        const std::size_t size = static_cast<std::size_t>(blanks) + n;
+        if (store.empty() || store.back().capacity() - store.back().size() < size) {
+            store.emplace_back();
+            store.back().reserve(std::max(size, std::min(kStoreRoom, 4 * m_bytes.size())));
+        }
+        std::string& into = store.back();
+        const std::size_t at = into.size();
+        into.append(static_cast<std::size_t>(blanks), ' ');
+        into.append(rest);
+        return std::string_view(into).substr(at, size);
     }
     Amount amount()
     {
@@ -232,6 +250,10 @@ BesideLines beside(In& in, std::deque<std::string>& store)
 
 void putLines(Out& out, const std::vector<std::string_view>& lines)
 {
+    std::size_t bytes = 0;
+    for (std::string_view line : lines)
+        bytes += line.size() + 2;
+    out.reserveMore(bytes + 10);
     out.u64(lines.size());
     for (std::string_view line : lines)
         out.text(line);
@@ -247,26 +269,21 @@ std::vector<std::string_view> lines(In& in, std::deque<std::string>& store)
     return read;
 }
 
-void putChange(Out& out, const LineChange& change)
+void putChange(StepWriter& step, const LineChange& change)
 {
     std::visit(
-        [&out](const auto& c) {
+        [&step](const auto& c) {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, LinesInserted>) {
-                out.byte(kInserted);
-                out.u64(c.first);
-                putLines(out, c.lines);
+                step.inserted(c.first, c.lines.size());
+                for (std::string_view line : c.lines)
+                    step.line(line);
             } else if constexpr (std::is_same_v<C, LineReplaced>) {
-                out.byte(kReplaced);
-                out.u64(c.index);
-                out.text(c.text);
+                step.replaced(c.index, c.text);
             } else if constexpr (std::is_same_v<C, LinesRemoved>) {
-                out.byte(kRemoved);
-                out.u64(c.first);
-                out.u64(c.count);
+                step.removed(c.first, c.count);
             } else {
-                out.byte(kRecalculated);
-                out.byte(byteOf(c.precision));
+                step.recalculated(c.precision);
             }
         },
         change);
@@ -274,27 +291,69 @@ void putChange(Out& out, const LineChange& change)
 
 } // namespace
 
-bool BesideLines::sameAs(const BesideLines& other) const
+StepWriter::StepWriter(std::string& payload, std::int64_t time) : m_payload(payload)
 {
-    return selected == other.selected && top == other.top && entryText == other.entryText &&
-           caret == other.caret && selectionLength == other.selectionLength &&
-           calculator.sameAs(other.calculator) && keypadEnabled == other.keypadEnabled &&
-           precision == other.precision;
+    m_payload.clear();
+    Out out(m_payload);
+    out.byte(kStep);
+    out.i64(time);
+}
+
+void StepWriter::inserted(std::size_t first, std::size_t count)
+{
+    Out out(m_payload);
+    out.byte(kInserted);
+    out.u64(first);
+    out.u64(count);
+}
+
+void StepWriter::line(std::string_view text)
+{
+    Out(m_payload).text(text);
+}
+
+void StepWriter::replaced(std::size_t index, std::string_view text)
+{
+    Out out(m_payload);
+    out.byte(kReplaced);
+    out.u64(index);
+    out.text(text);
+}
+
+void StepWriter::removed(std::size_t first, std::size_t count)
+{
+    Out out(m_payload);
+    out.byte(kRemoved);
+    out.u64(first);
+    out.u64(count);
+}
+
+void StepWriter::recalculated(PrecisionMode precision)
+{
+    Out out(m_payload);
+    out.byte(kRecalculated);
+    out.byte(byteOf(precision));
+}
+
+void StepWriter::end(const BesideLines& after)
+{
+    Out out(m_payload);
+    put(out, after);
 }
 
 std::string encode(const Record& record)
 {
     std::string bytes;
+    bytes.reserve(64);
     Out out(bytes);
     std::visit(
-        [&out](const auto& r) {
+        [&out, &bytes](const auto& r) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, StepRecord>) {
-                out.byte(kStep);
-                out.i64(r.time);
+                StepWriter step(bytes, r.time);
                 for (const LineChange& change : r.changes)
-                    putChange(out, change);
-                put(out, r.after);
+                    putChange(step, change);
+                step.end(r.after);
             } else if constexpr (std::is_same_v<R, SnapshotRecord>) {
                 out.byte(kSnapshot);
                 out.i64(r.time);

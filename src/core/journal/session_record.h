@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/calculator_state.h"
+#include "core/form_state.h"
 #include "core/number/amount.h"
 
 namespace vornel::journal {
@@ -21,21 +21,6 @@ namespace vornel::journal {
 // The longest line a record holds: far longer than any line the window writes, short enough that
 // a damaged count of blanks cannot ask for more memory than a tape holds.
 inline constexpr std::uint64_t kLongestLine = std::uint64_t{1} << 30;
-
-// The state beside the lines: everything Undo brings back but the lines themselves.
-struct BesideLines {
-    long selected = -1;
-    long top = 0;
-    std::string entryText;
-    int caret = 0;
-    int selectionLength = 0;
-    CalculatorState calculator;
-    bool keypadEnabled = true;
-    PrecisionMode precision = PrecisionMode::TwoDecimals;
-
-    // As the undo history compares states: -0 and 0 differ, every NaN is the same NaN.
-    bool sameAs(const BesideLines& other) const;
-};
 
 // One change of the lines, in the order the step made them.
 // The texts of the lines are views: into the tape's lines while a record is written, into the
@@ -83,6 +68,24 @@ struct EndRecord {
     std::string_view lastResult;
 };
 using Record = std::variant<StepRecord, SnapshotRecord, EndRecord>;
+
+// Writes a step's record as its changes come, with the bytes that encode() gives the same
+// StepRecord, so that a command hands over its changes without gathering them first: the
+// changes in order (each inserted() followed by the texts of its lines), then end().
+class StepWriter {
+public:
+    // The record is made in `payload`, which is cleared first.
+    StepWriter(std::string& payload, std::int64_t time);
+    void inserted(std::size_t first, std::size_t count);
+    void line(std::string_view text);
+    void replaced(std::size_t index, std::string_view text);
+    void removed(std::size_t first, std::size_t count);
+    void recalculated(PrecisionMode precision);
+    void end(const BesideLines& after);
+
+private:
+    std::string& m_payload;
+};
 
 // Numbers are written in as few bytes as they need, and a line's leading blanks as their count,
 // so that a committed amount takes a record of about fifty bytes.
