@@ -144,11 +144,12 @@ std::size_t writeAnyRecord(char* out, std::string_view line);
 inline std::size_t writeRecord(char* out, std::string_view line)
 {
     const std::size_t n = line.size();
-    if (n > 1 && n <= kLongLine && line[0] == ' ' && isOperatorChar(line[n - 1])) {
+    const Operator mark = n > 1 ? operatorOfMark(line[n - 1]) : Operator::None;
+    if (mark != Operator::None && n <= kLongLine && line[0] == ' ') {
         std::int64_t cents;
         if (writtenCents(line.data(), line.data() + n - 1, cents) && cents >= -kCents24Limit &&
             cents < kCents24Limit) {
-            const auto op = static_cast<unsigned char>(operatorOfMark(line[n - 1]));
+            const auto op = static_cast<unsigned char>(mark);
             out[0] = static_cast<char>(op << 4 | Cents24);
             putCents24(out + 1, static_cast<std::int32_t>(cents));
             return 1 + 3;
