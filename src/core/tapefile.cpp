@@ -33,28 +33,24 @@ void writeAll(int fd, const char* data, std::size_t size)
 
 namespace {
 
-// The CRs among the sixteen bytes from `p`, as bits from the lowest: compared all at once where
-// the machine can.
-inline unsigned crBits(const char* p)
-{
-#if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCr))));
-#else
-    unsigned bits = 0;
-    for (unsigned k = 0; k < 16; ++k)
-        bits |= static_cast<unsigned>(p[k] == kCr) << k;
-    return bits;
-#endif
-}
-
-// The same of the `n` < 16 bytes from `p`.
+// The CRs among the `n` bytes from `p`, n <= 16, as bits from the lowest.
 inline unsigned crBits(const char* p, std::size_t n)
 {
     unsigned bits = 0;
     for (unsigned k = 0; k < n; ++k)
         bits |= static_cast<unsigned>(p[k] == kCr) << k;
     return bits;
+}
+
+// The same of the sixteen bytes from `p`, compared all at once where the machine can.
+inline unsigned crBits(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCr))));
+#else
+    return crBits(p, 16);
+#endif
 }
 
 // The buffer of a reader: the size asked for, but no larger than the whole file and one byte,
