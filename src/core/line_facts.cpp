@@ -3,7 +3,7 @@
 
 namespace vornel::facts {
 
-std::size_t writeRecord(char* out, std::string_view line)
+std::size_t writeAnyRecord(char* out, std::string_view line)
 {
     if (line.empty()) {
         out[0] = static_cast<char>(Empty);
@@ -27,9 +27,7 @@ std::size_t writeRecord(char* out, std::string_view line)
     const std::string_view text = amountText(line);
     const auto op = static_cast<unsigned char>(static_cast<unsigned char>(nextOpOfLine(line)) << 4);
     std::int64_t cents = 0;
-    if (const std::optional<std::int64_t> plain = plainCents(text)) {
-        cents = *plain;
-    } else {
+    if (!plainCents(text, cents)) {
         // The 80-bit amount is made only here: even storing its zero costs the common line
         // more than all the rest of its reading.
         const Amount value = parsePlainAmount(text);

@@ -18,6 +18,7 @@
 
 #include "core/number/amount.h"
 #include "core/number/operator.h"
+#include "core/number/written_cents.h"
 #include "core/tape.h"
 
 namespace vornel::facts {
@@ -122,12 +123,6 @@ inline Operator nextOpOfLine(std::string_view line)
 // The most bytes a record takes.
 inline constexpr std::size_t kMaxRecordBytes = 1 + kValueBytes;
 
-// Writes the record of `line` at `out`, which has room for kMaxRecordBytes, and returns its
-// size.
-std::size_t writeRecord(char* out, std::string_view line);
-// Appends the record of `line` to `out`.
-void appendRecord(std::string& out, std::string_view line);
-
 // The cents that 24 bits hold, and those bits, lowest byte first.
 inline constexpr std::int32_t kCents24Limit = 1 << 23;
 inline void putCents24(char* out, std::int32_t cents)
@@ -137,6 +132,34 @@ inline void putCents24(char* out, std::int32_t cents)
     out[1] = static_cast<char>((bits >> 8) & 0xff);
     out[2] = static_cast<char>((bits >> 16) & 0xff);
 }
+
+// Writes the record of any line at `out`, which has room for kMaxRecordBytes, and returns its
+// size.
+std::size_t writeAnyRecord(char* out, std::string_view line);
+
+// The same, inline for the line that a load meets most: an amount line as the calculator
+// writes it, the amount right-aligned after blanks, below 83,886.08, under an operator mark. Its
+// first character is a blank, so it is no rule and no bare "0" (the operator in effect after it
+// is its mark), and writtenCents reads it as plainCents would.
+inline std::size_t writeRecord(char* out, std::string_view line)
+{
+    const std::size_t n = line.size();
+    const Operator mark = n > 1 ? operatorOfMark(line[n - 1]) : Operator::None;
+    if (mark != Operator::None && n <= kLongLine && line[0] == ' ') {
+        std::int64_t cents;
+        if (writtenCents(line.data(), line.data() + n - 1, cents) && cents >= -kCents24Limit &&
+            cents < kCents24Limit) {
+            const auto op = static_cast<unsigned char>(mark);
+            out[0] = static_cast<char>(op << 4 | Cents24);
+            putCents24(out + 1, static_cast<std::int32_t>(cents));
+            return 1 + 3;
+        }
+    }
+    return writeAnyRecord(out, line);
+}
+
+// Appends the record of `line` to `out`.
+void appendRecord(std::string& out, std::string_view line);
 inline std::int32_t cents24(const char* bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);

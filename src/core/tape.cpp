@@ -535,31 +535,35 @@ inline void copyLine(char* to, const char* from, std::size_t n)
 }
 } // namespace
 
-// The lines of each block are gathered in buffers that are used again for every block, and the
-// block gets copies of exactly their size: a block grown line by line would hold up to half
-// again as much as its lines need. A block takes at most kBlockLines lines and kGatherBytes of
-// text; a longer line is a block of its own, and a line that the source gathered in a string
-// of its own is taken over as the block's text.
+// Each block is made at the size of its lines, a block grown line by line would hold up to half
+// again as much as its lines need: the lines of a batch that the block takes are measured first,
+// and their bytes copied once, straight into the block's text. A block goes on into the next
+// batch when the source's batch ends before it is full (at the end of the reader's buffer); the
+// room that its second growth leaves is given back when it is done. A block takes at most
+// kBlockLines lines and kLoadBlockBytes of text; a longer line is a block of its own, and a line
+// that the source gathered in a string of its own is taken over as the block's text. The records of
+// a block's facts are written into a buffer used again for every block, as their size is known only
+// once they are written.
 void Tape::appendLinesFrom(LineSource& source)
 {
-    constexpr std::size_t kGatherBytes = std::size_t{1} << 16;
+    constexpr std::size_t kLoadBlockBytes = std::size_t{1} << 16;
+    const std::size_t textLimit = std::min(kLoadBlockBytes, m_blockTextLimit);
     const std::size_t first = m_count;
-    const std::unique_ptr<char[]> text(new char[kGatherBytes]);
     const std::unique_ptr<char[]> records(new char[kBlockLines * facts::kMaxRecordBytes]);
-    std::uint32_t ends[kBlockLines];
-    std::size_t textSize = 0, lines = 0, recordsSize = 0;
-    auto flush = [&] {
-        if (lines == 0)
+    std::size_t recordsSize = 0;
+    BlockRef open; // the block being made, not yet in the tape
+    auto close = [&] {
+        if (!open)
             return;
-        auto b = std::make_shared<Block>();
-        b->text.assign(text.get(), textSize);
-        b->ends.assign(ends, ends + lines);
-        b->facts.assign(records.get(), recordsSize);
-        appendBlock(std::move(b));
-        textSize = lines = recordsSize = 0;
+        open->text.shrink_to_fit();
+        open->ends.shrink_to_fit();
+        open->facts.assign(records.get(), recordsSize);
+        recordsSize = 0;
+        appendBlock(std::move(open));
+        open.reset();
     };
     auto ownBlock = [&](std::string&& line) {
-        flush();
+        close();
         auto b = std::make_shared<Block>();
         b->text = std::move(line);
         b->ends.push_back(static_cast<std::uint32_t>(b->text.size()));
@@ -572,34 +576,59 @@ void Tape::appendLinesFrom(LineSource& source)
     };
     try {
         std::string_view batch[kBlockLines];
-        while (const std::size_t n = source.nextLines(batch, kBlockLines)) {
+        // No more lines asked for than the block being made takes, so that a block goes on
+        // into the next batch only where the source's batch ended early.
+        while (const std::size_t n =
+                   source.nextLines(batch, kBlockLines - (open ? open->ends.size() : 0))) {
             if (std::string* gathered = source.gatheredLine()) {
                 ownBlock(std::move(*gathered));
                 continue;
             }
-            for (std::size_t k = 0; k < n; ++k) {
-                const std::string_view line = batch[k];
-                if (line.size() > kGatherBytes || line.size() > m_blockTextLimit) {
-                    ownBlock(std::string(line));
+            for (std::size_t k = 0; k < n;) {
+                if (batch[k].size() > textLimit) {
+                    ownBlock(std::string(batch[k]));
+                    ++k;
                     continue;
                 }
-                if (lines > 0 && (textSize + line.size() > kGatherBytes ||
-                                  textSize + line.size() > m_blockTextLimit))
-                    flush();
-                copyLine(text.get() + textSize, line.data(), line.size());
-                textSize += line.size();
-                ends[lines++] = static_cast<std::uint32_t>(textSize);
-                recordsSize += facts::writeRecord(records.get() + recordsSize, line);
-                if (lines == kBlockLines)
-                    flush();
+                if (!open)
+                    open = std::make_shared<Block>();
+                Block& b = *open;
+                // The lines from k on that the block takes.
+                const std::size_t lines = b.ends.size();
+                std::size_t take = 0, bytes = b.text.size();
+                while (take < kBlockLines - lines && k + take < n &&
+                       bytes + batch[k + take].size() <= textLimit)
+                    bytes += batch[k + take++].size();
+                if (take == 0) {
+                    // The next line would take the block's text past its limit.
+                    close();
+                    continue;
+                }
+                // Room first, so that running out of memory leaves the block as it was.
+                b.text.reserve(bytes);
+                b.ends.reserve(lines + take);
+                std::size_t at = b.text.size();
+                b.text.resize(bytes);
+                b.ends.resize(lines + take);
+                char* const text = b.text.data();
+                for (std::size_t j = 0; j < take; ++j) {
+                    const std::string_view line = batch[k + j];
+                    copyLine(text + at, line.data(), line.size());
+                    at += line.size();
+                    b.ends[lines + j] = static_cast<std::uint32_t>(at);
+                    recordsSize += facts::writeRecord(records.get() + recordsSize, line);
+                }
+                k += take;
+                if (b.ends.size() == kBlockLines)
+                    close();
             }
         }
-        flush();
+        close();
     } catch (...) {
         try {
-            flush();
+            close();
         } catch (...) {
-            // Out of memory for the last block: the lines gathered for it are lost.
+            // Out of memory for the block being made: its lines are lost.
         }
         notice();
         throw;

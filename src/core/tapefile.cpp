@@ -3,6 +3,7 @@
 #include "core/tapefile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,22 +33,24 @@ void writeAll(int fd, const char* data, std::size_t size)
 
 namespace {
 
-// The first CR from `p` on, or null: sixteen bytes at a time where the machine can, since a
-// tape line is shorter than the library's search is worth calling for.
-inline const char* findCr(const char* p, const char* end)
+// The CRs among the `n` bytes from `p`, n <= 16, as bits from the lowest.
+inline unsigned crBits(const char* p, std::size_t n)
+{
+    unsigned bits = 0;
+    for (unsigned k = 0; k < n; ++k)
+        bits |= static_cast<unsigned>(p[k] == kCr) << k;
+    return bits;
+}
+
+// The same of the sixteen bytes from `p`, compared all at once where the machine can.
+inline unsigned crBits(const char* p)
 {
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(kCr);
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))
-            return p + __builtin_ctz(static_cast<unsigned>(hits));
-    }
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCr))));
+#else
+    return crBits(p, 16);
 #endif
-    for (; p != end; ++p)
-        if (*p == kCr)
-            return p;
-    return nullptr;
 }
 
 // The buffer of a reader: the size asked for, but no larger than the whole file and one byte,
@@ -231,6 +234,36 @@ void TapeFileReader::gatherLongLine()
     m_gatheredGiven = true;
 }
 
+// The lines that end in the buffer from m_pos on, at most `max`. The bytes are looked at sixteen
+// at a time, once: every CR among them ends a line, and the next line starts after it and the LF
+// that belongs to it. A CR that is the buffer's last byte leaves the LF to be looked for in the
+// next one.
+std::size_t TapeFileReader::endedLines(std::string_view* lines, std::size_t max)
+{
+    const char* const data = m_buffer.get();
+    const char* const end = data + m_dataEnd;
+    const char* begin = data + m_pos; // of the next line
+    std::size_t count = 0;
+    for (const char* chunk = begin; count < max && chunk < end; chunk += 16) {
+        const auto left = static_cast<std::size_t>(end - chunk);
+        // Each CR's bit; an LF skipped after a CR is no CR, so none lies before `begin`.
+        for (unsigned hits = left >= 16 ? crBits(chunk) : crBits(chunk, left); hits != 0;
+             hits &= hits - 1) {
+            const char* cr = chunk + std::countr_zero(hits);
+            lines[count++] = std::string_view(begin, static_cast<std::size_t>(cr - begin));
+            begin = cr + 1;
+            if (begin < end && *begin == kLf)
+                ++begin;
+            else if (begin == end && m_dataEnd == m_size)
+                m_skipLf = true;
+            if (count == max)
+                break;
+        }
+    }
+    m_pos = static_cast<std::size_t>(begin - data);
+    return count;
+}
+
 std::size_t TapeFileReader::nextLines(std::string_view* lines, std::size_t max)
 {
     if (m_gatheredGiven) {
@@ -246,24 +279,19 @@ std::size_t TapeFileReader::nextLines(std::string_view* lines, std::size_t max)
                 break;
             continue;
         }
-        const char* const data = m_buffer.get();
         if (m_skipLf) {
             m_skipLf = false;
-            if (data[m_pos] == kLf)
+            if (m_buffer[m_pos] == kLf)
                 ++m_pos;
             continue;
         }
-        const char* begin = data + m_pos;
-        if (const char* cr = findCr(begin, data + m_dataEnd)) {
-            const auto end = static_cast<std::size_t>(cr - data);
-            lines[count++] = std::string_view(begin, end - m_pos);
-            endLineAt(end);
+        count += endedLines(lines + count, max - count);
+        if (count == max || m_pos == m_dataEnd)
             continue;
-        }
-        // No line end in the buffer. At the end of the data the rest is the last line, which
-        // needs none.
+        // No line end in the rest of the buffer. At the end of the data the rest is the last
+        // line, which needs none.
         if (m_endOfData || m_endOfFile) {
-            lines[count++] = std::string_view(begin, m_dataEnd - m_pos);
+            lines[count++] = std::string_view(m_buffer.get() + m_pos, m_dataEnd - m_pos);
             m_pos = m_dataEnd;
             break;
         }

@@ -57,6 +57,7 @@ private:
     std::size_t readAt(std::uint64_t offset, char* to, std::size_t size);
     bool refill();
     void endLineAt(std::size_t end);
+    std::size_t endedLines(std::string_view* lines, std::size_t max);
     void gatherLongLine();
 
     sys::FileDescriptor m_fd;

@@ -263,11 +263,19 @@ void PrintTo(const CentsCase& c, std::ostream* os)
 
 class PlainCentsTable : public ::testing::TestWithParam<CentsCase> {};
 
+std::optional<std::int64_t> plainCentsOf(std::string_view text)
+{
+    std::int64_t cents = 0;
+    if (!plainCents(text, cents))
+        return std::nullopt;
+    return cents;
+}
+
 // Whole cents read as parsePlainAmount reads the same text: the quotient by 100, to the bit.
 TEST_P(PlainCentsTable, reads_whole_cents_below_the_bound_as_parse_plain_amount_does)
 {
     const CentsCase& c = GetParam();
-    EXPECT_EQ(plainCents(c.text), c.cents);
+    EXPECT_EQ(plainCentsOf(c.text), c.cents);
     if (c.cents)
         EXPECT_TRUE(sameBits(parsePlainAmount(c.text), static_cast<Amount>(*c.cents) / 100));
 }
@@ -298,7 +306,7 @@ TEST(PlainCents, agrees_with_parse_plain_amount_on_random_texts)
         const std::size_t length = random() % 24;
         for (std::size_t k = 0; k < length; ++k)
             text.push_back(alphabet[random() % alphabet.size()]);
-        if (const std::optional<std::int64_t> cents = plainCents(text)) {
+        if (const std::optional<std::int64_t> cents = plainCentsOf(text)) {
             ASSERT_TRUE(sameBits(parsePlainAmount(text), static_cast<Amount>(*cents) / 100))
                 << text;
         }
@@ -307,7 +315,7 @@ TEST(PlainCents, agrees_with_parse_plain_amount_on_random_texts)
         const Amount value = static_cast<Amount>(cents) / 100;
         if (cents == 0)
             continue;
-        ASSERT_EQ(plainCents(AmountField(value, PrecisionMode::TwoDecimals)), cents) << cents;
+        ASSERT_EQ(plainCentsOf(AmountField(value, PrecisionMode::TwoDecimals)), cents) << cents;
     }
 }
 

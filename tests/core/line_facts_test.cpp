@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The calculator's own form, read eight digits at a time, and its near misses.
         FactsCase{"seven digits without separators", "1234567.89 -", Cents32, Minus},
         FactsCase{"eight digits without separators", "12345678.90 -", Cents32, Minus},
+        FactsCase{"the largest cents of 24 bits in the own form", "83886.07 +", Cents24, Plus},
+        FactsCase{"one cent past 24 bits in the own form", "83886.08 /", Cents32, Divide},
+        FactsCase{"the lowest cents of 24 bits in the own form", "-83886.08 -", Cents24, Minus},
+        FactsCase{"one cent below 24 bits in the own form", "-83886.09 *", Cents32, Times},
         FactsCase{"a letter among the blanks", "|x                 12.50 +", Cents24, Plus},
         FactsCase{"two signs", "--12.50 +", Cents24, Plus},
         FactsCase{"a sign after the digits", "12-12.50 +", Cents24, Plus},
@@ -133,6 +137,9 @@ TEST(LineFactsRecords, random_amount_texts_read_as_the_recalculation_parses_them
         appendRecord(record, line);
         const auto head = static_cast<unsigned char>(record[0]);
         ASSERT_EQ(record.size(), recordSize(head));
+        // The quick way for the calculator's own lines gives the record the general way does.
+        char general[kMaxRecordBytes];
+        ASSERT_EQ(std::string(general, writeAnyRecord(general, line)), record);
         if (isTotalRule(line) || isSubtotalRule(line) || line.size() > kLongLine)
             continue;
         ASSERT_GE(kindOf(head), Cents24);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,16 +200,16 @@ TEST(Tape, lines_keep_every_byte)
 }
 
 // A source that gives its lines in batches of `batch` and then fails, as a read that fails in
-// the middle of a file.
+// the middle of a file, or ends.
 class FailingSource final : public LineSource {
 public:
-    FailingSource(std::vector<std::string> lines, std::size_t batch)
-        : m_lines(std::move(lines)), m_batch(batch)
+    FailingSource(std::vector<std::string> lines, std::size_t batch, bool fails = true)
+        : m_lines(std::move(lines)), m_batch(batch), m_fails(fails)
     {
     }
     std::size_t nextLines(std::string_view* lines, std::size_t max) override
     {
-        if (m_next == m_lines.size())
+        if (m_next == m_lines.size() && m_fails)
             throw FileError(EIO);
         std::size_t n = 0;
         for (; n < std::min(max, m_batch) && m_next < m_lines.size(); ++n)
@@ -220,8 +221,37 @@ public:
 private:
     std::vector<std::string> m_lines;
     std::size_t m_batch;
+    bool m_fails;
     std::size_t m_next = 0;
 };
+
+// Batches that end before a block is full leave it to be finished by the next one: the blocks
+// hold the same lines, facts and bytes as when every batch fills a block.
+TEST(Tape, blocks_that_span_batches_hold_no_room_to_spare)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(std::string(static_cast<std::size_t>(i % 40), ' ') + std::to_string(i) +
+                        ".25 " + "+-*/"[i % 4]);
+    auto loaded = [&](std::size_t batch) {
+        auto t = std::make_unique<Tape>();
+        FailingSource source(lines, batch, false);
+        t->appendLinesFrom(source);
+        return t;
+    };
+    const std::unique_ptr<Tape> whole = loaded(512);
+    for (std::size_t batch : {1u, 7u, 300u, 511u}) {
+        SCOPED_TRACE("batches of " + std::to_string(batch));
+        const std::unique_ptr<Tape> t = loaded(batch);
+        EXPECT_EQ(linesOf(*t), lines);
+        ASSERT_EQ(t->blockCount(), whole->blockCount());
+        for (std::size_t b = 0; b < t->blockCount(); ++b) {
+            EXPECT_EQ(t->blockFacts(b).lines, whole->blockFacts(b).lines) << b;
+            EXPECT_EQ(t->blockFacts(b).records, whole->blockFacts(b).records) << b;
+        }
+        EXPECT_EQ(t->memoryUsed(), whole->memoryUsed());
+    }
+}
 
 struct InsertedNotices : TapeObserver {
     std::vector<std::pair<std::size_t, std::size_t>> inserted;

@@ -6,6 +6,7 @@
 #include "core/number/decimal_digits.h"
 #include "core/number/decimal_value.h"
 #include "core/number/rounding.h"
+#include "core/number/written_cents.h"
 
 #include <algorithm>
 #include <bit>
@@ -391,78 +392,6 @@ std::string_view trimmedPlainText(std::string_view text)
     return text.substr(first, last - first);
 }
 
-// Whether the `n` bytes from `p` are all blanks, looked at eight at a time, the last eight
-// overlapping the others, so that a field of any width takes no byte-by-byte loop.
-inline bool allBlanks(const char* p, std::size_t n)
-{
-    constexpr std::uint64_t kBlanks = 0x2020202020202020;
-    auto word = [](const char* at) {
-        std::uint64_t w;
-        std::memcpy(&w, at, sizeof w);
-        return w;
-    };
-    if (n < 8) {
-        for (; n > 0; --n, ++p)
-            if (*p != ' ')
-                return false;
-        return true;
-    }
-    const char* last = p + n - 8;
-    for (; p < last; p += 8)
-        if (word(p) != kBlanks)
-            return false;
-    return word(last) == kBlanks;
-}
-
-// The cents of an amount as the calculator writes it in mode "2", read from its end eight
-// digits at a time: blanks, an optional "-", one to seven digits, "." and two decimals, and at
-// most one blank after them. False for any other text (read the general way then), and for a
-// zero with "-", which reads as a negative zero. Little-endian machines only.
-bool writtenCents(const char* begin, const char* end, std::int64_t& cents)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        return false;
-    } else {
-        if (end != begin && end[-1] == ' ')
-            --end;
-        // Eight bytes before the point, and the point and two decimals.
-        if (end - begin < 11 || end[-3] != '.')
-            return false;
-        const unsigned d1 = static_cast<unsigned char>(end[-2]) - '0';
-        const unsigned d2 = static_cast<unsigned char>(end[-1]) - '0';
-        if (d1 > 9 || d2 > 9)
-            return false;
-        const char* point = end - 3;
-        std::uint64_t word;
-        std::memcpy(&word, point - 8, sizeof word);
-        // The bytes as digit values; a byte that is no digit gets its high bit in `other`.
-        const std::uint64_t x = word ^ 0x3030303030303030;
-        const std::uint64_t other =
-            (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
-        // The digits run back from the point: the highest bytes.
-        const int digits = other == 0 ? 8 : std::countl_zero(other) / 8;
-        if (digits == 0 || digits == 8)
-            return false;
-        std::uint64_t v = x & (~std::uint64_t{0} << (8 * (8 - digits)));
-        v = v * 10 + (v >> 8);
-        v = (((v & 0x000000ff000000ff) * (100 + (1000000ULL << 32))) +
-             (((v >> 16) & 0x000000ff000000ff) * (1 + (10000ULL << 32)))) >>
-            32;
-        // At least one byte stands before the digits: the eight bytes looked at lie in the text.
-        const char* first = point - digits;
-        const bool negative = first[-1] == '-';
-        if (negative)
-            --first;
-        if (!allBlanks(begin, static_cast<std::size_t>(first - begin)))
-            return false;
-        const auto value = static_cast<std::int64_t>(v * 100 + d1 * 10 + d2);
-        if (negative && value == 0)
-            return false;
-        cents = negative ? -value : value;
-        return true;
-    }
-}
-
 } // namespace
 
 Amount parsePlainAmount(std::string_view text)
@@ -519,10 +448,10 @@ std::optional<std::string> groupedAmountText(std::string_view text)
     return amount;
 }
 
-std::optional<std::int64_t> plainCents(std::string_view text)
+bool plainCents(std::string_view text, std::int64_t& cents)
 {
-    if (std::int64_t cents; writtenCents(text.data(), text.data() + text.size(), cents))
-        return cents;
+    if (writtenCents(text.data(), text.data() + text.size(), cents))
+        return true;
     const std::string_view plain = trimmedPlainText(text);
     const char* p = plain.data();
     const char* end = p + plain.size();
@@ -534,28 +463,29 @@ std::optional<std::int64_t> plainCents(std::string_view text)
             value = value * 10 + (*p - '0');
             ++digits;
             if (value >= kWholeCentsBound)
-                return std::nullopt;
+                return false;
         } else if (*p != ',' || digits == 0) {
-            return std::nullopt;
+            return false;
         }
     }
     if (digits == 0)
-        return std::nullopt;
+        return false;
     int decimals = 0;
     if (p != end) {
         for (++p; p != end; ++p) {
             if (*p < '0' || *p > '9' || ++decimals > 2)
-                return std::nullopt;
+                return false;
             value = value * 10 + (*p - '0');
         }
         if (decimals == 0)
-            return std::nullopt;
+            return false;
     }
     for (; decimals < 2; ++decimals)
         value *= 10;
     if (negative && value == 0)
-        return std::nullopt;
-    return negative ? -value : value;
+        return false;
+    cents = negative ? -value : value;
+    return true;
 }
 
 } // namespace vornel

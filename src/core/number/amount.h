@@ -71,7 +71,9 @@ inline constexpr std::int64_t kWholeCentsBound = 1'000'000'000'000'000;
 // parsePlainAmount trims it, an optional sign, integer digits below kWholeCentsBound with
 // separators among them, and optionally "." with one or two decimals. Such a text reads as the
 // amount nearest to cents / 100, which is that quotient correctly rounded. Nothing for any other
-// text, and for a zero with "-", which reads as a negative zero.
-std::optional<std::int64_t> plainCents(std::string_view text);
+// text, and for a zero with "-", which reads as a negative zero. The cents go into `cents`, not
+// into a returned optional: a load reads every line's amount here, and an optional's flag and
+// value written apart and read back as one cost more than the reading itself.
+bool plainCents(std::string_view text, std::int64_t& cents);
 
 } // namespace vornel
