@@ -334,8 +334,8 @@ TEST_F(JournalSession, a_folder_unusable_at_start_is_journaled_once_it_can_be)
 }
 
 // A session's files stay within three times the tape file a save of the same tape writes, once
-// the tape is past the compaction's floor of 1 MB: after a close, and after a kill once the next
-// window has listed the sessions (which cuts the room laid out ahead of the records).
+// the tape is past the compaction's floor of 1 MB, once the next window has listed the sessions:
+// after a close, and after a kill (the listing cuts the room laid out ahead of the records).
 TEST_F(JournalSession, a_sessions_files_stay_within_three_times_its_tape_file)
 {
     const fs::path tap = m_dir.string() + ".tap";
@@ -355,16 +355,18 @@ TEST_F(JournalSession, a_sessions_files_stay_within_three_times_its_tape_file)
             else
                 w.close();
         }
-        if (killed) {
+        // The next window's listing removes a compaction's older file that a close under load
+        // could not wait for, and cuts a killed session to its records.
+        {
             Window next(folder());
             freshList(next.journal);
             next.journal.crash();
             fs::remove(m_dir / next.journal.fileName());
-            // Cut to its records: none of the room laid out ahead of them is left.
-            for (const std::string& name : files()) {
-                const std::string bytes = vornel::testing::readBytes((m_dir / name).string());
-                EXPECT_EQ(journal::readContents(bytes).end, bytes.size()) << name;
-            }
+        }
+        // Cut to its records: none of the room laid out ahead of them is left.
+        for (const std::string& name : files()) {
+            const std::string bytes = vornel::testing::readBytes((m_dir / name).string());
+            EXPECT_EQ(journal::readContents(bytes).end, bytes.size()) << name;
         }
         EXPECT_LE(folderBytes(), 3 * tapBytes) << "tape file " << tapBytes;
     }
