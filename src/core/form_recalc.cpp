@@ -139,9 +139,57 @@ private:
             step(m_op, recordValue(record));
         m_op = nextOpOf(head);
     }
+    // The cents of a line of kind Cents24 or Cents32, put in `c`; false for any other line.
+    // Without a branch between the two kinds, so that only the end of a run of such lines is
+    // one: the four bytes after the head are read for either, which stay within the block's
+    // facts as their string ends with a terminating 0.
+    static bool shortCents(const char* record, std::int32_t& c)
+    {
+        const Kind kind = kindOf(static_cast<unsigned char>(*record));
+        if (kind != Cents24 && kind != Cents32)
+            return false;
+        std::uint32_t bits;
+        std::memcpy(&bits, record + 1, sizeof bits);
+        const std::uint32_t low24 = bits << 8;
+        // The sign bit of the 24 carried into the 32.
+        c = kind == Cents24 ? static_cast<std::int32_t>(low24) >> 8
+                            : static_cast<std::int32_t>(bits);
+        return true;
+    }
+    // Mode "F": adds to `running` the lines of whole cents other than 0 under "+" or "-" from
+    // `record` on, `op` the operator in effect. The step "-" with the amount of c is the step
+    // "+" with the amount of -c to the bit, as the quotient by 100 rounds alike either side of
+    // 0 and a - x is a + (-x); a 0 is left to amountStep, as a + 0 and a - 0 part at a negative
+    // zero. Not inlined, and no line read in 80 bits, so that the running result stays in a
+    // register: inlined into the walk it goes through memory at every line, several times
+    // slower.
+    [[gnu::noinline]] static Amount addCents(const char*& record, std::size_t& k, std::size_t lines,
+                                             Amount running, Operator& op)
+    {
+        const char* r = record;
+        std::size_t at = k;
+        Operator next = op;
+        while (at < lines) {
+            const auto head = static_cast<unsigned char>(*r);
+            std::int32_t c;
+            if (!shortCents(r, c) || next > Operator::Minus || c == 0)
+                break;
+            const std::int64_t minus = next == Operator::Minus;
+            const std::int64_t signedCents = (std::int64_t{c} ^ -minus) + minus;
+            running += static_cast<Amount>(signedCents) / 100;
+            next = nextOpOf(head);
+            r += 1 + 3 + (kindOf(head) == Cents32);
+            ++at;
+        }
+        record = r;
+        k = at;
+        op = next;
+        return running;
+    }
     // The amount lines from `record` on, as far as they go in the block, with the running
     // result in registers: in the modes "0" and "2" those of whole cents added or subtracted
-    // while the result is an integer, in mode "F" all of them unchecked.
+    // while the result is an integer, in mode "F" those other than 0 added or subtracted,
+    // unchecked; any other amount line is left to amountStep.
     void runAmounts(const char*& record, std::size_t& k, std::size_t lines)
     {
         if constexpr (kOnIntegers) {
@@ -151,37 +199,18 @@ private:
             Operator op = m_op;
             while (k < lines) {
                 const auto head = static_cast<unsigned char>(*record);
-                const Kind kind = kindOf(head);
-                if ((kind != Cents24 && kind != Cents32) || op > Operator::Minus)
-                    break;
                 std::int32_t c;
-                if (kind == Cents24)
-                    c = cents24(record + 1);
-                else
-                    std::memcpy(&c, record + 1, sizeof c);
-                if (!integerStep(integer, op == Operator::Minus, c, integer))
+                if (!shortCents(record, c) || op > Operator::Minus ||
+                    !integerStep(integer, op == Operator::Minus, c, integer))
                     break;
                 op = nextOpOf(head);
-                record += kind == Cents24 ? 1 + 3 : 1 + sizeof c;
+                record += recordSize(head);
                 ++k;
             }
             m_integer = integer;
             m_op = op;
         } else {
-            Amount running = m_running;
-            Operator op = m_op;
-            while (k < lines) {
-                const auto head = static_cast<unsigned char>(*record);
-                const Kind kind = kindOf(head);
-                if (kind < Cents24 || kind > Value)
-                    break;
-                running = unroundedResult(op, running, recordValue(record));
-                op = nextOpOf(head);
-                record += recordSize(head);
-                ++k;
-            }
-            m_running = running;
-            m_op = op;
+            m_running = addCents(record, k, lines, m_running, m_op);
         }
     }
     // Mode "F": the stretch from `s` up to `end` walked again with every step checked, when its
