@@ -27,11 +27,14 @@ namespace {
 
 using namespace facts;
 
-// A subtotal line or the total line, rewritten once the walk has ended.
+// A subtotal line or the total line, rewritten once the walk has ended, with where the walk
+// found its record (the block and the offset in its facts), when it did.
 struct Rewrite {
     long line;
     char mark;
     Amount value;
+    std::size_t block = 0;
+    std::size_t record = Tape::kNoRecord;
 };
 
 // Mode is Whole, TwoDecimals or Floating (which stands for every mode that does not round);
@@ -156,6 +159,12 @@ private:
                             : static_cast<std::int32_t>(bits);
         return true;
     }
+    // The size of such a record, worked out rather than looked up: the next line's record is
+    // found only after it, line after line.
+    static std::size_t shortCentsSize(unsigned char head)
+    {
+        return 1 + 3 + (kindOf(head) == Cents32);
+    }
     // Mode "F": adds to `running` the lines of whole cents other than 0 under "+" or "-" from
     // `record` on, `op` the operator in effect. The step "-" with the amount of c is the step
     // "+" with the amount of -c to the bit, as the quotient by 100 rounds alike either side of
@@ -178,7 +187,7 @@ private:
             const std::int64_t signedCents = (std::int64_t{c} ^ -minus) + minus;
             running += static_cast<Amount>(signedCents) / 100;
             next = nextOpOf(head);
-            r += 1 + 3 + (kindOf(head) == Cents32);
+            r += shortCentsSize(head);
             ++at;
         }
         record = r;
@@ -204,7 +213,7 @@ private:
                     !integerStep(integer, op == Operator::Minus, c, integer))
                     break;
                 op = nextOpOf(head);
-                record += recordSize(head);
+                record += shortCentsSize(head);
                 ++k;
             }
             m_integer = integer;
@@ -228,6 +237,12 @@ private:
                 m_op = nextOpOf(static_cast<unsigned char>(*r));
             }
         }
+    }
+    static void foundAt(Rewrite& r, std::size_t b, const Tape::BlockFacts& block,
+                        const char* record)
+    {
+        r.block = b;
+        r.record = static_cast<std::size_t>(record - block.records.data());
     }
     void textStep(long i)
     {
@@ -270,6 +285,7 @@ template <PrecisionMode Mode> void Walk<Mode>::run(std::vector<WalkPoint>& point
         points.push_back({block.first + k, m_running, stepOver ? rewrites.back().value : 0,
                           m_integer, m_op, m_onInteger, stepOver});
         if (stepOver) {
+            foundAt(rewrites.back(), b, block, record);
             record += recordSize(static_cast<unsigned char>(*record));
             ++k;
             stepOver = false;
@@ -290,8 +306,11 @@ template <PrecisionMode Mode> void Walk<Mode>::run(std::vector<WalkPoint>& point
             checkStretch(stretch, record);
             const auto i = static_cast<long>(block.first + k);
             if (kind == TotalRule) {
-                if (static_cast<std::size_t>(i) + 1 < count)
+                if (static_cast<std::size_t>(i) + 1 < count) {
                     rewrites.push_back({i + 1, '<', running()});
+                    if (k + 1 < block.lines)
+                        foundAt(rewrites.back(), b, block, record + 1);
+                }
                 return;
             }
             // An empty line has no mark to read: the walk ends there.
@@ -309,6 +328,7 @@ template <PrecisionMode Mode> void Walk<Mode>::run(std::vector<WalkPoint>& point
                 record += 1;
                 ++k;
                 if (k < block.lines) {
+                    foundAt(rewrites.back(), b, block, record);
                     record += recordSize(static_cast<unsigned char>(*record));
                     ++k;
                 } else {
@@ -348,10 +368,26 @@ void recalcTape(Tape& tape, PrecisionMode precision, Amount& accumulator)
     }
     // The lines exist: the walk wrote down only lines below a rule within the tape. A line that
     // would get the text it has is left alone unless it is selected, which the rewrite ends.
+    // Where the walk found a line's record holds as long as the blocks stay as they were, once
+    // the records rewritten before it in its block are allowed for.
+    const std::size_t blocks = tape.blockCount();
+    bool found = true; // every line rewritten so far with its record found
+    std::size_t block = 0;
+    std::ptrdiff_t grown = 0; // by the records rewritten before in `block`
     for (const Rewrite& r : walk.rewrites) {
         const std::string text = FormatTapeLine(r.mark, r.value, precision);
-        if (tape.line(r.line) != text || tape.selected() == r.line)
-            tape.rewriteResult(r.line, text);
+        if (tape.line(r.line) != text || tape.selected() == r.line) {
+            found = found && r.record != Tape::kNoRecord && tape.blockCount() == blocks;
+            std::size_t record = Tape::kNoRecord;
+            if (found) {
+                if (r.block != block) {
+                    block = r.block;
+                    grown = 0;
+                }
+                record = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.record) + grown);
+            }
+            grown += tape.rewriteResult(r.line, text, record);
+        }
     }
     accumulator = walk.running();
 }

@@ -181,6 +181,24 @@ void changeLine(Tape& tape, LineMaker& maker, unsigned how, long at)
         tape.remove(at);
 }
 
+// The facts of every line, one record after the other, whatever the blocks.
+std::string factsOf(const Tape& tape)
+{
+    std::string records;
+    for (std::size_t b = 0; b < tape.blockCount(); ++b)
+        records += tape.blockFacts(b).records;
+    return records;
+}
+
+// The facts that the lines of `tape` are given when they are written afresh.
+std::string freshFactsOf(const Tape& tape)
+{
+    Tape fresh;
+    for (long i = 0; i < static_cast<long>(tape.count()); ++i)
+        fresh.append(tape.line(i));
+    return factsOf(fresh);
+}
+
 struct Differential : ::testing::Test {
     FakePlatform platform;
     Form& form = *platform.form;
@@ -202,6 +220,7 @@ struct Differential : ::testing::Test {
                 << form.calculator().Accumulator << " against " << expected;
             ASSERT_EQ(linesOf(form.tape()), linesOf(reference));
             ASSERT_EQ(form.tape().selected(), reference.selected());
+            ASSERT_EQ(factsOf(form.tape()), freshFactsOf(form.tape()));
         }
     }
 };
@@ -397,6 +416,7 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
                 << "after step " << op << ": " << accumulator << " against " << expected;
             ASSERT_EQ(linesOf(tape), linesOf(reference)) << "after step " << op;
             ASSERT_EQ(tape.selected(), reference.selected()) << "after step " << op;
+            ASSERT_EQ(factsOf(tape), freshFactsOf(tape)) << "after step " << op;
         }
     }
 }
@@ -416,6 +436,7 @@ TEST_F(Differential, commands_right_after_a_switch_of_the_mode_walk_in_the_new_m
             ASSERT_TRUE(sameBits(form.calculator().Accumulator, expected))
                 << what << ": " << form.calculator().Accumulator << " against " << expected;
             ASSERT_EQ(linesOf(form.tape()), linesOf(reference)) << what;
+            ASSERT_EQ(factsOf(form.tape()), freshFactsOf(form.tape())) << what;
         }
         form.RecalcTape();
         ASSERT_TRUE(sameBits(form.calculator().Accumulator, expected))
