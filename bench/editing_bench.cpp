@@ -178,15 +178,20 @@ template <vornel::PrecisionMode Mode> void recalcTape(benchmark::State& state)
         [](Form& f) { f.RecalcTape(); });
 }
 
+// An Edit of a line near the middle, its dialog answered "12.5*".
+void prepareEditMiddle(Bench& b)
+{
+    b.form.tape().select(b.middle());
+    b.platform.showings.push_back(typing("12.5*"));
+}
+void clickEdit(Form& f)
+{
+    f.EditButtonClick();
+}
+
 template <vornel::PrecisionMode Mode> void editMiddle(benchmark::State& state)
 {
-    run<Mode>(
-        state,
-        [](Bench& b) {
-            b.form.tape().select(b.middle());
-            b.platform.showings.push_back(typing("12.5*"));
-        },
-        [](Form& f) { f.EditButtonClick(); });
+    run<Mode>(state, prepareEditMiddle, clickEdit);
 }
 
 // The mode a switch to `Mode` comes from: the tape has been walked there, so that the walk's
@@ -232,13 +237,7 @@ template <vornel::PrecisionMode Mode> void precisionSwitch(benchmark::State& sta
 // a walk from the top that rewrites every subtotal line in the new mode's form.
 template <vornel::PrecisionMode Mode> void switchThenEditMiddle(benchmark::State& state)
 {
-    runAfterSwitch<Mode>(
-        state,
-        [](Bench& b) {
-            b.form.tape().select(b.middle());
-            b.platform.showings.push_back(typing("12.5*"));
-        },
-        [](Form& f) { f.EditButtonClick(); });
+    runAfterSwitch<Mode>(state, prepareEditMiddle, clickEdit);
 }
 
 template <vornel::PrecisionMode Mode> void insertMiddle(benchmark::State& state)
