@@ -8,7 +8,8 @@
 //
 // Every command is undone with the clock stopped, so that each iteration finds the tape as the
 // one before it did; the tape a benchmark works on has been walked in its mode, as it is once
-// a command in that mode has recalculated it.
+// a command in that mode has recalculated it. A switch of the mode followed by an Edit finds the
+// tape walked in another mode, as a user who has worked in one mode and then switches does.
 #include "ratio_reporter.h"
 
 #include <cstdio>
@@ -177,15 +178,66 @@ template <vornel::PrecisionMode Mode> void recalcTape(benchmark::State& state)
         [](Form& f) { f.RecalcTape(); });
 }
 
+// An Edit of a line near the middle, its dialog answered "12.5*".
+void prepareEditMiddle(Bench& b)
+{
+    b.form.tape().select(b.middle());
+    b.platform.showings.push_back(typing("12.5*"));
+}
+void clickEdit(Form& f)
+{
+    f.EditButtonClick();
+}
+
 template <vornel::PrecisionMode Mode> void editMiddle(benchmark::State& state)
 {
-    run<Mode>(
-        state,
-        [](Bench& b) {
-            b.form.tape().select(b.middle());
-            b.platform.showings.push_back(typing("12.5*"));
-        },
-        [](Form& f) { f.EditButtonClick(); });
+    run<Mode>(state, prepareEditMiddle, clickEdit);
+}
+
+// The mode a switch to `Mode` comes from: the tape has been walked there, so that the walk's
+// points are of that mode.
+template <vornel::PrecisionMode Mode> constexpr vornel::PrecisionMode switchedFrom()
+{
+    return Mode == vornel::PrecisionMode::TwoDecimals ? vornel::PrecisionMode::Floating
+                                                      : vornel::PrecisionMode::TwoDecimals;
+}
+
+// Runs `command` right after a switch to `Mode` (both timed, each its own undo step), on the
+// tape walked in the mode before; both steps are undone and the tape walked again in that mode
+// with the clock stopped, so that each iteration finds its points as the one before did.
+template <vornel::PrecisionMode Mode, typename Prepare, typename Command>
+void runAfterSwitch(benchmark::State& state, Prepare prepare, Command command)
+{
+    constexpr vornel::PrecisionMode from = switchedFrom<Mode>();
+    Bench& b = bench(state.range(0), from);
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.form.RecalcTape();
+        prepare(b);
+        const std::size_t depth = b.form.history().undoDepth();
+        state.ResumeTiming();
+        b.form.clickPrecision(Mode);
+        command(b.form);
+        state.PauseTiming();
+        while (b.form.history().undoDepth() > depth)
+            b.form.Undo1Click();
+        state.ResumeTiming();
+    }
+    if (b.form.precisionMode() != from)
+        state.SkipWithError("the switch was not undone");
+}
+
+// The switch alone: it walks nothing.
+template <vornel::PrecisionMode Mode> void precisionSwitch(benchmark::State& state)
+{
+    runAfterSwitch<Mode>(state, [](Bench&) {}, [](Form&) {});
+}
+
+// An Edit in the middle right after the switch: its recalculation is the first in the new mode,
+// a walk from the top that rewrites every subtotal line in the new mode's form.
+template <vornel::PrecisionMode Mode> void switchThenEditMiddle(benchmark::State& state)
+{
+    runAfterSwitch<Mode>(state, prepareEditMiddle, clickEdit);
 }
 
 template <vornel::PrecisionMode Mode> void insertMiddle(benchmark::State& state)
@@ -281,7 +333,9 @@ void atSizes(benchmark::internal::Benchmark* b)
 
 EDITING_BENCHMARK(baselineFromMiddle, "baseline_pass_from_middle", Apply(atSizes));
 EDITING_BENCHMARK(editMiddle, "Edit", Apply(atSizes));
-EDITING_BENCHMARK(baselineFromTop, "baseline_pass_from_top", Arg(kLines));
+EDITING_BENCHMARK(baselineFromTop, "baseline_pass_from_top", Apply(atSizes));
+EDITING_BENCHMARK(switchThenEditMiddle, "Switch_then_Edit", Apply(atSizes));
+EDITING_BENCHMARK(precisionSwitch, "Precision_switch", Apply(atSizes));
 EDITING_BENCHMARK(recalcTape, "RecalcTape", Arg(kLines));
 EDITING_BENCHMARK(insertMiddle, "Insert", Arg(kLines));
 EDITING_BENCHMARK(deleteAmountLine, "Delete_amount_line", Arg(kLines));
@@ -315,11 +369,13 @@ void printRatios(const vornel::bench::RatioReporter& r)
         if (modeAt != std::string::npos) {
             const std::string mode = name.substr(modeAt, 7);
             std::printf(" (goal <= %s ms)", mode == "_mode_F" ? "15" : "10");
-            const bool fromTop = name.rfind("RecalcTape", 0) == 0;
+            const bool fromTop =
+                name.rfind("RecalcTape", 0) == 0 || name.rfind("Switch_then", 0) == 0;
             const std::string base =
                 (fromTop ? "baseline_pass_from_top" : "baseline_pass_from_middle") + mode + size;
-            if (const double b = r.time(base);
-                b > 0 && name.rfind("Delete_total", 0) != 0 && name.rfind("Rewind", 0) != 0)
+            if (const double b = r.time(base); b > 0 && name.rfind("Delete_total", 0) != 0 &&
+                                               name.rfind("Rewind", 0) != 0 &&
+                                               name.rfind("Precision_switch", 0) != 0)
                 std::printf("  %.2f x the pass of %.2f ms", ms / b, b);
         }
         std::printf("\n");
@@ -331,6 +387,17 @@ void printRatios(const vornel::bench::RatioReporter& r)
                       vornel::bench::kTapeSizes, "ms");
         r.printGrowth(std::string("Edit") + mode, std::string("baseline_pass_from_middle") + mode,
                       vornel::bench::kTapeSizes, "ms");
+    }
+    std::printf("\nA switch of the mode, then an Edit in the middle (its walk is one from the top, "
+                "the first in the new mode), by size, in ms; x base: against the pass from the "
+                "top; the switch alone\n");
+    for (const char* mode : {"_mode_0", "_mode_2", "_mode_F"}) {
+        r.printGrowth(std::string("baseline_pass_from_top") + mode, "", vornel::bench::kTapeSizes,
+                      "ms");
+        r.printGrowth(std::string("Switch_then_Edit") + mode,
+                      std::string("baseline_pass_from_top") + mode, vornel::bench::kTapeSizes,
+                      "ms");
+        r.printGrowth(std::string("Precision_switch") + mode, "", vornel::bench::kTapeSizes, "ms");
     }
 }
 

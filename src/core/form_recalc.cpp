@@ -27,11 +27,14 @@ namespace {
 
 using namespace facts;
 
-// A subtotal line or the total line, rewritten once the walk has ended.
+// A subtotal line or the total line, rewritten once the walk has ended, with where the walk
+// found its record (the block and the offset in its facts), when it did.
 struct Rewrite {
     long line;
     char mark;
     Amount value;
+    std::size_t block = 0;
+    std::size_t record = Tape::kNoRecord;
 };
 
 // Mode is Whole, TwoDecimals or Floating (which stands for every mode that does not round);
@@ -139,9 +142,63 @@ private:
             step(m_op, recordValue(record));
         m_op = nextOpOf(head);
     }
+    // The cents of a line of kind Cents24 or Cents32, put in `c`; false for any other line.
+    // Without a branch between the two kinds, so that only the end of a run of such lines is
+    // one: the four bytes after the head are read for either, which stay within the block's
+    // facts as their string ends with a terminating 0.
+    static bool shortCents(const char* record, std::int32_t& c)
+    {
+        const Kind kind = kindOf(static_cast<unsigned char>(*record));
+        if (kind != Cents24 && kind != Cents32)
+            return false;
+        std::uint32_t bits;
+        std::memcpy(&bits, record + 1, sizeof bits);
+        const std::uint32_t low24 = bits << 8;
+        // The sign bit of the 24 carried into the 32.
+        c = kind == Cents24 ? static_cast<std::int32_t>(low24) >> 8
+                            : static_cast<std::int32_t>(bits);
+        return true;
+    }
+    // The size of such a record, worked out rather than looked up: the next line's record is
+    // found only after it, line after line.
+    static std::size_t shortCentsSize(unsigned char head)
+    {
+        return 1 + 3 + (kindOf(head) == Cents32);
+    }
+    // Mode "F": adds to `running` the lines of whole cents other than 0 under "+" or "-" from
+    // `record` on, `op` the operator in effect. The step "-" with the amount of c is the step
+    // "+" with the amount of -c to the bit, as the quotient by 100 rounds alike either side of
+    // 0 and a - x is a + (-x); a 0 is left to amountStep, as a + 0 and a - 0 part at a negative
+    // zero. Not inlined, and no line read in 80 bits, so that the running result stays in a
+    // register: inlined into the walk it goes through memory at every line, several times
+    // slower.
+    [[gnu::noinline]] static Amount addCents(const char*& record, std::size_t& k, std::size_t lines,
+                                             Amount running, Operator& op)
+    {
+        const char* r = record;
+        std::size_t at = k;
+        Operator next = op;
+        while (at < lines) {
+            const auto head = static_cast<unsigned char>(*r);
+            std::int32_t c;
+            if (!shortCents(r, c) || next > Operator::Minus || c == 0)
+                break;
+            const std::int64_t minus = next == Operator::Minus;
+            const std::int64_t signedCents = (std::int64_t{c} ^ -minus) + minus;
+            running += static_cast<Amount>(signedCents) / 100;
+            next = nextOpOf(head);
+            r += shortCentsSize(head);
+            ++at;
+        }
+        record = r;
+        k = at;
+        op = next;
+        return running;
+    }
     // The amount lines from `record` on, as far as they go in the block, with the running
     // result in registers: in the modes "0" and "2" those of whole cents added or subtracted
-    // while the result is an integer, in mode "F" all of them unchecked.
+    // while the result is an integer, in mode "F" those other than 0 added or subtracted,
+    // unchecked; any other amount line is left to amountStep.
     void runAmounts(const char*& record, std::size_t& k, std::size_t lines)
     {
         if constexpr (kOnIntegers) {
@@ -151,37 +208,18 @@ private:
             Operator op = m_op;
             while (k < lines) {
                 const auto head = static_cast<unsigned char>(*record);
-                const Kind kind = kindOf(head);
-                if ((kind != Cents24 && kind != Cents32) || op > Operator::Minus)
-                    break;
                 std::int32_t c;
-                if (kind == Cents24)
-                    c = cents24(record + 1);
-                else
-                    std::memcpy(&c, record + 1, sizeof c);
-                if (!integerStep(integer, op == Operator::Minus, c, integer))
+                if (!shortCents(record, c) || op > Operator::Minus ||
+                    !integerStep(integer, op == Operator::Minus, c, integer))
                     break;
                 op = nextOpOf(head);
-                record += kind == Cents24 ? 1 + 3 : 1 + sizeof c;
+                record += shortCentsSize(head);
                 ++k;
             }
             m_integer = integer;
             m_op = op;
         } else {
-            Amount running = m_running;
-            Operator op = m_op;
-            while (k < lines) {
-                const auto head = static_cast<unsigned char>(*record);
-                const Kind kind = kindOf(head);
-                if (kind < Cents24 || kind > Value)
-                    break;
-                running = unroundedResult(op, running, recordValue(record));
-                op = nextOpOf(head);
-                record += recordSize(head);
-                ++k;
-            }
-            m_running = running;
-            m_op = op;
+            m_running = addCents(record, k, lines, m_running, m_op);
         }
     }
     // Mode "F": the stretch from `s` up to `end` walked again with every step checked, when its
@@ -199,6 +237,12 @@ private:
                 m_op = nextOpOf(static_cast<unsigned char>(*r));
             }
         }
+    }
+    static void foundAt(Rewrite& r, std::size_t b, const Tape::BlockFacts& block,
+                        const char* record)
+    {
+        r.block = b;
+        r.record = static_cast<std::size_t>(record - block.records.data());
     }
     void textStep(long i)
     {
@@ -241,6 +285,7 @@ template <PrecisionMode Mode> void Walk<Mode>::run(std::vector<WalkPoint>& point
         points.push_back({block.first + k, m_running, stepOver ? rewrites.back().value : 0,
                           m_integer, m_op, m_onInteger, stepOver});
         if (stepOver) {
+            foundAt(rewrites.back(), b, block, record);
             record += recordSize(static_cast<unsigned char>(*record));
             ++k;
             stepOver = false;
@@ -261,8 +306,11 @@ template <PrecisionMode Mode> void Walk<Mode>::run(std::vector<WalkPoint>& point
             checkStretch(stretch, record);
             const auto i = static_cast<long>(block.first + k);
             if (kind == TotalRule) {
-                if (static_cast<std::size_t>(i) + 1 < count)
+                if (static_cast<std::size_t>(i) + 1 < count) {
                     rewrites.push_back({i + 1, '<', running()});
+                    if (k + 1 < block.lines)
+                        foundAt(rewrites.back(), b, block, record + 1);
+                }
                 return;
             }
             // An empty line has no mark to read: the walk ends there.
@@ -280,6 +328,7 @@ template <PrecisionMode Mode> void Walk<Mode>::run(std::vector<WalkPoint>& point
                 record += 1;
                 ++k;
                 if (k < block.lines) {
+                    foundAt(rewrites.back(), b, block, record);
                     record += recordSize(static_cast<unsigned char>(*record));
                     ++k;
                 } else {
@@ -319,10 +368,26 @@ void recalcTape(Tape& tape, PrecisionMode precision, Amount& accumulator)
     }
     // The lines exist: the walk wrote down only lines below a rule within the tape. A line that
     // would get the text it has is left alone unless it is selected, which the rewrite ends.
+    // Where the walk found a line's record holds as long as the blocks stay as they were, once
+    // the records rewritten before it in its block are allowed for.
+    const std::size_t blocks = tape.blockCount();
+    bool found = true; // every line rewritten so far with its record found
+    std::size_t block = 0;
+    std::ptrdiff_t grown = 0; // by the records rewritten before in `block`
     for (const Rewrite& r : walk.rewrites) {
         const std::string text = FormatTapeLine(r.mark, r.value, precision);
-        if (tape.line(r.line) != text || tape.selected() == r.line)
-            tape.rewriteResult(r.line, text);
+        if (tape.line(r.line) != text || tape.selected() == r.line) {
+            found = found && r.record != Tape::kNoRecord && tape.blockCount() == blocks;
+            std::size_t record = Tape::kNoRecord;
+            if (found) {
+                if (r.block != block) {
+                    block = r.block;
+                    grown = 0;
+                }
+                record = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.record) + grown);
+            }
+            grown += tape.rewriteResult(r.line, text, record);
+        }
     }
     accumulator = walk.running();
 }

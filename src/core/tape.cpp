@@ -677,15 +677,15 @@ void Tape::insert(long i, std::string_view text)
 
 void Tape::replace(long i, std::string_view text)
 {
-    replaceLine(i, text, false);
+    replaceLine(i, text, false, kNoRecord);
 }
 
-void Tape::rewriteResult(long i, std::string_view text)
+std::ptrdiff_t Tape::rewriteResult(long i, std::string_view text, std::size_t record)
 {
-    replaceLine(i, text, true);
+    return replaceLine(i, text, true, record);
 }
 
-void Tape::replaceLine(long i, std::string_view text, bool result)
+std::ptrdiff_t Tape::replaceLine(long i, std::string_view text, bool result, std::size_t record)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= m_count)
         throw ListIndexError();
@@ -704,8 +704,11 @@ void Tape::replaceLine(long i, std::string_view text, bool result)
             }
             rebuildStarts(first);
             m_lastBlock = 0;
+            // Where its record starts was told of the block before the split.
+            record = kNoRecord;
         }
     }
+    std::ptrdiff_t grew = 0;
     // A line rewritten as it was is no change.
     if (const std::string_view old = blockLine(*m_blocks[p.block], p.index); old != text) {
         if (!result)
@@ -718,10 +721,13 @@ void Tape::replaceLine(long i, std::string_view text, bool result)
         std::size_t oldSize = lineEnd(b, p.index) - begin;
         b.text.replace(begin, oldSize, text);
         {
-            const std::size_t at = facts::recordOffset(b.facts, p.index);
-            std::string record;
-            facts::appendRecord(record, text);
-            b.facts.replace(at, facts::recordSize(static_cast<unsigned char>(b.facts[at])), record);
+            const std::size_t at =
+                record != kNoRecord ? record : facts::recordOffset(b.facts, p.index);
+            char made[facts::kMaxRecordBytes];
+            const std::size_t size = facts::writeRecord(made, text);
+            const std::size_t was = facts::recordSize(static_cast<unsigned char>(b.facts[at]));
+            b.facts.replace(at, was, made, size);
+            grew = static_cast<std::ptrdiff_t>(size) - static_cast<std::ptrdiff_t>(was);
         }
         if (text.size() != oldSize) {
             std::int64_t delta =
@@ -738,6 +744,7 @@ void Tape::replaceLine(long i, std::string_view text, bool result)
         if (wasSelected)
             m_observer->selectionChanged(-1);
     }
+    return grew;
 }
 
 void Tape::remove(long i)

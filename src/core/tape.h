@@ -338,8 +338,11 @@ public:
     void noteRecalculated(PrecisionMode precision);
 
     // Rewrites line i as replace() does, for a line that the walk steps over (the line below a
-    // rule): the walk's points below it stand.
-    void rewriteResult(long i, std::string_view text);
+    // rule): the walk's points below it stand. `record`, when the walk knows it, is where the
+    // line's record starts in its block's facts (kNoRecord: not known), which spares looking
+    // for it. Returns how many bytes the line's record grew (or shrank, below 0).
+    static constexpr std::size_t kNoRecord = std::size_t(-1);
+    std::ptrdiff_t rewriteResult(long i, std::string_view text, std::size_t record = kNoRecord);
     WalkPoints& walkPoints() { return m_walk; }
     // The block that holds line i < count.
     std::size_t blockOf(std::size_t i) const { return locate(i).block; }
@@ -395,7 +398,7 @@ private:
     void rebuildStarts(std::size_t fromBlock);
     void appendUnnoticed(std::string_view text);
     void appendBlock(BlockRef block);
-    void replaceLine(long i, std::string_view text, bool result);
+    std::ptrdiff_t replaceLine(long i, std::string_view text, bool result, std::size_t record);
     void removeLines(std::size_t first, std::size_t count);
     // Puts back old lines [line, line + lines) of `changes` at `index`, then `blocks` at the end.
     void reinsert(std::size_t index, const Changes& changes, std::size_t line, std::size_t lines,

@@ -3,7 +3,8 @@
 // and after edits that change their lines and blocks. The walk over the text is the recalculation
 // as it reads each line: the amount text parsed at every step and every step checked. A
 // recalculation that goes on from where an earlier walk stood is checked against it after
-// changes at random places, switches of the mode, loads, and Undo and Redo.
+// changes at random places, switches of the mode, loads, and Undo and Redo, and right after a
+// switch of the mode, when the points of the mode before must not be used.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -180,6 +181,24 @@ void changeLine(Tape& tape, LineMaker& maker, unsigned how, long at)
         tape.remove(at);
 }
 
+// The facts of every line, one record after the other, whatever the blocks.
+std::string factsOf(const Tape& tape)
+{
+    std::string records;
+    for (std::size_t b = 0; b < tape.blockCount(); ++b)
+        records += tape.blockFacts(b).records;
+    return records;
+}
+
+// The facts that the lines of `tape` are given when they are written afresh.
+std::string freshFactsOf(const Tape& tape)
+{
+    Tape fresh;
+    for (long i = 0; i < static_cast<long>(tape.count()); ++i)
+        fresh.append(tape.line(i));
+    return factsOf(fresh);
+}
+
 struct Differential : ::testing::Test {
     FakePlatform platform;
     Form& form = *platform.form;
@@ -201,6 +220,7 @@ struct Differential : ::testing::Test {
                 << form.calculator().Accumulator << " against " << expected;
             ASSERT_EQ(linesOf(form.tape()), linesOf(reference));
             ASSERT_EQ(form.tape().selected(), reference.selected());
+            ASSERT_EQ(factsOf(form.tape()), freshFactsOf(form.tape()));
         }
     }
 };
@@ -240,6 +260,10 @@ TEST_F(Differential, tapes_at_the_edges_of_the_integers_give_the_same_bits)
         {"500,000,000,000,000.00 +", "499,999,999,999,999.99 +", "0.01 +", "1.00 -", "2.00 +"},
         {"0.01 -", "0.01 +", "0.00 *", "5.00 +"},
         {"-0.00 +", "-0.00 +"},
+        // A negative zero (-0.01 * 0) under "- 0.00" stays one, under "+ 0.00" becomes +0.
+        {"0.01 -", "0.02 *", "0.00 -", "0.00 +"},
+        {"0.01 -", "0.02 *", "0.00 +", "0.00 +"},
+        {"0.01 -", "0.02 *", "0.00 -", "0.00 -", "5.00 +"},
     };
     for (const auto& lines : tapes) {
         Tape tape;
@@ -392,6 +416,94 @@ TEST_F(Differential, walks_that_go_on_from_their_points_give_what_walks_from_the
                 << "after step " << op << ": " << accumulator << " against " << expected;
             ASSERT_EQ(linesOf(tape), linesOf(reference)) << "after step " << op;
             ASSERT_EQ(tape.selected(), reference.selected()) << "after step " << op;
+            ASSERT_EQ(factsOf(tape), freshFactsOf(tape)) << "after step " << op;
+        }
+    }
+}
+
+// The walk's points keep the results of the mode they were walked in, which differ from mode to
+// mode on every tape below: right after a switch, an Edit, an Insert or a Delete in the middle
+// walks in the new mode and gives what the walk over the text gives in it; its Undo, the Undo of
+// the switch and their Redo give the lines and results of each mode again.
+TEST_F(Differential, commands_right_after_a_switch_of_the_mode_walk_in_the_new_mode)
+{
+    // The walk over the text of the lines as they stand: what a command's own recalculation
+    // gave when `walked`, and what RecalcTape gives now.
+    const auto expectWalk = [&](const std::string& what, bool walked = false) {
+        Tape reference = form.tape();
+        const Amount expected = recalcOverText(reference, form.precisionMode());
+        if (walked) {
+            ASSERT_TRUE(sameBits(form.calculator().Accumulator, expected))
+                << what << ": " << form.calculator().Accumulator << " against " << expected;
+            ASSERT_EQ(linesOf(form.tape()), linesOf(reference)) << what;
+            ASSERT_EQ(factsOf(form.tape()), freshFactsOf(form.tape())) << what;
+        }
+        form.RecalcTape();
+        ASSERT_TRUE(sameBits(form.calculator().Accumulator, expected))
+            << what << ", walked again: " << form.calculator().Accumulator << " against "
+            << expected;
+        ASSERT_EQ(linesOf(form.tape()), linesOf(reference)) << what << ", walked again";
+    };
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937_64 random(seed);
+        // Amounts of no whole units and of a third, so that every mode rounds them apart, with
+        // a subtotal block in every few dozen lines and small blocks of text, so that the walk
+        // keeps many points.
+        Tape tape(kTapeViewRows, seed % 2 ? 300 : 2000);
+        for (int i = 0; i < 3000; ++i) {
+            const auto cents = static_cast<Amount>(random() % 1000000);
+            const Amount amount = random() % 5 == 0 ? cents / 3 : cents / 100;
+            tape.append(FormatTapeLine(random() % 3 ? '+' : '-', amount, PrecisionMode::Floating));
+            if (random() % 40 == 0) {
+                tape.append(kSubtotalRule);
+                tape.append("");
+            }
+        }
+        for (PrecisionMode from : kPrecisionModes) {
+            for (PrecisionMode to : kPrecisionModes) {
+                if (to == from)
+                    continue;
+                const std::string what = "seed " + std::to_string(seed) + ", mode " +
+                                         std::to_string(static_cast<int>(from)) + " to " +
+                                         std::to_string(static_cast<int>(to));
+                SCOPED_TRACE(what);
+                form.clickPrecision(from);
+                form.tape() = tape;
+                expectWalk("the walk in the mode before");
+                const std::vector<std::string> walkedBefore = linesOf(form.tape());
+                form.clickPrecision(to);
+                // A line in the middle, below many points.
+                long at = static_cast<long>(form.tape().count() / 2 + random() % 500);
+                while (!hasOperatorMark(form.tape().line(at)) ||
+                       isSubtotalRule(form.tape().line(at)))
+                    ++at;
+                form.tape().select(at);
+                switch (random() % 3) {
+                case 0:
+                    platform.showings.push_back(vornel::testing::typing("12.5*"));
+                    form.EditButtonClick();
+                    break;
+                case 1:
+                    platform.showings.push_back(vornel::testing::typing("7.25-"));
+                    form.InsertButtonClick();
+                    break;
+                default:
+                    form.DelButtonClick();
+                    break;
+                }
+                expectWalk("the command after the switch", true);
+                const std::vector<std::string> walkedAfter = linesOf(form.tape());
+                form.Undo1Click();
+                form.Undo1Click();
+                ASSERT_EQ(form.precisionMode(), from);
+                ASSERT_EQ(linesOf(form.tape()), walkedBefore);
+                expectWalk("the Undo of the command and of the switch");
+                form.Redo1Click();
+                form.Redo1Click();
+                ASSERT_EQ(form.precisionMode(), to);
+                ASSERT_EQ(linesOf(form.tape()), walkedAfter);
+                expectWalk("their Redo");
+            }
         }
     }
 }
