@@ -106,7 +106,8 @@ Bench& bench(long lines, vornel::PrecisionMode mode)
 }
 
 // The plain pass over the facts of the lines from `from` on, up to the total rule: the sum of
-// their amounts, in 64-bit cents for the modes that keep whole cents, in 80 bits in "F".
+// their amounts in 64-bit cents, and in "F" the sum of the amounts that are no whole cents in
+// 80 bits.
 template <vornel::PrecisionMode Mode> void factsPass(benchmark::State& state, bool fromMiddle)
 {
     using namespace vornel::facts;
@@ -125,16 +126,16 @@ template <vornel::PrecisionMode Mode> void factsPass(benchmark::State& state, bo
             const char* const end = records.data() + records.size();
             while (record < end) {
                 const auto head = static_cast<unsigned char>(*record);
-                if constexpr (Mode == vornel::PrecisionMode::Floating) {
-                    if (kindOf(head) >= Cents32 && kindOf(head) <= Value)
-                        sum += recordValue(record);
-                } else if (kindOf(head) == Cents32) {
-                    std::int32_t c;
-                    std::memcpy(&c, record + 1, sizeof c);
-                    cents += c;
-                    record += 1 + sizeof c;
+                // The amounts of most lines: a run of three-byte cents.
+                if (kindOf(head) == Cents24) {
+                    cents += cents24(record + 1);
+                    record += 4;
                     continue;
                 }
+                if (kindOf(head) >= Cents32 && kindOf(head) <= Cents64)
+                    cents += recordCents(record);
+                else if (Mode == vornel::PrecisionMode::Floating && kindOf(head) == Value)
+                    sum += recordValue(record);
                 record += recordSize(head);
             }
         }
