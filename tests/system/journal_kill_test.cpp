@@ -1,0 +1,373 @@
+// The journal against SIGKILL on a real disk: vornel-replay --window runs the real window with the
+// real journal through a random script and is killed at a random moment; a new window then
+// reopens the last tape, and its dump must be that of the same script run (on the core, without
+// a kill) up to the last command that returned and then ended by `crash` (the session as it stood
+// after its last journaled command), or up to the command after it, which may have been journaled
+// before its return was printed.
+//
+// Each unit of the script (a command with the answers it takes) is followed by `say @N`, and the
+// killed run's output is line-buffered (stdbuf -oL), so the last "@N" it printed names the last
+// unit that returned. Between the random actions come large pastes and their undoing, so that the
+// journal passes its compaction floor (1 MB) many times a script and some kills fall while two
+// generations of the session's file stand in the folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "run_program.h"
+#include "script_maker.h"
+#include "session.h"
+
+namespace fs = std::filesystem;
+using vornel::testing::ScriptAction;
+
+namespace {
+
+constexpr long kTmpfsMagic = 0x01021994;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A script in units: each unit is the lines of one command with the answers before it.
+struct Script {
+    std::vector<std::vector<std::string>> units;
+
+    std::string upTo(std::size_t last, bool markers) const
+    {
+        std::string text;
+        for (std::size_t u = 0; u <= last && u < units.size(); ++u) {
+            for (const std::string& line : units[u])
+                text += line + "\n";
+            if (markers)
+                text += "say @" + std::to_string(u) + "\n";
+        }
+        return text;
+    }
+};
+
+bool isAnswer(const std::string& line)
+{
+    for (const char* word : {"savefile ", "openfile ", "filecancel", "printok", "printcancel",
+                             "editform ", "clipboard "})
+        if (line.rfind(word, 0) == 0)
+            return true;
+    return false;
+}
+
+// The random script of one seed, made by the tests' script maker while the core plays it, with
+// a large paste among its actions, undone at once so that the tape stays small while its journal
+// grows.
+Script makeScript(unsigned long seed, int actions, const fs::path& folder)
+{
+    const fs::path home = fs::current_path();
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    std::ostringstream sink;
+    std::optional<vornel::replay::Session> session;
+    session.emplace(sink, (folder / "journal").string());
+    std::vector<std::string> lines;
+    int lineNumber = 0;
+    auto play = [&](const std::string& line) {
+        lines.push_back(line);
+        try {
+            session->run(line, ++lineNumber);
+        } catch (const vornel::replay::ScriptError&) {
+            return false;
+        }
+        return true;
+    };
+    vornel::testing::SeededChoices choices(seed);
+    vornel::testing::ScriptMaker maker(choices, *session, play,
+                                       {{{ScriptAction::Typing, 28},
+                                         {ScriptAction::Key, 6},
+                                         {ScriptAction::Click, 14},
+                                         {ScriptAction::Menu, 4},
+                                         {ScriptAction::Precision, 4},
+                                         {ScriptAction::Columns, 2},
+                                         {ScriptAction::Select, 8},
+                                         {ScriptAction::Caret, 3},
+                                         {ScriptAction::EditCommand, 9},
+                                         {ScriptAction::Search, 3},
+                                         {ScriptAction::Save, 3},
+                                         {ScriptAction::Load, 3},
+                                         {ScriptAction::Print, 3},
+                                         {ScriptAction::Dump, 1},
+                                         {ScriptAction::Clipboard, 4},
+                                         {ScriptAction::Restart, 2}},
+                                        {"s1", "s1.tap", "s2.tap"},
+                                        {"s1.tap", "s2.tap", "missing.tap"},
+                                        {}});
+    maker.emit("port lpt1 p1.out");
+    maker.emit("printer printed.txt");
+    for (int i = 0; i < actions && !maker.stopped(); ++i) {
+        if (choices.chance(25)) {
+            // About 300 KB of amounts: a record of that size, which a few times over passes the
+            // compaction floor while the undone tape stays small.
+            std::string clip = "clipboard ";
+            const int n = 25000 + choices.below(15000);
+            for (int k = 0; k < n; ++k)
+                clip += std::to_string(choices.below(100000)) + "." +
+                        std::to_string(10 + choices.below(90)) + "\\n";
+            maker.emit(clip);
+            maker.emit("menu PasteAmounts1");
+            maker.emit("menu Undo1");
+        }
+        maker.action();
+    }
+    session.reset();
+    fs::current_path(home);
+    fs::remove_all(folder);
+
+    Script script;
+    std::vector<std::string> unit;
+    for (const std::string& line : lines) {
+        // Each key that `keys` types is a command of its own: a kill may fall between them.
+        if (line.rfind("keys ", 0) == 0) {
+            for (const char c : line.substr(5))
+                script.units.push_back({"key #" + std::to_string(static_cast<unsigned char>(c))});
+            continue;
+        }
+        unit.push_back(line);
+        if (!isAnswer(line)) {
+            script.units.push_back(unit);
+            unit.clear();
+        }
+    }
+    // The last line the core refused, if any, is left out with what it answered.
+    if (!script.units.empty() && maker.stopped())
+        script.units.pop_back();
+    return script;
+}
+
+// The last dump block of an output; empty when it has none.
+std::string lastDump(const std::string& out)
+{
+    std::size_t from = out.rfind("\ntape ");
+    if (from != std::string::npos)
+        ++from;
+    else if (out.rfind("tape ", 0) == 0)
+        from = 0;
+    else
+        return "";
+    const std::size_t end = out.find("\nend\n", from);
+    return end == std::string::npos ? "" : out.substr(from, end + 5 - from);
+}
+
+// The last "@N" marker that was printed whole; -1 for none.
+long lastMarker(const std::string& out)
+{
+    long last = -1;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (!in.eof() && line.size() > 1 && line[0] == '@')
+            last = std::stol(line.substr(1));
+    return last;
+}
+
+// Whether some session has two generations' files in the folder: a compaction under way.
+bool twoGenerations(const fs::path& journal)
+{
+    std::map<std::string, int> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(journal, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t dot = name.find('.');
+        if (name.rfind("session-", 0) == 0 && dot != std::string::npos)
+            ++files[name.substr(0, dot)];
+    }
+    for (const auto& [base, count] : files)
+        if (count > 1)
+            return true;
+    return false;
+}
+
+struct KillCounts {
+    int kills = 0;
+    int duringCompaction = 0;
+    int inFlightKept = 0;
+    int exitedFirst = 0;
+};
+
+class JournalKill {
+public:
+    JournalKill(fs::path work) : m_work(std::move(work)) {}
+
+    // Runs `kills` killed runs of the script of `seed`; false with the reason on a difference.
+    void run(unsigned long seed, int actions, int kills, KillCounts& counts)
+    {
+        const fs::path dir = m_work / ("seed-" + std::to_string(seed));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        m_script = makeScript(seed, actions, dir / "make");
+        m_references.clear();
+        m_dir = dir;
+        ASSERT_GT(m_script.units.size(), 3u) << "seed " << seed;
+        const fs::path scriptPath = dir / "script";
+        std::ofstream(scriptPath, std::ios::binary)
+            << m_script.upTo(m_script.units.size(), true);
+
+        // One run to its end, for how long a run takes.
+        const fs::path whole = dir / "whole";
+        fs::create_directories(whole);
+        const auto started = std::chrono::steady_clock::now();
+        const vornel::testing::ProgramRun full = vornel::testing::runProgram(
+            {VORNEL_REPLAY, "--window", "--journal", (whole / "journal").string(),
+             scriptPath.string()},
+            whole.string(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::minutes(2));
+        const auto duration = std::chrono::steady_clock::now() - started;
+        ASSERT_EQ(full.status, "exit 0") << "seed " << seed << ": " << full.err;
+        fs::remove_all(whole);
+
+        std::mt19937_64 random(seed * 7919 + 17);
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+        for (int k = 0; k < kills; ++k) {
+            const long at = std::uniform_int_distribution<long>(0, micros)(random);
+            killOnce(seed, k, std::chrono::microseconds(at), counts);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        fs::remove_all(dir);
+    }
+
+private:
+    // The dump of a new window's Reopen after the script's units up to `last` and a crash.
+    const std::string& reference(long last)
+    {
+        auto found = m_references.find(last);
+        if (found != m_references.end())
+            return found->second;
+        const fs::path ref = m_dir / ("ref-" + std::to_string(last));
+        fs::remove_all(ref);
+        fs::create_directories(ref);
+        const fs::path path = ref / "script";
+        std::ofstream(path, std::ios::binary)
+            << (last >= 0 ? m_script.upTo(static_cast<std::size_t>(last), false) : std::string())
+            << "crash\nmenu ReopenLast1\ndump\n";
+        const vornel::testing::ProgramRun run = vornel::testing::runProgram(
+            {VORNEL_REPLAY, "--journal", (ref / "journal").string(), path.string()},
+            ref.string(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::minutes(2));
+        EXPECT_EQ(run.status, "exit 0") << run.err;
+        fs::remove_all(ref);
+        return m_references[last] = lastDump(run.out);
+    }
+
+    void killOnce(unsigned long seed, int k, std::chrono::microseconds at, KillCounts& counts)
+    {
+        const fs::path dir = m_dir / ("kill-" + std::to_string(k));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path journal = dir / "journal";
+        const int pid = vornel::testing::startProgram(
+            {"/usr/bin/stdbuf", "-oL", VORNEL_REPLAY, "--window", "--journal", journal.string(),
+             (m_dir / "script").string()},
+            dir.string(), {"QT_QPA_PLATFORM=offscreen"}, (dir / "out").string(),
+            (dir / "err").string());
+        std::this_thread::sleep_for(at);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFSIGNALED(status)) {
+            // It ended before the kill: no kill to count.
+            ++counts.exitedFirst;
+            fs::remove_all(dir);
+            return;
+        }
+        ++counts.kills;
+        const bool compacting = twoGenerations(journal);
+        if (compacting)
+            ++counts.duringCompaction;
+        const std::string out = readAll(dir / "out");
+        const long last = lastMarker(out);
+
+        std::ofstream(dir / "reopen", std::ios::binary) << "menu ReopenLast1\ndump\n";
+        const vornel::testing::ProgramRun reopen = vornel::testing::runProgram(
+            {VORNEL_REPLAY, "--window", "--journal", journal.string(), (dir / "reopen").string()},
+            dir.string(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::minutes(2));
+        ASSERT_EQ(reopen.status, "exit 0") << reopen.err;
+        const std::string got = lastDump(reopen.out);
+        if (got == reference(last)) {
+            fs::remove_all(dir);
+            return;
+        }
+        if (static_cast<std::size_t>(last + 1) < m_script.units.size() &&
+            got == reference(last + 1)) {
+            ++counts.inFlightKept;
+            fs::remove_all(dir);
+            return;
+        }
+        ADD_FAILURE() << "seed " << seed << ", killed after " << at.count() << " µs"
+                      << (compacting ? " during a compaction" : "") << ", last unit returned "
+                      << last << ": the reopened window is not the state after it.\nreopened:\n"
+                      << reopen.out << "expected:\n"
+                      << reference(last) << "kept: " << dir.string();
+    }
+
+    fs::path m_work;
+    fs::path m_dir;
+    Script m_script;
+    std::map<long, std::string> m_references;
+};
+
+void killSeeds(const char* name, unsigned long first, int seeds, int actions, int kills)
+{
+    const fs::path work = fs::temp_directory_path() / ("vornel-journal-kill-" + std::string(name) +
+                                                       "-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    struct statfs fsInfo {};
+    ASSERT_EQ(::statfs(work.c_str(), &fsInfo), 0);
+    if (fsInfo.f_type == kTmpfsMagic) {
+        fs::remove_all(work);
+        GTEST_SKIP() << work << " is on tmpfs: the kill test needs a real disk (set TMPDIR)";
+    }
+    std::cout << "killing in " << work << " (file system type 0x" << std::hex << fsInfo.f_type
+              << std::dec << ")\n";
+    KillCounts counts;
+    const auto started = std::chrono::steady_clock::now();
+    JournalKill test(work);
+    for (unsigned long seed = first; seed < first + static_cast<unsigned long>(seeds); ++seed) {
+        test.run(seed, actions, kills, counts);
+        if (::testing::Test::HasFailure())
+            return; // what failed is kept in the work folder
+    }
+    fs::remove_all(work);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    std::cout << counts.kills << " kills over " << seeds << " seeds in " << seconds.count()
+              << " s, " << counts.duringCompaction << " of them during a compaction, "
+              << counts.inFlightKept << " keeping the command in flight; " << counts.exitedFirst
+              << " runs ended before their kill\n";
+    EXPECT_GT(counts.kills, 0);
+}
+
+} // namespace
+
+TEST(JournalKill, a_killed_window_reopens_as_it_stood_after_its_last_command)
+{
+    killSeeds("ci", 1, 2, 30, 8);
+}
+
+TEST(JournalKillSlow, a_thousand_kills_lose_nothing)
+{
+    killSeeds("slow", 100, 20, 60, 55);
+}
