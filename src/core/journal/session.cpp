@@ -138,6 +138,11 @@ void Session::append(std::string payload)
     retireIfDurable();
     m_bytes += recordSize(payload.size());
     m_writer->append(payload);
+    // Until the new file is durable the one before holds every record too: a program killed
+    // before the new file's start reached its pages reopens from the one before with nothing
+    // lost.
+    if (m_retiring)
+        m_retiring->append(payload);
 }
 
 bool Session::wantsSnapshot() const
@@ -146,7 +151,7 @@ bool Session::wantsSnapshot() const
 }
 
 // The snapshot is written as the first record of the next generation's file; the file before is
-// kept until that one is durable, and receives nothing more.
+// kept, and receives each record as well, until that one is durable.
 void Session::compact(std::string snapshot)
 {
     if (!m_writer || m_ended)
