@@ -158,6 +158,8 @@ void Writer::work(std::unique_lock<std::mutex>& lock)
         lock.unlock();
         try {
             std::unique_ptr<Medium> medium = m_open();
+            if (m_options.wrap)
+                medium = m_options.wrap(std::move(medium));
             lock.lock();
             m_medium = std::move(medium);
             m_chunk = m_medium->chunkSize();
