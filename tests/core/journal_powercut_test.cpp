@@ -1,0 +1,303 @@
+// A power cut under a window's session: what the disk holds is a prefix of its journal. Cut at
+// any byte of a real session's last three records, the journal reopens as the window stood after
+// its last whole record; and every command journaled reaches the disk within a second of its
+// record, as the syncs of the session's own writer show.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/journal/record_format.h"
+#include "core/journal/session.h"
+#include "core/journal/session_record.h"
+#include "core/sys/posix_compat.h"
+#include "script_maker.h"
+#include "session.h"
+
+namespace {
+
+using namespace vornel;
+namespace fs = std::filesystem;
+using vornel::testing::ScriptAction;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What Reopen brings back of a window's state: the dump without the focus, the print groups and
+// the amount dialog, which belong to the new window.
+std::string reopenedPart(replay::Session& form, std::ostringstream& out, int line)
+{
+    out.str("");
+    form.run("dump", line);
+    std::istringstream in(out.str());
+    std::string kept, text;
+    while (std::getline(in, text))
+        if (text.rfind("focus ", 0) != 0 && text.rfind("editform ", 0) != 0)
+            kept += text.rfind("groups ", 0) == 0 ? text.substr(0, 8) + "\n" : text + "\n";
+    return kept;
+}
+
+// A window: the replay's core session with a journal of the test's own.
+struct Window {
+    Window(const std::string& folder, journal::Writer::Options options = {})
+        : journal(folder, std::move(options))
+    {
+        form.setJournal(&journal);
+    }
+    void run(const std::string& line) { form.run(line, ++lines); }
+    std::string state() { return reopenedPart(form, out, ++lines); }
+    std::ostringstream out;
+    journal::Session journal;
+    replay::Session form{out};
+    int lines = 0;
+};
+
+// The only session file in `folder`.
+fs::path sessionFile(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("session-", 0) == 0)
+            return entry.path();
+    return {};
+}
+
+// Where each whole record of a journal's bytes ends.
+std::vector<std::size_t> recordEnds(const std::string& bytes)
+{
+    const journal::Contents contents = journal::readContents(bytes);
+    std::vector<std::size_t> ends;
+    std::size_t at = journal::kHeaderSize;
+    for (std::string_view payload : contents.records)
+        ends.push_back(at += journal::recordSize(payload.size()));
+    return ends;
+}
+
+// A random script from the tests' script maker, one command a line (each key that `keys` types
+// on a line of its own, as each may be journaled), without the actions that end the window.
+std::vector<std::string> randomScript(unsigned long seed, int actions, const fs::path& scratch)
+{
+    std::ostringstream sink;
+    replay::Session session(sink, (scratch / "maker-journal").string());
+    std::vector<std::string> lines;
+    int n = 0;
+    auto play = [&](const std::string& line) {
+        try {
+            session.run(line, ++n);
+        } catch (const replay::ScriptError&) {
+            return false;
+        }
+        if (line.rfind("keys ", 0) == 0)
+            for (const char c : line.substr(5))
+                lines.push_back("key #" + std::to_string(static_cast<unsigned char>(c)));
+        else
+            lines.push_back(line);
+        return true;
+    };
+    vornel::testing::SeededChoices choices(seed);
+    vornel::testing::ScriptMaker maker(choices, session, play,
+                                       {{{ScriptAction::Typing, 30},
+                                         {ScriptAction::Key, 8},
+                                         {ScriptAction::Click, 14},
+                                         {ScriptAction::Menu, 4},
+                                         {ScriptAction::Precision, 4},
+                                         {ScriptAction::Select, 8},
+                                         {ScriptAction::Caret, 3},
+                                         {ScriptAction::EditCommand, 9},
+                                         {ScriptAction::Clipboard, 4}},
+                                        {},
+                                        {},
+                                        {}});
+    for (int i = 0; i < actions && !maker.stopped(); ++i)
+        maker.action();
+    return lines;
+}
+
+class JournalPowerCut : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("vornel-journal-powercut-" + std::to_string(sys::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path m_dir;
+};
+
+class JournalPowerCutSlow : public JournalPowerCut {};
+
+// Cuts a real session's journal at every byte of its last three records.
+void cutEveryByte(const fs::path& dir, std::initializer_list<unsigned long> seeds)
+{
+    for (const unsigned long seed : seeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const fs::path session = dir / ("session-" + std::to_string(seed));
+        fs::create_directories(session);
+        const std::vector<std::string> script = randomScript(seed, 50, dir);
+        // The window's state after each record its journal holds: the first record is the start.
+        std::vector<std::string> states;
+        std::string bytes;
+        {
+            Window w(session.string());
+            ASSERT_TRUE(w.journal.waitDurable(std::chrono::seconds(5)));
+            const fs::path file = sessionFile(session);
+            states.push_back(w.state());
+            for (const std::string& line : script) {
+                w.run(line);
+                // The file's pages are the file: what the window wrote is there at once.
+                const std::size_t records = recordEnds(readAll(file)).size();
+                ASSERT_LE(records, states.size() + 1) << "one line, one record at most: " << line;
+                if (records > states.size())
+                    states.push_back(w.state());
+            }
+            w.journal.crash();
+            bytes = readAll(file);
+        }
+        const std::vector<std::size_t> ends = recordEnds(bytes);
+        ASSERT_EQ(ends.size(), states.size());
+        ASSERT_GE(ends.size(), 5u) << "too few commands journaled to cut three records";
+        const std::string name = sessionFile(session).filename().string();
+        fs::remove_all(session);
+
+        // Every byte from the start of the third last record to the end of the last. What is
+        // tried here is the reading of a cut file: its folder may be in memory, where the new
+        // window's syncs cost nothing.
+        const fs::path cuts = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") / dir.filename() : dir;
+        const std::size_t from = ends[ends.size() - 4];
+        int cutCount = 0;
+        for (std::size_t cut = from; cut <= ends.back(); ++cut, ++cutCount) {
+            std::size_t whole = 0;
+            while (whole < ends.size() && ends[whole] <= cut)
+                ++whole;
+            const fs::path folder = cuts / "cut";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            std::ofstream(folder / name, std::ios::binary) << bytes.substr(0, cut);
+            std::ostringstream out;
+            replay::Session next(out, folder.string());
+            next.run("menu ReopenLast1", 1);
+            ASSERT_EQ(reopenedPart(next, out, 2), states[whole - 1])
+                << "cut at byte " << cut << ", after " << whole << " whole records";
+        }
+        if (cuts != dir)
+            fs::remove_all(cuts);
+        EXPECT_GT(cutCount, 3 * static_cast<int>(journal::kRecordHeaderSize));
+        std::cout << "seed " << seed << ": " << cutCount << " cuts\n";
+    }
+}
+
+TEST_F(JournalPowerCut, a_journal_cut_in_its_last_three_records_reopens_after_its_last_whole_one)
+{
+    cutEveryByte(m_dir, {3});
+}
+
+TEST_F(JournalPowerCutSlow, more_sessions_cut_at_every_byte_of_their_last_three_records)
+{
+    cutEveryByte(m_dir, {11, 29, 47, 83});
+}
+
+// The syncs that the session's writer makes, as they return.
+struct SyncLog {
+    struct Sync {
+        std::size_t to;
+        std::int64_t time; // nanoseconds since 1970, as a record's time
+    };
+    std::mutex mutex;
+    std::vector<Sync> syncs;
+};
+
+class WatchedMedium : public journal::Medium {
+public:
+    WatchedMedium(std::unique_ptr<journal::Medium> medium, std::shared_ptr<SyncLog> log)
+        : m_medium(std::move(medium)), m_log(std::move(log))
+    {
+    }
+    char* map(std::size_t offset, std::size_t length) override
+    {
+        return m_medium->map(offset, length);
+    }
+    void sync(std::size_t from, std::size_t to) override
+    {
+        m_medium->sync(from, to);
+        const std::int64_t time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+        const std::lock_guard<std::mutex> lock(m_log->mutex);
+        m_log->syncs.push_back({to, time});
+    }
+    void finish(std::size_t length) override { m_medium->finish(length); }
+    std::size_t chunkSize() const override { return m_medium->chunkSize(); }
+
+private:
+    std::unique_ptr<journal::Medium> m_medium;
+    std::shared_ptr<SyncLog> m_log;
+};
+
+// Commands come at uneven times over a few seconds, as a user keys them; a power cut at any
+// moment t keeps what the syncs before t made durable, which must hold every record made before
+// t - 1 s.
+TEST_F(JournalPowerCut, every_journaled_command_is_durable_within_a_second)
+{
+    auto log = std::make_shared<SyncLog>();
+    journal::Writer::Options options; // the program's own timing
+    options.wrap = [log](std::unique_ptr<journal::Medium> medium) {
+        return std::make_unique<WatchedMedium>(std::move(medium), log);
+    };
+    std::string bytes;
+    {
+        Window w(m_dir.string(), options);
+        ASSERT_TRUE(w.journal.waitDurable(std::chrono::seconds(5)));
+        const fs::path file = sessionFile(m_dir);
+        const std::vector<std::chrono::milliseconds> pauses = {
+            std::chrono::milliseconds(0),   std::chrono::milliseconds(3),
+            std::chrono::milliseconds(40),  std::chrono::milliseconds(120),
+            std::chrono::milliseconds(350), std::chrono::milliseconds(700)};
+        for (int i = 0; i < 18; ++i) {
+            w.run("keys " + std::to_string(i * 7 + 1) + "+");
+            std::this_thread::sleep_for(pauses[static_cast<std::size_t>(i * 5) % pauses.size()]);
+        }
+        // Long enough for the last record's second to pass; then the power goes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        bytes = readAll(file);
+        w.journal.crash(std::chrono::milliseconds(0));
+    }
+    const journal::Contents contents = journal::readContents(bytes);
+    const std::vector<std::size_t> ends = recordEnds(bytes);
+    ASSERT_GE(contents.records.size(), 19u);
+    const std::lock_guard<std::mutex> lock(log->mutex);
+    std::deque<std::string> store;
+    for (std::size_t r = 0; r < contents.records.size(); ++r) {
+        std::int64_t made = 0;
+        std::visit([&](const auto& rec) { made = rec.time; },
+                   journal::decode(contents.records[r], store));
+        std::int64_t durable = -1;
+        for (const SyncLog::Sync& s : log->syncs)
+            if (s.to >= ends[r]) {
+                durable = s.time;
+                break;
+            }
+        ASSERT_NE(durable, -1) << "record " << r << " was never made durable";
+        EXPECT_LE(durable - made, std::int64_t{1'000'000'000})
+            << "record " << r << " reached the disk " << (durable - made) / 1'000'000
+            << " ms after its command";
+    }
+}
+
+} // namespace
