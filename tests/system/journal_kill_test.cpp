@@ -224,8 +224,7 @@ public:
         m_dir = dir;
         ASSERT_GT(m_script.units.size(), 3u) << "seed " << seed;
         const fs::path scriptPath = dir / "script";
-        std::ofstream(scriptPath, std::ios::binary)
-            << m_script.upTo(m_script.units.size(), true);
+        std::ofstream(scriptPath, std::ios::binary) << m_script.upTo(m_script.units.size(), true);
 
         // One run to its end, for how long a run takes.
         const fs::path whole = dir / "whole";
@@ -265,8 +264,8 @@ private:
             << (last >= 0 ? m_script.upTo(static_cast<std::size_t>(last), false) : std::string())
             << "crash\nmenu ReopenLast1\ndump\n";
         const vornel::testing::ProgramRun run = vornel::testing::runProgram(
-            {VORNEL_REPLAY, "--journal", (ref / "journal").string(), path.string()},
-            ref.string(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::minutes(2));
+            {VORNEL_REPLAY, "--journal", (ref / "journal").string(), path.string()}, ref.string(),
+            {"QT_QPA_PLATFORM=offscreen"}, std::chrono::minutes(2));
         EXPECT_EQ(run.status, "exit 0") << run.err;
         fs::remove_all(ref);
         return m_references[last] = lastDump(run.out);
@@ -334,7 +333,7 @@ void killSeeds(const char* name, unsigned long first, int seeds, int actions, in
     const fs::path work = fs::temp_directory_path() / ("vornel-journal-kill-" + std::string(name) +
                                                        "-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    struct statfs fsInfo {};
+    struct statfs fsInfo{};
     ASSERT_EQ(::statfs(work.c_str(), &fsInfo), 0);
     if (fsInfo.f_type == kTmpfsMagic) {
         fs::remove_all(work);
@@ -351,8 +350,8 @@ void killSeeds(const char* name, unsigned long first, int seeds, int actions, in
             return; // what failed is kept in the work folder
     }
     fs::remove_all(work);
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - started);
     std::cout << counts.kills << " kills over " << seeds << " seeds in " << seconds.count()
               << " s, " << counts.duringCompaction << " of them during a compaction, "
               << counts.inFlightKept << " keeping the command in flight; " << counts.exitedFirst
