@@ -1,10 +1,12 @@
-// A power cut under a window's session: what the disk holds is a prefix of its journal. Cut at
-// any byte of a real session's last three records, the journal reopens as the window stood after
-// its last whole record; and every command journaled reaches the disk within a second of its
-// record, as the syncs of the session's own writer show.
+// A power cut or a stalled disk under a window's session. What the disk holds is a prefix of its
+// journal: cut at any byte of a real session's last three records, the journal reopens as the
+// window stood after its last whole record; every command journaled reaches the disk within a
+// second of its record, as the syncs of the session's own writer show; and a disk that stalls
+// under the session's file never holds up the window's commands.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -179,7 +181,8 @@ void cutEveryByte(const fs::path& dir, std::initializer_list<unsigned long> seed
         // Every byte from the start of the third last record to the end of the last. What is
         // tried here is the reading of a cut file: its folder may be in memory, where the new
         // window's syncs cost nothing.
-        const fs::path cuts = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") / dir.filename() : dir;
+        const fs::path cuts =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") / dir.filename() : dir;
         const std::size_t from = ends[ends.size() - 4];
         int cutCount = 0;
         for (std::size_t cut = from; cut <= ends.back(); ++cut, ++cutCount) {
@@ -301,3 +304,109 @@ TEST_F(JournalPowerCut, every_journaled_command_is_durable_within_a_second)
 }
 
 } // namespace
+
+// A disk that stalls under the session's file: every map and sync waits while it is stalled.
+struct StallGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stalled = false;
+    void set(bool on)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stalled = on;
+        }
+        changed.notify_all();
+    }
+    void waitWhileStalled()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !stalled; });
+    }
+};
+
+class StallingMedium : public journal::Medium {
+public:
+    StallingMedium(std::unique_ptr<journal::Medium> medium, std::shared_ptr<StallGate> gate)
+        : m_medium(std::move(medium)), m_gate(std::move(gate))
+    {
+    }
+    char* map(std::size_t offset, std::size_t length) override
+    {
+        m_gate->waitWhileStalled();
+        return m_medium->map(offset, length);
+    }
+    void sync(std::size_t from, std::size_t to) override
+    {
+        m_gate->waitWhileStalled();
+        m_medium->sync(from, to);
+    }
+    void finish(std::size_t length) override
+    {
+        m_gate->waitWhileStalled();
+        m_medium->finish(length);
+    }
+    std::size_t chunkSize() const override { return m_medium->chunkSize(); }
+
+private:
+    std::unique_ptr<journal::Medium> m_medium;
+    std::shared_ptr<StallGate> m_gate;
+};
+
+// The window's commands go on while the disk under its session's file stalls (bounded by the
+// test's own deadline), records that outgrow the room laid out included; once the disk is back
+// every one of them reaches the file, and the next window reopens the whole tape.
+TEST_F(JournalPowerCut, a_window_never_waits_for_a_stalled_disk_and_loses_nothing)
+{
+    auto gate = std::make_shared<StallGate>();
+    journal::Writer::Options options;
+    options.wrap = [gate](std::unique_ptr<journal::Medium> medium) {
+        return std::make_unique<StallingMedium>(std::move(medium), gate);
+    };
+    std::string tape;
+    {
+        Window w(m_dir.string(), options);
+        ASSERT_TRUE(w.journal.waitDurable(std::chrono::seconds(5)));
+        gate->set(true);
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread window([&] {
+            for (int i = 0; i < 200; ++i)
+                w.run("keys " + std::to_string(i) + "+");
+            // More than the room laid out ahead: these records wait in memory.
+            std::string clip = "clipboard ";
+            for (int i = 0; i < 150000; ++i)
+                clip += std::to_string(i) + "\\n";
+            w.run(clip);
+            w.run("menu PasteAmounts1");
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+        bool returned = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            returned = finished.wait_for(lock, std::chrono::seconds(30), [&] { return done; });
+        }
+        gate->set(false);
+        window.join();
+        ASSERT_TRUE(returned) << "a command waited for the stalled disk";
+        EXPECT_TRUE(w.journal.waitDurable(std::chrono::seconds(10)));
+        tape = w.state().substr(0, w.state().find("\nselected "));
+        w.journal.crash();
+    }
+    Window next(m_dir.string());
+    next.run("menu ReopenLast1");
+    const std::string reopened = next.state();
+    EXPECT_EQ(reopened.substr(0, reopened.find("\nselected ")), tape);
+    EXPECT_EQ(tape.rfind("tape 150200\n", 0), 0u);
+}
+
+// The folder itself stalls (its listing and the opening of the session's file): the window must
+// start and calculate all the same.
+TEST_F(JournalPowerCut, a_window_never_waits_for_a_stalled_folder)
+{
+    GTEST_SKIP() << "needs the folder work on the writer thread: today the window's thread "
+                    "opens the folder and reads the ended sessions when its session starts";
+}
