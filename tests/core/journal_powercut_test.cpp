@@ -24,20 +24,13 @@
 #include "core/sys/posix_compat.h"
 #include "script_maker.h"
 #include "session.h"
+#include "test_files.h"
 
 namespace {
 
 using namespace vornel;
 namespace fs = std::filesystem;
 using vornel::testing::ScriptAction;
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // What Reopen brings back of a window's state: the dump without the focus, the print groups and
 // the amount dialog, which belong to the new window.
@@ -164,13 +157,14 @@ void cutEveryByte(const fs::path& dir, std::initializer_list<unsigned long> seed
             for (const std::string& line : script) {
                 w.run(line);
                 // The file's pages are the file: what the window wrote is there at once.
-                const std::size_t records = recordEnds(readAll(file)).size();
+                const std::size_t records =
+                    recordEnds(vornel::testing::readBytes(file.string())).size();
                 ASSERT_LE(records, states.size() + 1) << "one line, one record at most: " << line;
                 if (records > states.size())
                     states.push_back(w.state());
             }
             w.journal.crash();
-            bytes = readAll(file);
+            bytes = vornel::testing::readBytes(file.string());
         }
         const std::vector<std::size_t> ends = recordEnds(bytes);
         ASSERT_EQ(ends.size(), states.size());
@@ -278,7 +272,7 @@ TEST_F(JournalPowerCut, every_journaled_command_is_durable_within_a_second)
         }
         // Long enough for the last record's second to pass; then the power goes.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        bytes = readAll(file);
+        bytes = vornel::testing::readBytes(file.string());
         w.journal.crash(std::chrono::milliseconds(0));
     }
     const journal::Contents contents = journal::readContents(bytes);

@@ -32,6 +32,7 @@
 #include "run_program.h"
 #include "script_maker.h"
 #include "session.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using vornel::testing::ScriptAction;
@@ -39,14 +40,6 @@ using vornel::testing::ScriptAction;
 namespace {
 
 constexpr long kTmpfsMagic = 0x01021994;
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A script in units: each unit is the lines of one command with the answers before it.
 struct Script {
@@ -296,7 +289,7 @@ private:
         const bool compacting = twoGenerations(journal);
         if (compacting)
             ++counts.duringCompaction;
-        const std::string out = readAll(dir / "out");
+        const std::string out = vornel::testing::readBytes((dir / "out").string());
         const long last = lastMarker(out);
 
         std::ofstream(dir / "reopen", std::ios::binary) << "menu ReopenLast1\ndump\n";

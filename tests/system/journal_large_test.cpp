@@ -17,20 +17,13 @@
 #include <unistd.h>
 
 #include "run_program.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::uintmax_t kLarge = (std::uintmax_t{2} << 30) + (std::uintmax_t{200} << 20);
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct MeasuredRun {
     std::string out;
@@ -44,8 +37,8 @@ MeasuredRun replay(const fs::path& dir, const std::string& script, const fs::pat
 {
     std::ofstream(dir / "script", std::ios::binary) << script;
     const int pid = vornel::testing::startProgram(
-        {VORNEL_REPLAY, "--journal", journal.string(), (dir / "script").string()}, dir.string(),
-        {}, (dir / "out").string(), (dir / "err").string());
+        {VORNEL_REPLAY, "--journal", journal.string(), (dir / "script").string()}, dir.string(), {},
+        (dir / "out").string(), (dir / "err").string());
     MeasuredRun run;
     int status = 0;
     rusage usage{};
@@ -63,8 +56,8 @@ MeasuredRun replay(const fs::path& dir, const std::string& script, const fs::pat
         run.status = WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
                                        : "signal " + std::to_string(WTERMSIG(status));
     run.peakKilobytes = usage.ru_maxrss;
-    run.out = readAll(dir / "out");
-    run.err = readAll(dir / "err");
+    run.out = vornel::testing::readBytes((dir / "out").string());
+    run.err = vornel::testing::readBytes((dir / "err").string());
     return run;
 }
 
