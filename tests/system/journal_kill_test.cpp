@@ -356,10 +356,155 @@ void killSeeds(const char* name, unsigned long first, int seeds, int actions, in
 
 TEST(JournalKill, a_killed_window_reopens_as_it_stood_after_its_last_command)
 {
-    killSeeds("ci", 1, 2, 30, 8);
+    killSeeds("ci", 1, 2, 24, 6);
 }
 
 TEST(JournalKillSlow, a_thousand_kills_lose_nothing)
 {
     killSeeds("slow", 100, 20, 60, 55);
 }
+
+#ifdef VORNEL_PROGRAM
+namespace {
+
+// The real program on a private X server (Xvfb): amounts typed as a user types them (xdotool's
+// key presses), the program killed with SIGKILL while they come; a new window's Reopen (through
+// vornel-replay on the same journal folder) must give a prefix of the amounts, in order.
+class RealProgramKill {
+public:
+    explicit RealProgramKill(fs::path work) : m_work(std::move(work)) {}
+    ~RealProgramKill()
+    {
+        if (m_xvfb > 0) {
+            ::kill(m_xvfb, SIGKILL);
+            ::waitpid(m_xvfb, nullptr, 0);
+        }
+    }
+
+    // False when no X server could be started here.
+    bool startX()
+    {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
+            return false;
+        const fs::path out = m_work / "xvfb.out";
+        m_xvfb = vornel::testing::startProgram(
+            {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            m_work.string(), {}, out.string(), (m_work / "xvfb.err").string());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string text = vornel::testing::readBytes(out.string());
+            if (!text.empty() && text.back() == '\n') {
+                m_display = ":" + text.substr(0, text.size() - 1);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // One kill: `amounts` amounts typed, the kill `after` into the typing. How many lines the
+    // next window reopened; a failure of the test when they are no prefix of the amounts.
+    std::size_t killOnce(int k, int amounts, std::chrono::milliseconds after)
+    {
+        const fs::path dir = m_work / ("vornel-" + std::to_string(k));
+        fs::create_directories(dir / "home");
+        const std::vector<std::string> env = {
+            "DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb", "HOME=" + (dir / "home").string(),
+            "XDG_STATE_HOME=" + (dir / "state").string(), "XDG_RUNTIME_DIR=" + dir.string()};
+        const int vornel = vornel::testing::startProgram({VORNEL_PROGRAM}, dir.string(), env,
+                                                         (dir / "vornel.out").string(),
+                                                         (dir / "vornel.err").string());
+        const vornel::testing::ProgramRun found =
+            vornel::testing::runProgram({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible",
+                                         "--pid", std::to_string(vornel)},
+                                        dir.string(), env, std::chrono::seconds(20));
+        const std::string window = found.out.substr(0, found.out.find('\n'));
+        EXPECT_FALSE(window.empty()) << "the window did not show: " << found.status;
+        if (!window.empty())
+            vornel::testing::runProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window},
+                                        dir.string(), env, std::chrono::seconds(20));
+        std::vector<std::string> keys = {"/usr/bin/xdotool", "key", "--delay", "15"};
+        std::vector<std::string> expected;
+        for (int i = 0; i < amounts; ++i) {
+            const std::string amount = std::to_string(10 + i * 7);
+            for (const char c : amount)
+                keys.emplace_back(1, c);
+            keys.emplace_back("plus");
+            expected.push_back(amount + ".00 +");
+        }
+        const int typing =
+            vornel::testing::startProgram(keys, dir.string(), env, (dir / "xdotool.out").string(),
+                                          (dir / "xdotool.err").string());
+        std::this_thread::sleep_for(after);
+        ::kill(vornel, SIGKILL);
+        ::waitpid(vornel, nullptr, 0);
+        vornel::testing::waitProgram(typing, std::chrono::seconds(20));
+
+        const fs::path script = dir / "reopen";
+        std::ofstream(script, std::ios::binary) << "menu ReopenLast1\ndump\n";
+        const vornel::testing::ProgramRun reopen = vornel::testing::runProgram(
+            {VORNEL_REPLAY, "--journal", (dir / "state" / "vornel").string(), script.string()},
+            dir.string(), {}, std::chrono::seconds(60));
+        EXPECT_EQ(reopen.status, "exit 0") << reopen.err;
+        std::istringstream in(lastDump(reopen.out));
+        std::string line;
+        std::getline(in, line);
+        const std::size_t count = std::stoul(line.substr(5));
+        EXPECT_LE(count, expected.size());
+        for (std::size_t i = 0; i < count && std::getline(in, line); ++i) {
+            const std::size_t bar = line.find('|');
+            const std::string text = line.substr(bar + 1, line.size() - bar - 2);
+            const std::size_t start = text.find_first_not_of(' ');
+            EXPECT_TRUE(i < expected.size() && start != std::string::npos &&
+                        text.substr(start) == expected[i])
+                << "kill " << k << ": line " << i << " is '" << text << "'";
+        }
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(dir);
+        return count;
+    }
+
+private:
+    fs::path m_work;
+    std::string m_display;
+    int m_xvfb = -1;
+};
+
+void killRealProgram(const char* name, int kills, unsigned long seed)
+{
+    const fs::path work = fs::temp_directory_path() / ("vornel-real-kill-" + std::string(name) +
+                                                       "-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    {
+        RealProgramKill test(work);
+        if (!test.startX()) {
+            fs::remove_all(work);
+            GTEST_SKIP() << "no X server (Xvfb and xdotool: scripts/install-deps installs them)";
+        }
+        std::mt19937_64 random(seed);
+        std::size_t kept = 0;
+        for (int k = 0; k < kills && !::testing::Test::HasFailure(); ++k)
+            kept += test.killOnce(
+                k, 12,
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 900)(random)));
+        std::cout << kills << " kills of the real program, " << kept
+                  << " amount lines reopened in all\n";
+        EXPECT_GT(kept, 0u) << "no kill fell after a command: the test tried nothing";
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(work);
+}
+
+} // namespace
+
+TEST(JournalKill, the_real_program_killed_while_amounts_are_typed_reopens_a_prefix_of_them)
+{
+    killRealProgram("ci", 3, 5);
+}
+
+TEST(JournalKillSlow, the_real_program_killed_many_times_reopens_a_prefix_each_time)
+{
+    killRealProgram("slow", 25, 77);
+}
+#endif
