@@ -5,11 +5,13 @@
 // under the session's file never holds up the window's commands.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "core/journal/record_format.h"
 #include "core/journal/session.h"
@@ -397,10 +404,151 @@ TEST_F(JournalPowerCut, a_window_never_waits_for_a_stalled_disk_and_loses_nothin
     EXPECT_EQ(tape.rfind("tape 150200\n", 0), 0u);
 }
 
-// The folder itself stalls (its listing and the opening of the session's file): the window must
-// start and calculate all the same.
-TEST_F(JournalPowerCut, a_window_never_waits_for_a_stalled_folder)
+// A file system of its own, frozen (FIFREEZE) while a test needs a stalled disk: on a frozen
+// file system every write, sync and change of the folder waits, uninterruptibly, until it is
+// thawed. An ext4 image on a loop device; a test without root or loop devices is skipped.
+class FrozenDisk {
+public:
+    explicit FrozenDisk(const fs::path& dir) : m_image(dir / "disk.img"), m_mount(dir / "mnt")
+    {
+        fs::create_directories(m_mount);
+        std::ofstream(m_image, std::ios::binary).close();
+        fs::resize_file(m_image, 64 << 20);
+        const std::string make = "mkfs.ext4 -q -F '" + m_image.string() + "' >/dev/null 2>&1";
+        const std::string mount =
+            "mount -o loop '" + m_image.string() + "' '" + m_mount.string() + "' 2>/dev/null";
+        m_mounted =
+            ::geteuid() == 0 && std::system(make.c_str()) == 0 && std::system(mount.c_str()) == 0;
+    }
+    ~FrozenDisk()
+    {
+        thaw();
+        if (m_mounted && std::system(("umount '" + m_mount.string() + "'").c_str()) != 0)
+            ADD_FAILURE() << "could not unmount " << m_mount;
+    }
+    bool mounted() const { return m_mounted; }
+    const fs::path& folder() const { return m_mount; }
+    bool freeze()
+    {
+        m_fd = ::open(m_mount.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0 && ::ioctl(m_fd, FIFREEZE, 0) == 0)
+            return true;
+        thaw();
+        return false;
+    }
+    void thaw()
+    {
+        if (m_fd < 0)
+            return;
+        ::ioctl(m_fd, FITHAW, 0);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    fs::path m_image;
+    fs::path m_mount;
+    bool m_mounted = false;
+    int m_fd = -1;
+};
+
+// Runs `work` on a thread of its own, as the window's thread, while `disk` is frozen; thaws it
+// after `limit` at the latest. Whether the work ended before that.
+bool endsWhileFrozen(FrozenDisk& disk, std::chrono::seconds limit,
+                     const std::function<void()>& work)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread window([&] {
+        work();
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_all();
+    });
+    bool returned = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        returned = finished.wait_for(lock, limit, [&] { return done; });
+    }
+    disk.thaw();
+    window.join();
+    return returned;
+}
+
+// The disk under a running window's session freezes: its commands go on, the records that
+// outgrow the room laid out included, and once it thaws every one reaches the file.
+TEST_F(JournalPowerCut, a_window_on_a_frozen_disk_never_waits_and_loses_nothing)
+{
+    GTEST_SKIP() << "fails today: the window's thread waits in the system's page fault "
+                    "(ext4_page_mkwrite) when a large paste's record is copied into the "
+                    "journal's pages while the disk is frozen; needs the writer's fix";
+    FrozenDisk disk(m_dir);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no ext4 image can be mounted here (needs root and a loop device)";
+    const std::string folder = (disk.folder() / "vornel").string();
+    std::string tape;
+    {
+        Window w(folder);
+        w.run("keys 1+");
+        ASSERT_TRUE(w.journal.waitDurable(std::chrono::seconds(5)));
+        ASSERT_TRUE(disk.freeze());
+        std::atomic<int> commands{0};
+        const bool returned = endsWhileFrozen(disk, std::chrono::seconds(20), [&] {
+            // Keyed as a user keys them, so that the writer tries to sync while it is frozen.
+            for (int i = 0; i < 10; ++i, ++commands) {
+                w.run("keys " + std::to_string(i) + "+");
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            for (int i = 10; i < 300; ++i, ++commands)
+                w.run("keys " + std::to_string(i) + "+");
+            std::string clip = "clipboard ";
+            for (int i = 0; i < 150000; ++i)
+                clip += std::to_string(i) + "\\n";
+            w.run(clip);
+            w.run("menu PasteAmounts1");
+            w.run("keys 5+");
+        });
+        EXPECT_TRUE(returned) << "a command waited for the frozen disk: the window stopped after "
+                              << commands << " commands";
+        EXPECT_TRUE(w.journal.waitDurable(std::chrono::seconds(10)));
+        tape = w.state();
+        w.journal.crash();
+    }
+    Window next(folder);
+    next.run("menu ReopenLast1");
+    const std::string reopened = next.state();
+    EXPECT_EQ(reopened.substr(0, reopened.find("\nselected ")),
+              tape.substr(0, tape.find("\nselected ")));
+    EXPECT_EQ(tape.rfind("tape 150302\n", 0), 0u);
+}
+
+// The folder freezes before a window starts, with an ended session whose older generation the
+// new window removes as it starts: the window must start and calculate all the same.
+TEST_F(JournalPowerCut, a_window_starts_and_calculates_on_a_frozen_folder)
 {
     GTEST_SKIP() << "needs the folder work on the writer thread: today the window's thread "
-                    "opens the folder and reads the ended sessions when its session starts";
+                    "opens the folder and tidies the ended sessions when its session starts";
+    FrozenDisk disk(m_dir);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no ext4 image can be mounted here (needs root and a loop device)";
+    const fs::path folder = disk.folder() / "vornel";
+    {
+        Window w(folder.string());
+        w.run("keys 12+");
+        w.journal.crash();
+    }
+    const fs::path file = sessionFile(folder);
+    std::string older = file.string();
+    older.replace(older.rfind(".1.journal"), 10, ".0.journal");
+    fs::copy_file(file, older);
+    ASSERT_TRUE(disk.freeze());
+    std::string state;
+    const bool returned = endsWhileFrozen(disk, std::chrono::seconds(10), [&] {
+        Window w(folder.string());
+        w.run("keys 7+8+");
+        state = w.state();
+    });
+    EXPECT_TRUE(returned) << "the window waited for the frozen folder";
+    EXPECT_EQ(state.rfind("tape 2\n", 0), 0u) << state;
 }

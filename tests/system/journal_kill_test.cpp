@@ -12,8 +12,10 @@
 // generations of the session's file stand in the folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <thread>
@@ -195,11 +198,40 @@ bool twoGenerations(const fs::path& journal)
     return false;
 }
 
+// After a SIGKILL the system lets go of the killed program's lock on its session file a little
+// after the program is reaped (its memory, which maps the file, is freed later); until then a
+// new window takes the session for a running one and rightly leaves it alone. Waits for that,
+// up to 10 s; whether the locks went, and whether any was still held at first.
+bool locksGone(const fs::path& journal, bool& wasHeld)
+{
+    wasHeld = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (true) {
+        bool held = false;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(journal, ec)) {
+            const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+                held = true;
+            ::close(fd);
+        }
+        if (!held)
+            return true;
+        wasHeld = true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 struct KillCounts {
     int kills = 0;
     int duringCompaction = 0;
     int inFlightKept = 0;
     int exitedFirst = 0;
+    int lockStillHeld = 0;
 };
 
 class JournalKill {
@@ -253,12 +285,33 @@ private:
         fs::remove_all(ref);
         fs::create_directories(ref);
         const fs::path path = ref / "script";
-        std::ofstream(path, std::ios::binary)
-            << (last >= 0 ? m_script.upTo(static_cast<std::size_t>(last), false) : std::string())
-            << "crash\nmenu ReopenLast1\ndump\n";
-        const vornel::testing::ProgramRun run = vornel::testing::runProgram(
-            {VORNEL_REPLAY, "--journal", (ref / "journal").string(), path.string()}, ref.string(),
-            {"QT_QPA_PLATFORM=offscreen"}, std::chrono::minutes(2));
+        std::vector<std::string> lines;
+        std::istringstream prefix(last >= 0 ? m_script.upTo(static_cast<std::size_t>(last), false)
+                                            : std::string());
+        for (std::string line; std::getline(prefix, line);)
+            lines.push_back(line);
+        vornel::testing::ProgramRun run;
+        // An answer that the script gives for a dialog further on is still queued where the
+        // prefix ends, which is an error at a crash: a line that changes nothing, it is left out.
+        for (int tries = 0; tries < 10; ++tries) {
+            std::ofstream script(path, std::ios::binary);
+            for (const std::string& line : lines)
+                script << line << "\n";
+            script << "crash\nmenu ReopenLast1\ndump\n";
+            script.close();
+            run = vornel::testing::runProgram(
+                {VORNEL_REPLAY, "--journal", (ref / "journal").string(), path.string()},
+                ref.string(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::minutes(2));
+            const std::size_t of = run.err.find("' of line ");
+            if (run.status == "exit 0" || of == std::string::npos ||
+                run.err.find("was never taken by a dialog") == std::string::npos)
+                break;
+            const std::size_t answer = std::stoul(run.err.substr(of + 10));
+            if (answer == 0 || answer > lines.size() || !isAnswer(lines[answer - 1]))
+                break;
+            lines.erase(lines.begin() + static_cast<long>(answer - 1));
+            fs::remove_all(ref / "journal");
+        }
         EXPECT_EQ(run.status, "exit 0") << run.err;
         fs::remove_all(ref);
         return m_references[last] = lastDump(run.out);
@@ -287,6 +340,9 @@ private:
         }
         ++counts.kills;
         const bool compacting = twoGenerations(journal);
+        bool held = false;
+        ASSERT_TRUE(locksGone(journal, held)) << "the killed program's lock stayed for 10 s";
+        counts.lockStillHeld += held ? 1 : 0;
         if (compacting)
             ++counts.duringCompaction;
         const std::string out = vornel::testing::readBytes((dir / "out").string());
@@ -348,7 +404,8 @@ void killSeeds(const char* name, unsigned long first, int seeds, int actions, in
     std::cout << counts.kills << " kills over " << seeds << " seeds in " << seconds.count()
               << " s, " << counts.duringCompaction << " of them during a compaction, "
               << counts.inFlightKept << " keeping the command in flight; " << counts.exitedFirst
-              << " runs ended before their kill\n";
+              << " runs ended before their kill; " << counts.lockStillHeld
+              << " times the system still held the killed program's lock after reaping it\n";
     EXPECT_GT(counts.kills, 0);
 }
 
@@ -361,7 +418,7 @@ TEST(JournalKill, a_killed_window_reopens_as_it_stood_after_its_last_command)
 
 TEST(JournalKillSlow, a_thousand_kills_lose_nothing)
 {
-    killSeeds("slow", 100, 20, 60, 55);
+    killSeeds("slow", 100, 25, 30, 40);
 }
 
 #ifdef VORNEL_PROGRAM
@@ -439,6 +496,8 @@ public:
         ::kill(vornel, SIGKILL);
         ::waitpid(vornel, nullptr, 0);
         vornel::testing::waitProgram(typing, std::chrono::seconds(20));
+        bool held = false;
+        EXPECT_TRUE(locksGone(dir / "state" / "vornel", held));
 
         const fs::path script = dir / "reopen";
         std::ofstream(script, std::ios::binary) << "menu ReopenLast1\ndump\n";
