@@ -227,31 +227,37 @@ struct SyncLog {
     std::vector<Sync> syncs;
 };
 
-class WatchedMedium : public journal::Medium {
+// The real file's medium with a hook before each call that may wait for the disk and one after
+// each sync.
+class WrappedMedium : public journal::Medium {
 public:
-    WatchedMedium(std::unique_ptr<journal::Medium> medium, std::shared_ptr<SyncLog> log)
-        : m_medium(std::move(medium)), m_log(std::move(log))
+    WrappedMedium(std::unique_ptr<journal::Medium> medium, std::function<void()> before,
+                  std::function<void(std::size_t to)> synced)
+        : m_medium(std::move(medium)), m_before(std::move(before)), m_synced(std::move(synced))
     {
     }
     char* map(std::size_t offset, std::size_t length) override
     {
+        m_before();
         return m_medium->map(offset, length);
     }
     void sync(std::size_t from, std::size_t to) override
     {
+        m_before();
         m_medium->sync(from, to);
-        const std::int64_t time = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count();
-        const std::lock_guard<std::mutex> lock(m_log->mutex);
-        m_log->syncs.push_back({to, time});
+        m_synced(to);
     }
-    void finish(std::size_t length) override { m_medium->finish(length); }
+    void finish(std::size_t length) override
+    {
+        m_before();
+        m_medium->finish(length);
+    }
     std::size_t chunkSize() const override { return m_medium->chunkSize(); }
 
 private:
     std::unique_ptr<journal::Medium> m_medium;
-    std::shared_ptr<SyncLog> m_log;
+    std::function<void()> m_before;
+    std::function<void(std::size_t)> m_synced;
 };
 
 // Commands come at uneven times over a few seconds, as a user keys them; a power cut at any
@@ -262,7 +268,15 @@ TEST_F(JournalPowerCut, every_journaled_command_is_durable_within_a_second)
     auto log = std::make_shared<SyncLog>();
     journal::Writer::Options options; // the program's own timing
     options.wrap = [log](std::unique_ptr<journal::Medium> medium) {
-        return std::make_unique<WatchedMedium>(std::move(medium), log);
+        return std::make_unique<WrappedMedium>(
+            std::move(medium), [] {},
+            [log](std::size_t to) {
+                const std::int64_t time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count();
+                const std::lock_guard<std::mutex> lock(log->mutex);
+                log->syncs.push_back({to, time});
+            });
     };
     std::string bytes;
     {
@@ -326,34 +340,6 @@ struct StallGate {
     }
 };
 
-class StallingMedium : public journal::Medium {
-public:
-    StallingMedium(std::unique_ptr<journal::Medium> medium, std::shared_ptr<StallGate> gate)
-        : m_medium(std::move(medium)), m_gate(std::move(gate))
-    {
-    }
-    char* map(std::size_t offset, std::size_t length) override
-    {
-        m_gate->waitWhileStalled();
-        return m_medium->map(offset, length);
-    }
-    void sync(std::size_t from, std::size_t to) override
-    {
-        m_gate->waitWhileStalled();
-        m_medium->sync(from, to);
-    }
-    void finish(std::size_t length) override
-    {
-        m_gate->waitWhileStalled();
-        m_medium->finish(length);
-    }
-    std::size_t chunkSize() const override { return m_medium->chunkSize(); }
-
-private:
-    std::unique_ptr<journal::Medium> m_medium;
-    std::shared_ptr<StallGate> m_gate;
-};
-
 // The window's commands go on while the disk under its session's file stalls (bounded by the
 // test's own deadline), records that outgrow the room laid out included; once the disk is back
 // every one of them reaches the file, and the next window reopens the whole tape.
@@ -362,7 +348,8 @@ TEST_F(JournalPowerCut, a_window_never_waits_for_a_stalled_disk_and_loses_nothin
     auto gate = std::make_shared<StallGate>();
     journal::Writer::Options options;
     options.wrap = [gate](std::unique_ptr<journal::Medium> medium) {
-        return std::make_unique<StallingMedium>(std::move(medium), gate);
+        return std::make_unique<WrappedMedium>(
+            std::move(medium), [gate] { gate->waitWhileStalled(); }, [](std::size_t) {});
     };
     std::string tape;
     {
