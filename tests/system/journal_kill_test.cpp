@@ -418,7 +418,7 @@ TEST(JournalKill, a_killed_window_reopens_as_it_stood_after_its_last_command)
 
 TEST(JournalKillSlow, a_thousand_kills_lose_nothing)
 {
-    killSeeds("slow", 100, 25, 30, 40);
+    killSeeds("slow", 100, 25, 30, 44);
 }
 
 #ifdef VORNEL_PROGRAM
