@@ -146,14 +146,19 @@ void Writer::fault(const std::exception& e)
 void Writer::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // The file is opened and its room laid out at once, so that the window's first records go
+    // straight into its pages: a record that waits in memory is lost to a kill.
+    work(lock);
     while (true) {
         m_wake.wait_for(lock, kPoll, [this] {
             return m_stopping || m_wakeAsked.load(std::memory_order_acquire);
         });
         if (m_stopping)
             break;
-        // Records that come together are made durable together.
-        if (m_wakeAsked.load(std::memory_order_acquire))
+        // Records that come together are made durable together; records that wait in memory
+        // are written into the file first, at once.
+        if (m_wakeAsked.load(std::memory_order_acquire) &&
+            !m_queueing.load(std::memory_order_acquire))
             m_wake.wait_for(lock, m_options.gather, [this] { return m_stopping; });
         if (m_stopping)
             break;
@@ -197,6 +202,8 @@ void Writer::work(std::unique_lock<std::mutex>& lock)
         lock.unlock();
         try {
             std::unique_ptr<Medium> medium = m_open();
+            if (m_options.wrap)
+                medium = m_options.wrap(std::move(medium));
             lock.lock();
             m_medium = std::move(medium);
             m_chunk = m_medium->chunkSize();

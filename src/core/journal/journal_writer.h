@@ -50,6 +50,8 @@ public:
         std::chrono::milliseconds gather{100};
         // How much room it lays out ahead of the records.
         std::size_t ahead = std::size_t{1} << 20;
+        // Wraps the medium once it is opened; none by default (a test watches the syncs so).
+        std::function<std::unique_ptr<Medium>(std::unique_ptr<Medium>)> wrap;
     };
 
     // Opens the medium with `open` on the writer's own thread, so that a folder that stalls

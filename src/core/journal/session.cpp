@@ -321,6 +321,11 @@ void Session::append(std::string payload)
     if (2 * recordSize(payload.size()) >= m_bytes)
         m_compactAt = std::max(m_compactAt, 2 * m_bytes);
     m_writer->append(payload);
+    // Until the new file is durable the one before holds every record too: a program killed
+    // before the new file's start reached its pages reopens from the one before with nothing
+    // lost. One that never opened holds nothing to keep whole.
+    if (m_retiring && m_retiring->opened())
+        m_retiring->append(payload);
 }
 
 void Session::learnSnapshotSize()
@@ -338,9 +343,9 @@ bool Session::wantsSnapshot() const
 }
 
 // The snapshot is written as the first record of the next generation's file; the file before is
-// kept until that one is durable, and receives nothing more. While the folder cannot be opened
-// the records wait in memory: a snapshot then takes the place of the file that never opened, so
-// that what waits stays within the compaction's bounds.
+// kept, and receives each record as well, until that one is durable. While the folder cannot be
+// opened the records wait in memory: a snapshot then takes the place of the file that never
+// opened, so that what waits stays within the compaction's bounds.
 void Session::compact(std::string snapshot)
 {
     if (!m_writer || m_ended)

@@ -1,5 +1,7 @@
 #include "core/sys/journal_files.h"
 
+#include "core/journal/record_format.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -228,17 +230,38 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
     }
     FolderFile file;
     file.inUse = ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    file.bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < file.bytes.size()) {
-        const ssize_t n = ::read(fd.get(), file.bytes.data() + got, file.bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+    // Only what the records take is read: the header, then record by record up to a length of
+    // zero (the room laid out ahead, which may be gigabytes) or a record the file cuts short. A
+    // file that is no journal is read no further than its header.
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const auto readMore = [&](std::size_t n) {
+        const std::size_t at = file.bytes.size();
+        file.bytes.resize(at + n);
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd.get(), file.bytes.data() + at + got, n - got,
+                                      static_cast<off_t>(at + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        file.bytes.resize(at + got);
+        return got == n;
+    };
+    if (!readMore(std::min(size, journal::kHeaderSize)) ||
+        file.bytes.compare(0, journal::kMagic.size(), journal::kMagic) != 0)
+        return file;
+    while (size - file.bytes.size() >= journal::kRecordHeaderSize &&
+           readMore(journal::kRecordHeaderSize)) {
+        const auto* p = reinterpret_cast<const unsigned char*>(
+            file.bytes.data() + file.bytes.size() - journal::kRecordHeaderSize);
+        const std::size_t length = std::size_t{p[0]} | std::size_t{p[1]} << 8 |
+                                   std::size_t{p[2]} << 16 | std::size_t{p[3]} << 24;
+        if (length == 0 || length > size - file.bytes.size() || !readMore(length))
             break;
-        got += static_cast<std::size_t>(n);
     }
-    file.bytes.resize(got);
     return file;
 }
 
