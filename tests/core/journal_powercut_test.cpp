@@ -407,11 +407,24 @@ public:
         m_mounted =
             ::geteuid() == 0 && std::system(make.c_str()) == 0 && std::system(mount.c_str()) == 0;
     }
+    // Once thawed, the threads of a window that closed while the disk was frozen finish their
+    // writes and let their files go: the unmount waits for that, within a bound.
     ~FrozenDisk()
     {
         thaw();
-        if (m_mounted && std::system(("umount '" + m_mount.string() + "'").c_str()) != 0)
-            ADD_FAILURE() << "could not unmount " << m_mount;
+        if (!m_mounted)
+            return;
+        const std::string umount = "umount '" + m_mount.string() + "' 2>/dev/null";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::system(umount.c_str()) != 0)
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the files on " << m_mount << " were not let go once it thawed";
+                if (std::system(("umount -l '" + m_mount.string() + "'").c_str()) != 0)
+                    ADD_FAILURE() << "could not unmount " << m_mount;
+                return;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
     }
     bool mounted() const { return m_mounted; }
     const fs::path& folder() const { return m_mount; }
@@ -514,8 +527,6 @@ TEST_F(JournalPowerCut, a_window_on_a_frozen_disk_never_waits_and_loses_nothing)
 // new window removes as it starts: the window must start and calculate all the same.
 TEST_F(JournalPowerCut, a_window_starts_and_calculates_on_a_frozen_folder)
 {
-    GTEST_SKIP() << "needs the folder work on the writer thread: today the window's thread "
-                    "opens the folder and tidies the ended sessions when its session starts";
     FrozenDisk disk(m_dir);
     if (!disk.mounted())
         GTEST_SKIP() << "no ext4 image can be mounted here (needs root and a loop device)";

@@ -89,12 +89,13 @@ void letFinish(std::unique_ptr<Writer> writer, bool write, std::chrono::millisec
     writer->stopSoon(write);
     if (writer->waitStopped(limit))
         return;
-    static std::mutex mutex;
-    // Never destroyed: one may still run as the program ends.
-    static auto* lingering = new std::vector<std::unique_ptr<Writer>>;
-    const std::lock_guard<std::mutex> lock(mutex);
-    std::erase_if(*lingering, [](const std::unique_ptr<Writer>& w) { return w->stopped(); });
-    lingering->push_back(std::move(writer));
+    // A writer still held up by its disk lets its file and lock go as soon as it stops, on a
+    // thread of its own that the program's end does not wait for.
+    std::thread([w = std::move(writer)]() mutable {
+        while (!w->waitStopped(std::chrono::hours(1))) {
+        }
+        w.reset();
+    }).detach();
 }
 
 // A session file that was read: its name and what its records hold.
