@@ -275,6 +275,22 @@ void Writer::writeWaiting(std::unique_lock<std::mutex>& lock)
     m_queueing.store(false, std::memory_order_release);
 }
 
+// A sync writes the file's pages back, and the system then guards them against writing again:
+// the next store into one is a write fault, which a file system meets by starting a transaction
+// of its own journal, and so may wait for the disk. This thread takes that fault for the page
+// that the next record goes into and the one after it, by a store that changes no byte, so that
+// the window's thread finds them writable. An atomic add of nothing, because the window's thread
+// may be writing a record into the same page at that moment. Pages written back by others (the
+// system's own writeback, a sync of the whole disk, a freeze) are not covered.
+void Writer::guardOff(std::size_t end)
+{
+    const std::size_t ready = m_ready.load(std::memory_order_relaxed);
+    for (std::size_t page = end - end % kPage, n = 0; n < 2 && page < ready; page += kPage, ++n) {
+        char* memory = m_chunks[page / m_chunk].load(std::memory_order_relaxed) + page % m_chunk;
+        std::atomic_ref<char>(*memory).fetch_add(0, std::memory_order_relaxed);
+    }
+}
+
 void Writer::syncWritten(std::unique_lock<std::mutex>& lock)
 {
     const std::size_t from = m_durable.load(std::memory_order_relaxed);
@@ -283,6 +299,7 @@ void Writer::syncWritten(std::unique_lock<std::mutex>& lock)
         lock.unlock();
         try {
             m_medium->sync(from, to);
+            guardOff(to);
             lock.lock();
             m_durable.store(to, std::memory_order_release);
         } catch (const std::exception& e) {

@@ -115,6 +115,7 @@ private:
     bool layOut(std::size_t until);
     void writeWaiting(std::unique_lock<std::mutex>& lock);
     void syncWritten(std::unique_lock<std::mutex>& lock);
+    void guardOff(std::size_t end);
     void finish(std::unique_lock<std::mutex>& lock);
     void fault(const std::exception& e);
     void stop(bool write);
