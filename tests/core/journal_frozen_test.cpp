@@ -10,8 +10,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -51,9 +51,8 @@ class Ext4Image {
 public:
     Ext4Image()
     {
-        const std::string base = (fs::temp_directory_path() /
-                                  ("vornel-frozen-" + std::to_string(::getpid())))
-                                     .string();
+        const std::string base =
+            (fs::temp_directory_path() / ("vornel-frozen-" + std::to_string(::getpid()))).string();
         m_image = base + ".img";
         m_mount = base + ".mnt";
         fs::remove_all(m_mount);
@@ -69,8 +68,9 @@ public:
             m_skip = "no ext4 image can be made here (mkfs.ext4)";
             return;
         }
-        if (std::system(("mount -o loop '" + m_image + "' '" + m_mount + "' >/dev/null 2>&1")
-                            .c_str()) != 0) {
+        if (std::system(
+                ("mount -o loop '" + m_image + "' '" + m_mount + "' >/dev/null 2>&1").c_str()) !=
+            0) {
             m_skip = "no loop device can be mounted here";
             return;
         }
@@ -141,7 +141,8 @@ std::string stackOf(long tid)
 
 std::string payload(int i)
 {
-    return "amount " + std::to_string(i) + " +" + std::string(static_cast<std::size_t>(i % 40), '.');
+    return "amount " + std::to_string(i) + " +" +
+           std::string(static_cast<std::size_t>(i % 40), '.');
 }
 
 // A writer of a session file in a journal folder on the image.
@@ -181,7 +182,8 @@ protected:
 // ext4_page_mkwrite until the thaw: the window's thread waits for the disk. Left out of the runs
 // (DISABLED_) until the records the window's thread writes go to memory that no freeze can hold
 // up; run it with --gtest_also_run_disabled_tests.
-TEST_F(JournalFrozenDisk, DISABLED_appends_go_on_while_the_file_system_is_frozen_and_reach_the_file_after)
+TEST_F(JournalFrozenDisk,
+       DISABLED_appends_go_on_while_the_file_system_is_frozen_and_reach_the_file_after)
 {
 
     // Commands before the freeze, made durable: the pages they are in have been written back.
@@ -221,8 +223,8 @@ TEST_F(JournalFrozenDisk, DISABLED_appends_go_on_while_the_file_system_is_frozen
         stack = stackOf(windowThread.load());
     image.thaw();
     window.wait();
-    EXPECT_TRUE(done) << "the window's thread waited for the frozen file system after "
-                      << before << " of 2000 appends, in:\n"
+    EXPECT_TRUE(done) << "the window's thread waited for the frozen file system after " << before
+                      << " of 2000 appends, in:\n"
                       << stack;
 
     // Once thawed, every record reaches the file, in order.
