@@ -4,6 +4,7 @@
 // and prints the same. Exit status 0 when the script ran to its end or to the window's closing, 2
 // on a fault of the script (named by its line on standard error).
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -65,7 +66,8 @@ int main(int argc, char** argv)
             window = true;
         else if (std::strcmp(argv[at], "--journal") == 0 && journalFolder.empty() &&
                  at + 1 < argc - 1 && argv[at + 1][0] != '\0')
-            journalFolder = argv[++at];
+            // A folder named from where the tool runs: the journal takes only a whole path.
+            journalFolder = std::filesystem::absolute(argv[++at]).string();
         else
             break;
     if (at != argc - 1) {
