@@ -104,6 +104,13 @@ struct Found {
     bool something = false;
 };
 
+// What a listing found in a session file, kept while the file stays as it was then.
+struct Known {
+    sys::FileStamp stamp;
+    EndedSession ended;
+    bool something = false;
+};
+
 } // namespace
 
 // The folder, opened by whichever of the session's threads needs it first, and the work of the
@@ -136,6 +143,9 @@ struct Session::Shared {
     bool stopping = false;
     bool done = false;
     bool pruned = false; // the thread's own
+    // The thread's own: the files the last listing read, by name, so that the next one reads
+    // again only those that changed since.
+    std::map<std::string, Known> known;
 
     sys::JournalFolder& open();
     void run();
@@ -471,6 +481,7 @@ void Session::crash(std::chrono::milliseconds limit)
 std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
 {
     std::vector<Found> found;
+    std::map<std::string, Known> seen;
     std::map<std::string, std::vector<int>> sessions;
     for (const std::string& name : folder.names(std::string(kSuffix))) {
         const std::optional<FileName> parsed = parseName(name);
@@ -488,6 +499,18 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
                 f.olderFiles.push_back(name);
                 continue;
             }
+            // Read whole and checked before, and no running window's then: a window writes
+            // only the file it holds, so one unchanged since holds what it held.
+            if (const auto k = known.find(name); k != known.end()) {
+                const std::optional<sys::FileStamp> stamp = folder.stamp(name);
+                if (stamp && *stamp == k->second.stamp) {
+                    read = true;
+                    f.ended = k->second.ended;
+                    f.something = k->second.something;
+                    seen.insert(*k);
+                    continue;
+                }
+            }
             std::optional<sys::FolderFile> file = folder.read(name);
             if (!file)
                 continue;
@@ -503,8 +526,9 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
             if (contents.kind != FileKind::Journal || contents.records.empty())
                 continue;
             // Only zeros past the records: the room laid out ahead of them.
+            std::optional<sys::FileStamp> stamp = file->stamp;
             if (!contents.damaged && contents.end < file->bytes.size())
-                folder.cut(name, contents.end);
+                stamp = folder.cut(name, contents.end) ? folder.stamp(name) : std::nullopt;
             read = true;
             f.ended.file = name;
             std::deque<std::string> store;
@@ -530,10 +554,13 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
                 f.ended.lastResult = std::string(lastResultLine(tape));
                 f.something = r.anyRecord && !leftNothing(tape.count(), r.beside);
             }
+            if (stamp)
+                seen[name] = Known{*stamp, f.ended, f.something};
         }
         if (!inUse && read)
             found.push_back(std::move(f));
     }
+    known = std::move(seen);
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.ended.time > b.ended.time; });
     return found;
