@@ -208,6 +208,39 @@ TEST_F(JournalSession, a_session_file_changed_since_the_last_listing_is_read_aga
     EXPECT_EQ(next.tape(), otherLines);
 }
 
+// Reopen gives the same whether the session's thread still holds what its listing read (before
+// the window's first command) or reads the file again (after it), for a session closed and one
+// killed.
+TEST_F(JournalSession, reopen_gives_the_same_before_and_after_the_windows_first_command)
+{
+    for (const bool killed : {false, true}) {
+        fs::remove_all(m_dir);
+        std::vector<std::string> lines;
+        {
+            Window w(folder());
+            w.run("keys 4+5+");
+            w.run("key Enter");
+            w.run("keys 6+");
+            lines = w.tape();
+            if (killed)
+                w.journal.crash();
+            else
+                w.close();
+        }
+        Window fresh(folder());
+        ASSERT_EQ(freshList(fresh.journal).size(), 1U) << killed;
+        fresh.run("menu ReopenLast1");
+        EXPECT_EQ(fresh.tape(), lines) << killed;
+        fresh.close();
+
+        Window later(folder());
+        ASSERT_EQ(freshList(later.journal).size(), 2U) << killed;
+        later.run("keys 1+");
+        later.run("menu ReopenLast1");
+        EXPECT_EQ(later.tape(), lines) << killed;
+    }
+}
+
 TEST_F(JournalSession, no_journal_is_set_aside_and_a_later_program_is_left_alone)
 {
     {
