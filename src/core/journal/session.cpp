@@ -531,6 +531,7 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
 {
     std::vector<Found> found;
     std::map<std::string, Known> seen;
+    offered.reset();
     std::map<std::string, std::vector<int>> sessions;
     for (const std::string& name : folder.names(std::string(kSuffix))) {
         const std::optional<FileName> parsed = parseName(name);

@@ -24,8 +24,9 @@ namespace vornel::sys {
 // %LOCALAPPDATA%\Vornel. Empty when neither the variable nor a home folder is there.
 std::string defaultJournalFolder();
 
-// What tells whether a file of the folder changed: its size, the times it and its entry last
-// changed, and which file it is. A file with the same stamp as before holds what it held then.
+// What tells whether a file of the folder changed: its size, the time it was last written, a
+// second time (when its entry last changed; on Windows, when it was made) and which file it is.
+// A file with the same stamp as before holds what it held then.
 struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t modified = 0; // nanoseconds, or the system's own units
