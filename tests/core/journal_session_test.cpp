@@ -169,6 +169,78 @@ TEST_F(JournalSession, a_window_just_started_leaves_nothing_and_its_file_goes)
     EXPECT_EQ(files().size(), 1U) << "only the running window's file";
 }
 
+// A listing reads again only the files that changed since the last: one rewritten in place, to
+// the same size, gives what it holds now, in the list and to Reopen.
+TEST_F(JournalSession, a_session_file_changed_since_the_last_listing_is_read_again)
+{
+    const auto ended = [](const std::string& folder, const std::string& keys) {
+        Window w(folder);
+        w.run("keys " + keys);
+        w.run("key Enter");
+        std::vector<std::string> lines = w.tape();
+        w.close();
+        return lines;
+    };
+    const std::vector<std::string> lines = ended(folder(), "1+2*");
+    const std::string other = folder() + "-other";
+    fs::remove_all(other);
+    const std::vector<std::string> otherLines = ended(other, "3+4*");
+    const std::string file = files().at(0);
+    const std::string otherFile = vornel::testing::entriesOf(other).at(0);
+    ASSERT_EQ(fs::file_size(m_dir / file), fs::file_size(fs::path(other) / otherFile));
+
+    Window next(folder());
+    const std::vector<journal::EndedSession> before = freshList(next.journal);
+    ASSERT_EQ(before.size(), 1U);
+    ASSERT_NE(lines.back(), otherLines.back());
+    EXPECT_EQ(before[0].lastResult, lines.back());
+    {
+        std::ifstream in(fs::path(other) / otherFile, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::fstream out(m_dir / file, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::remove_all(other);
+    const std::vector<journal::EndedSession> after = freshList(next.journal);
+    ASSERT_EQ(after.size(), 1U);
+    EXPECT_EQ(after[0].lastResult, otherLines.back());
+    next.run("menu ReopenLast1");
+    EXPECT_EQ(next.tape(), otherLines);
+}
+
+// Reopen gives the same whether the session's thread still holds what its listing read (before
+// the window's first command) or reads the file again (after it), for a session closed and one
+// killed.
+TEST_F(JournalSession, reopen_gives_the_same_before_and_after_the_windows_first_command)
+{
+    for (const bool killed : {false, true}) {
+        fs::remove_all(m_dir);
+        std::vector<std::string> lines;
+        {
+            Window w(folder());
+            w.run("keys 4+5+");
+            w.run("key Enter");
+            w.run("keys 6+");
+            lines = w.tape();
+            if (killed)
+                w.journal.crash();
+            else
+                w.close();
+        }
+        Window fresh(folder());
+        ASSERT_EQ(freshList(fresh.journal).size(), 1U) << killed;
+        fresh.run("menu ReopenLast1");
+        EXPECT_EQ(fresh.tape(), lines) << killed;
+        fresh.close();
+
+        Window later(folder());
+        ASSERT_EQ(freshList(later.journal).size(), 2U) << killed;
+        later.run("keys 1+");
+        later.run("menu ReopenLast1");
+        EXPECT_EQ(later.tape(), lines) << killed;
+    }
+}
+
 TEST_F(JournalSession, no_journal_is_set_aside_and_a_later_program_is_left_alone)
 {
     {

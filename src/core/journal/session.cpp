@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -105,6 +106,24 @@ struct Found {
     bool something = false;
 };
 
+// What a listing found in a session file, kept while the file stays as it was then.
+struct Known {
+    sys::FileStamp stamp;
+    EndedSession ended;
+    bool something = false;
+};
+
+// The newest ended session as a listing read it, kept for a Reopen while its file stays as it
+// was: its bytes, or for one that ended without a close the tape the listing rebuilt from them.
+struct Held {
+    std::string file;
+    sys::FileStamp stamp;
+    std::int64_t time = 0;
+    std::string bytes;
+    std::shared_ptr<Tape> tape;
+    BesideLines beside;
+};
+
 } // namespace
 
 // The folder, opened by whichever of the session's threads needs it first, and the work of the
@@ -130,6 +149,10 @@ struct Session::Shared {
     std::size_t readWhich = 0;
     std::string readChosen;
     std::optional<sys::FolderFile> readFile;
+    std::optional<Held> readHeld; // instead of readFile
+    // Until the window's first command: a window that goes on with a tape of its own will not
+    // reopen the last.
+    std::atomic<bool> holdWanted{true};
     std::vector<EndedSession> ended; // as last read
     bool listed = false;
     std::optional<std::string> error;
@@ -137,6 +160,13 @@ struct Session::Shared {
     bool stopping = false;
     bool done = false;
     bool pruned = false; // the thread's own
+    // The thread's own: the files the last listing read, by name, so that the next one reads
+    // again only those that changed since.
+    std::map<std::string, Known> known;
+    // The thread's own: the newest session a listing read, and the one the last listing read
+    // that may take its place.
+    std::optional<Held> held;
+    std::optional<Held> offered;
 
     sys::JournalFolder& open();
     void run();
@@ -173,9 +203,17 @@ void Session::Shared::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
     while (true) {
-        changed.wait(lock, [this] { return stopping || !idle(); });
+        changed.wait(lock, [this] { return stopping || !idle() || (held && !holdWanted); });
         if (stopping)
             break;
+        if (held && !holdWanted) {
+            std::optional<Held> drop = std::exchange(held, std::nullopt);
+            lock.unlock();
+            drop.reset();
+            lock.lock();
+            if (idle())
+                continue;
+        }
         busy = true;
         const bool list = std::exchange(listWanted, false);
         const bool forget = std::exchange(forgetWanted, false);
@@ -187,6 +225,7 @@ void Session::Shared::run()
         lock.unlock();
         std::optional<std::vector<EndedSession>> fresh;
         std::optional<sys::FolderFile> file;
+        std::optional<Held> heldFile;
         std::optional<std::string> failure;
         try {
             sys::JournalFolder& f = open();
@@ -214,6 +253,11 @@ void Session::Shared::run()
                 for (const Found& e : found)
                     if (e.something && e.ended.time >= oldest && fresh->size() < kKeptSessions)
                         fresh->push_back(e.ended);
+                if (offered && !fresh->empty() && offered->file == fresh->front().file)
+                    held = std::move(offered);
+                offered.reset();
+                if (held && (fresh->empty() || held->file != fresh->front().file))
+                    held.reset();
                 if (reading) {
                     const auto picked =
                         std::find_if(fresh->begin(), fresh->end(), [&](const EndedSession& e) {
@@ -223,7 +267,10 @@ void Session::Shared::run()
                                                  : chosen.empty() && which < fresh->size()
                                                      ? &(*fresh)[which]
                                                      : nullptr;
-                    if (wanted)
+                    if (wanted && held && held->file == wanted->file &&
+                        f.stamp(wanted->file) == held->stamp)
+                        heldFile = std::exchange(held, std::nullopt);
+                    else if (wanted)
                         file = f.read(wanted->file);
                     if (file && file->inUse)
                         file.reset();
@@ -239,7 +286,12 @@ void Session::Shared::run()
         }
         if (reading) {
             readFile = std::move(file);
+            readHeld = std::move(heldFile);
             readDone = read;
+        }
+        if (!holdWanted) {
+            held.reset();
+            offered.reset();
         }
         if (failure && !error)
             error = std::move(failure);
@@ -312,6 +364,13 @@ void Session::append(std::string payload)
 {
     if (!m_writer || m_ended)
         return;
+    // The first record is the window's state as it starts; the next is its first command.
+    if (m_holding && ++m_records > 1) {
+        m_holding = false;
+        m_shared->holdWanted.store(false);
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->changed.notify_all();
+    }
     retireIfDurable();
     learnSnapshotSize();
     m_bytes += recordSize(payload.size());
@@ -472,6 +531,8 @@ void Session::crash(std::chrono::milliseconds limit)
 std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
 {
     std::vector<Found> found;
+    std::map<std::string, Known> seen;
+    offered.reset();
     std::map<std::string, std::vector<int>> sessions;
     for (const std::string& name : folder.names(std::string(kSuffix))) {
         const std::optional<FileName> parsed = parseName(name);
@@ -489,6 +550,18 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
                 f.olderFiles.push_back(name);
                 continue;
             }
+            // Read whole and checked before, and no running window's then: a window writes
+            // only the file it holds, so one unchanged since holds what it held.
+            if (const auto k = known.find(name); k != known.end()) {
+                const std::optional<sys::FileStamp> stamp = folder.stamp(name);
+                if (stamp && *stamp == k->second.stamp) {
+                    read = true;
+                    f.ended = k->second.ended;
+                    f.something = k->second.something;
+                    seen.insert(*k);
+                    continue;
+                }
+            }
             std::optional<sys::FolderFile> file = folder.read(name);
             if (!file)
                 continue;
@@ -504,10 +577,13 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
             if (contents.kind != FileKind::Journal || contents.records.empty())
                 continue;
             // Only zeros past the records: the room laid out ahead of them.
+            std::optional<sys::FileStamp> stamp = file->stamp;
             if (!contents.damaged && contents.end < file->bytes.size())
-                folder.cut(name, contents.end);
+                stamp = folder.cut(name, contents.end) ? folder.stamp(name) : std::nullopt;
             read = true;
             f.ended.file = name;
+            std::shared_ptr<Tape> rebuilt;
+            BesideLines beside;
             std::deque<std::string> store;
             Record last;
             try {
@@ -524,17 +600,28 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
                 f.something = !leftNothing(end->lineCount, end->beside);
             } else {
                 // The program ended without a word: the state after its last record.
-                Tape tape;
-                const Rebuilt r = rebuild(contents.records, tape, recalculate);
+                rebuilt = std::make_shared<Tape>();
+                const Tape& tape = *rebuilt;
+                const Rebuilt r = rebuild(contents.records, *rebuilt, recalculate);
                 std::visit([&](const auto& rec) { f.ended.time = rec.time; }, last);
                 f.ended.lineCount = tape.count();
                 f.ended.lastResult = std::string(lastResultLine(tape));
                 f.something = r.anyRecord && !leftNothing(tape.count(), r.beside);
+                beside = r.beside;
+            }
+            if (!stamp)
+                continue;
+            seen[name] = Known{*stamp, f.ended, f.something};
+            if (f.something && holdWanted.load() && (!offered || offered->time < f.ended.time)) {
+                offered = Held{name, *stamp, f.ended.time, {}, std::move(rebuilt), beside};
+                if (!offered->tape)
+                    offered->bytes = std::move(file->bytes);
             }
         }
         if (!inUse && read)
             found.push_back(std::move(f));
     }
+    known = std::move(seen);
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.ended.time > b.ended.time; });
     return found;
@@ -590,6 +677,7 @@ bool Session::waitIdle(std::chrono::milliseconds limit)
 bool Session::reopen(std::size_t which, Tape& tape, BesideLines& beside)
 {
     std::optional<sys::FolderFile> file;
+    std::optional<Held> held;
     {
         std::unique_lock<std::mutex> lock(m_shared->mutex);
         const std::uint64_t asked = ++m_shared->readAsked;
@@ -603,10 +691,18 @@ bool Session::reopen(std::size_t which, Tape& tape, BesideLines& beside)
             return false;
         file = std::move(m_shared->readFile);
         m_shared->readFile.reset();
+        held = std::move(m_shared->readHeld);
+        m_shared->readHeld.reset();
     }
-    if (!file)
+    // Rebuilt by the listing already: a session that has something to reopen.
+    if (held && held->tape) {
+        tape.appendLinesOf(*held->tape);
+        beside = held->beside;
+        return true;
+    }
+    if (!file && !held)
         return false;
-    const Contents contents = readContents(file->bytes);
+    const Contents contents = readContents(held ? held->bytes : file->bytes);
     const Rebuilt r = rebuild(contents.records, tape, recalculate);
     if (!r.anyRecord)
         return false;

@@ -127,6 +127,8 @@ private:
     std::size_t m_bytes = 0;    // of the file, with the records that wait to be written
     bool m_sizePending = false; // the snapshot of compactLater() is not made yet
     std::string m_chosen;       // the file the next reopen() reopens, when not empty
+    bool m_holding = true;      // the session's thread may keep the last session for a Reopen
+    int m_records = 0;          // appended while holding
     std::optional<std::string> m_error;
     bool m_told = false;
     bool m_ended = false; // closed or crashed: nothing more is written

@@ -62,6 +62,19 @@ bool endsWith(const std::string& s, const std::string& suffix)
 
 #ifndef _WIN32
 
+namespace {
+
+FileStamp stampOf(const struct stat& st)
+{
+    const auto ns = [](const struct timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return {static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim),
+            static_cast<std::uint64_t>(st.st_ino)};
+}
+
+} // namespace
+
 std::string defaultJournalFolder()
 {
     const char* state = std::getenv("XDG_STATE_HOME");
@@ -229,6 +242,7 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
         return std::nullopt;
     }
     FolderFile file;
+    file.stamp = stampOf(st);
     file.inUse = ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     // Only what the records take is read: the header, then record by record up to a length of
     // zero (the room laid out ahead, which may be gigabytes) or a record the file cuts short. A
@@ -263,6 +277,16 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
             break;
     }
     return file;
+}
+
+std::optional<FileStamp> JournalFolder::stamp(const std::string& name) const
+{
+    stallPoint();
+    struct stat st{};
+    if (::fstatat(m_folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return stampOf(st);
 }
 
 std::string JournalFolder::setAside(const std::string& name)
@@ -338,6 +362,19 @@ std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
 #else // _WIN32
 
 namespace {
+
+FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    const auto join = [](DWORD high, DWORD low) {
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    };
+    return {join(info.nFileSizeHigh, info.nFileSizeLow),
+            static_cast<std::int64_t>(
+                join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+            static_cast<std::int64_t>(
+                join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime)),
+            join(info.nFileIndexHigh, info.nFileIndexLow)};
+}
 
 [[noreturn]] void failWindows()
 {
@@ -552,6 +589,7 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
         return std::nullopt;
     }
     FolderFile file;
+    file.stamp = stampOf(info);
     file.inUse = !lockFile(h, 0);
     const unsigned long long size =
         (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -568,6 +606,24 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
     file.bytes.resize(got);
     ::CloseHandle(h);
     return file;
+}
+
+std::optional<FileStamp> JournalFolder::stamp(const std::string& name) const
+{
+    stallPoint();
+    HANDLE h = ::CreateFileW(wide(m_path + "\\" + name).c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool plain =
+        ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    ::CloseHandle(h);
+    if (!plain)
+        return std::nullopt;
+    return stampOf(info);
 }
 
 std::string JournalFolder::setAside(const std::string& name)

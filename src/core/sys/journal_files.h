@@ -8,6 +8,7 @@
 // Windows), so that no other window writes it and the others can tell it is running.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,10 +24,23 @@ namespace vornel::sys {
 // %LOCALAPPDATA%\Vornel. Empty when neither the variable nor a home folder is there.
 std::string defaultJournalFolder();
 
-// A file of the folder as read: its bytes, and whether a running window holds it.
+// What tells whether a file of the folder changed: its size, the time it was last written, a
+// second time (when its entry last changed; on Windows, when it was made) and which file it is.
+// A file with the same stamp as before holds what it held then.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds, or the system's own units
+    std::int64_t changed = 0;
+    std::uint64_t id = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A file of the folder as read: its bytes, whether a running window holds it, and its stamp as
+// it was before it was read.
 struct FolderFile {
     std::string bytes;
     bool inUse = false;
+    FileStamp stamp;
 };
 
 class JournalFolder {
@@ -53,6 +67,9 @@ public:
     // The file `name` when it is a regular file, read whole, and whether another window holds
     // it; none when it is missing, no regular file, or cannot be read (errno is left set).
     std::optional<FolderFile> read(const std::string& name) const;
+    // The stamp of the regular file `name`, not opened; none when it is missing or no regular
+    // file.
+    std::optional<FileStamp> stamp(const std::string& name) const;
 
     // Gives `name` another name, `name` with ".damaged" and a number, so that what it holds is
     // kept for whoever wants to look and no window reads it again. Throws std::system_error.
