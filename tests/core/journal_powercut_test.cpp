@@ -68,6 +68,16 @@ struct Window {
     int lines = 0;
 };
 
+// Pastes the amounts 0 to count - 1 into the window's tape: one large record.
+void pasteAmounts(Window& w, int count)
+{
+    std::string clip = "clipboard ";
+    for (int i = 0; i < count; ++i)
+        clip += std::to_string(i) + "\\n";
+    w.run(clip);
+    w.run("menu PasteAmounts1");
+}
+
 // The only session file in `folder`.
 fs::path sessionFile(const fs::path& folder)
 {
@@ -363,11 +373,7 @@ TEST_F(JournalPowerCut, a_window_never_waits_for_a_stalled_disk_and_loses_nothin
             for (int i = 0; i < 200; ++i)
                 w.run("keys " + std::to_string(i) + "+");
             // More than the room laid out ahead: these records wait in memory.
-            std::string clip = "clipboard ";
-            for (int i = 0; i < 150000; ++i)
-                clip += std::to_string(i) + "\\n";
-            w.run(clip);
-            w.run("menu PasteAmounts1");
+            pasteAmounts(w, 150000);
             const std::lock_guard<std::mutex> lock(mutex);
             done = true;
             finished.notify_all();
@@ -503,11 +509,7 @@ TEST_F(JournalPowerCut, a_window_on_a_frozen_disk_never_waits_and_loses_nothing)
             }
             for (int i = 10; i < 300; ++i, ++commands)
                 w.run("keys " + std::to_string(i) + "+");
-            std::string clip = "clipboard ";
-            for (int i = 0; i < 150000; ++i)
-                clip += std::to_string(i) + "\\n";
-            w.run(clip);
-            w.run("menu PasteAmounts1");
+            pasteAmounts(w, 150000);
             w.run("keys 5+");
         });
         EXPECT_TRUE(returned) << "a command waited for the frozen disk: the window stopped after "
