@@ -1,11 +1,12 @@
 # The two quick-start commands: `make run` builds and starts Vornel, `make test` installs what
-# it needs, builds from nothing and runs every test.
+# it needs, builds from nothing and runs every test but the soak tests (`make soak`: a thousand
+# kills of the program, about twelve minutes).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Warnings as errors: CI sets WERROR=ON.
 WERROR ?= OFF
 
-.PHONY: deps build run test format sanitize fuzz windows windows-core bench clean
+.PHONY: deps build run test soak format sanitize fuzz windows windows-core bench clean
 
 deps:
 	scripts/install-deps
@@ -21,7 +22,13 @@ test: deps
 	rm -rf $(BUILD)-test
 	cmake -S . -B $(BUILD)-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_WERROR=$(WERROR)
 	cmake --build $(BUILD)-test -j $(JOBS)
-	cd $(BUILD)-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE soak
+
+# The soak tests alone, in the tree `make test` built (built again when it is not there).
+soak: deps
+	cmake -S . -B $(BUILD)-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_WERROR=$(WERROR)
+	cmake --build $(BUILD)-test -j $(JOBS)
+	cd $(BUILD)-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L soak
 
 # Formats every C++ file as .clang-format says (scripts/check-format without --fix only checks).
 format: deps
@@ -33,7 +40,7 @@ sanitize: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) -LE soak
 
 # Each fuzz target for FUZZ_SECONDS on its seed corpus (clang, ASan, UBSan).
 FUZZ_SECONDS ?= 30

@@ -416,7 +416,7 @@ TEST(JournalKill, a_killed_window_reopens_as_it_stood_after_its_last_command)
     killSeeds("ci", 1, 2, 24, 6);
 }
 
-TEST(JournalKillSlow, a_thousand_kills_lose_nothing)
+TEST(JournalKillSoak, a_thousand_kills_lose_nothing)
 {
     killSeeds("slow", 100, 25, 30, 44);
 }
@@ -562,7 +562,7 @@ TEST(JournalKill, the_real_program_killed_while_amounts_are_typed_reopens_a_pref
     killRealProgram("ci", 3, 5);
 }
 
-TEST(JournalKillSlow, the_real_program_killed_many_times_reopens_a_prefix_each_time)
+TEST(JournalKillSoak, the_real_program_killed_many_times_reopens_a_prefix_each_time)
 {
     killRealProgram("slow", 25, 77);
 }
