@@ -309,10 +309,11 @@ TEST_F(JournalStart, reopen_starts_with_the_last_tape_and_a_file_named_wins)
     {
         std::ofstream(tap.toStdString(), std::ios::binary) << "5.00 +\r\n";
         const std::string file = tap.toStdString();
+        // Counted before the window starts: its journal may open as soon as it is shown.
+        const std::size_t ended = state.files().size();
         const auto windows = start({"--reopen", file.c_str()});
         // The journal opens after the first paint, and the window's file is made: it would
         // have reopened by then.
-        const std::size_t ended = state.files().size();
         EXPECT_TRUE(eventually([&] { return state.files().size() == ended + 1; }));
         EXPECT_EQ(lines(*windows), 1U) << "the file's tape, nothing reopened over it";
     }
