@@ -321,6 +321,11 @@ TEST_F(JournalStart, reopen_starts_with_the_last_tape_and_a_file_named_wins)
 
 TEST_F(JournalStart, the_setting_off_keeps_no_journal)
 {
+#ifdef _WIN32
+    // There the setting is in the user's registry, which QSettings::setPath does not move: a
+    // test must not change it (and the other windows' tests running at the same time read it).
+    GTEST_SKIP() << "the setting lives in the user's registry on Windows";
+#endif
     endSession(state.folder(), QStringLiteral("12+3+"));
     const std::vector<std::string> before = state.files();
     {
