@@ -2,10 +2,12 @@
 
 #include "core/journal/record_format.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <system_error>
 
@@ -56,6 +58,63 @@ bool endsWith(const std::string& s, const std::string& suffix)
 {
     return s.size() >= suffix.size() &&
            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// What a journal's reader needs of a file of `size` bytes: its header, then its records up to a
+// length of zero (the room laid out ahead, which may be gigabytes) or a record that the file
+// cuts short, then the header of that record when the file holds one. A file that is no journal
+// is read no further than its header. The file is read in order, in pieces of a megabyte or of
+// the rest of a longer record, so that neither a few reads a record nor the room ahead cost much.
+// `readSome` reads the next bytes into its buffer and gives their count, 0 at the end or on a
+// fault.
+void readRecords(std::string& bytes, std::size_t size,
+                 const std::function<std::size_t(char*, std::size_t)>& readSome)
+{
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const auto readMore = [&](std::size_t n) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + n);
+        std::size_t got = 0;
+        while (got < n) {
+            const std::size_t r = readSome(bytes.data() + at + got, n - got);
+            if (r == 0)
+                break;
+            got += r;
+        }
+        bytes.resize(at + got);
+        return got == n;
+    };
+    if (!readMore(std::min(size, journal::kHeaderSize)) ||
+        bytes.compare(0, journal::kMagic.size(), journal::kMagic) != 0)
+        return;
+    std::size_t end = bytes.size(); // the end of the whole records read
+    for (;;) {
+        std::size_t wanted = 0; // the end of the record that the bytes read cut short
+        while (bytes.size() - end >= journal::kRecordHeaderSize) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + end);
+            const std::size_t length = std::size_t{p[0]} | std::size_t{p[1]} << 8 |
+                                       std::size_t{p[2]} << 16 | std::size_t{p[3]} << 24;
+            if (length == 0 || length > size - end - journal::kRecordHeaderSize) {
+                wanted = 0;
+                break;
+            }
+            wanted = end + journal::kRecordHeaderSize + length;
+            if (wanted > bytes.size())
+                break;
+            end = wanted;
+            wanted = 0;
+        }
+        const bool stopped = bytes.size() - end >= journal::kRecordHeaderSize && wanted == 0;
+        if (stopped || bytes.size() >= size)
+            break;
+        const std::size_t more = std::min(
+            size - bytes.size(), std::max(kPiece, wanted - std::min(wanted, bytes.size())));
+        if (!readMore(more))
+            break;
+    }
+    const std::size_t tail =
+        size - end >= journal::kRecordHeaderSize ? journal::kRecordHeaderSize : 0;
+    bytes.resize(std::min(bytes.size(), end + tail));
 }
 
 } // namespace
@@ -244,38 +303,14 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
     FolderFile file;
     file.stamp = stampOf(st);
     file.inUse = ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    // Only what the records take is read: the header, then record by record up to a length of
-    // zero (the room laid out ahead, which may be gigabytes) or a record the file cuts short. A
-    // file that is no journal is read no further than its header.
-    const std::size_t size = static_cast<std::size_t>(st.st_size);
-    const auto readMore = [&](std::size_t n) {
-        const std::size_t at = file.bytes.size();
-        file.bytes.resize(at + n);
-        std::size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(fd.get(), file.bytes.data() + at + got, n - got,
-                                      static_cast<off_t>(at + got));
+    readRecords(file.bytes, static_cast<std::size_t>(st.st_size), [&](char* to, std::size_t n) {
+        for (;;) {
+            const ssize_t r = ::read(fd.get(), to, n);
             if (r < 0 && errno == EINTR)
                 continue;
-            if (r <= 0)
-                break;
-            got += static_cast<std::size_t>(r);
+            return r > 0 ? static_cast<std::size_t>(r) : std::size_t{0};
         }
-        file.bytes.resize(at + got);
-        return got == n;
-    };
-    if (!readMore(std::min(size, journal::kHeaderSize)) ||
-        file.bytes.compare(0, journal::kMagic.size(), journal::kMagic) != 0)
-        return file;
-    while (size - file.bytes.size() >= journal::kRecordHeaderSize &&
-           readMore(journal::kRecordHeaderSize)) {
-        const auto* p = reinterpret_cast<const unsigned char*>(
-            file.bytes.data() + file.bytes.size() - journal::kRecordHeaderSize);
-        const std::size_t length = std::size_t{p[0]} | std::size_t{p[1]} << 8 |
-                                   std::size_t{p[2]} << 16 | std::size_t{p[3]} << 24;
-        if (length == 0 || length > size - file.bytes.size() || !readMore(length))
-            break;
-    }
+    });
     return file;
 }
 
@@ -593,17 +628,11 @@ std::optional<FolderFile> JournalFolder::read(const std::string& name) const
     file.inUse = !lockFile(h, 0);
     const unsigned long long size =
         (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    file.bytes.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (got < file.bytes.size()) {
-        DWORD n = 0;
-        const DWORD want =
-            static_cast<DWORD>(std::min<std::size_t>(file.bytes.size() - got, 1u << 30));
-        if (!::ReadFile(h, file.bytes.data() + got, want, &n, nullptr) || n == 0)
-            break;
-        got += n;
-    }
-    file.bytes.resize(got);
+    readRecords(file.bytes, static_cast<std::size_t>(size), [h](char* to, std::size_t n) {
+        DWORD got = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+        return ::ReadFile(h, to, want, &got, nullptr) ? std::size_t{got} : std::size_t{0};
+    });
     ::CloseHandle(h);
     return file;
 }
