@@ -9,7 +9,8 @@
 //
 // Reopen: a journal of a session that keyed 1M amounts one by one, and a journal of a session
 // whose 1M-line tape was loaded before it opened, each read and rebuilt onto an empty tape,
-// against loading the same tape from its .tap file (goal: at most 1.2 times).
+// against loading the same tape from its .tap file (goal: at most 1.2 times); each reopened at
+// once as the window starts (`vornel --reopen`) and once the journal has listed its folder.
 //
 // Usage: journal_bench [commands|reopen] [--sizes=10000,100000,...] [--rounds=N]
 //                      [--reopen-lines=N]
@@ -298,11 +299,14 @@ void runReopen(long lines, int rounds)
                       crashedFile = journalFile(crashed);
 
     const auto timedCommand = [&](const std::string& journal,
-                                  const std::function<void(FakePlatform&)>& command) {
+                                  const std::function<void(FakePlatform&)>& command,
+                                  bool listedFirst) {
         holdOnly(scratch, journal);
         FakePlatform p;
         vornel::journal::Session session(scratch);
         p.form->setJournal(&session);
+        if (listedFirst && !session.waitIdle(std::chrono::seconds(60)))
+            std::fprintf(stderr, "journal_bench: the folder was not listed in a minute\n");
         const auto start = Clock::now();
         command(p);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -316,23 +320,29 @@ void runReopen(long lines, int rounds)
         p.form->LoadButtonClick();
     };
     const auto reopen = [](FakePlatform& p) { p.form->ReopenLast1Click(); };
+    // Reopen as the window's start-up reopens (`vornel --reopen`), before the journal has
+    // listed its folder, and as a user reopens a moment after the window shows, once it has.
     struct Case {
         const char* name;
         std::string file;
+        bool listedFirst;
         std::vector<double> ms;
-    } cases[] = {{"Load of the .tap file", "", {}},
-                 {"Reopen, amounts keyed one by one", keyedFile, {}},
-                 {"Reopen, the same killed before its close", crashedFile, {}},
-                 {"Reopen, a session that loaded the tape", loadedFile, {}}};
+    } cases[] = {{"Load of the .tap file", "", false, {}},
+                 {"Reopen at once, amounts keyed one by one", keyedFile, false, {}},
+                 {"Reopen at once, the same killed", crashedFile, false, {}},
+                 {"Reopen at once, a session that loaded it", loadedFile, false, {}},
+                 {"Reopen once listed, keyed one by one", keyedFile, true, {}},
+                 {"Reopen once listed, the same killed", crashedFile, true, {}},
+                 {"Reopen once listed, a session that loaded it", loadedFile, true, {}}};
     for (int i = 0; i < rounds; ++i)
         for (Case& c : cases)
-            c.ms.push_back(c.file.empty() ? timedCommand(keyedFile, load)
-                                          : timedCommand(c.file, reopen));
+            c.ms.push_back(c.file.empty() ? timedCommand(keyedFile, load, false)
+                                          : timedCommand(c.file, reopen, c.listedFirst));
     std::printf("\nReopen last tape of a %ld-line session against Load of its .tap file (%.1f "
                 "MB), median of %d rounds by turns (goal: at most 1.2 x)\n",
                 lines, fs::file_size(tapFile) / 1e6, rounds);
     for (const Case& c : cases) {
-        std::printf("%-44s %9.1f ms", c.name, median(c.ms));
+        std::printf("%-46s %9.1f ms", c.name, median(c.ms));
         if (!c.file.empty())
             std::printf("  %5.2f x the load (journal %.1f MB)", median(c.ms) / median(cases[0].ms),
                         fs::file_size(c.file) / 1e6);

@@ -172,6 +172,7 @@ struct Session::Shared {
     void run();
     std::vector<Found> findEnded(sys::JournalFolder& folder);
     void keepRecent(sys::JournalFolder& folder, const std::vector<Found>& found);
+    void rebuildHeld();
     bool idle() const
     {
         return !busy && !listWanted && !forgetWanted && removals.empty() && readAsked == readDone;
@@ -295,6 +296,14 @@ void Session::Shared::run()
         }
         if (failure && !error)
             error = std::move(failure);
+        // The newest session that a window closed is rebuilt here, once the list is out, so
+        // that Reopen takes its tape as it takes a killed session's.
+        if (held && !held->tape && holdWanted) {
+            changed.notify_all();
+            lock.unlock();
+            rebuildHeld();
+            lock.lock();
+        }
         busy = false;
         changed.notify_all();
     }
@@ -625,6 +634,21 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.ended.time > b.ended.time; });
     return found;
+}
+
+void Session::Shared::rebuildHeld()
+{
+    try {
+        auto tape = std::make_shared<Tape>();
+        const Rebuilt r = rebuild(readContents(held->bytes).records, *tape, recalculate);
+        if (!r.anyRecord)
+            return;
+        held->tape = std::move(tape);
+        held->beside = r.beside;
+        held->bytes = std::string();
+    } catch (const std::exception&) {
+        // No memory for it: Reopen rebuilds it from the bytes.
+    }
 }
 
 void Session::Shared::keepRecent(sys::JournalFolder& folder, const std::vector<Found>& found)
