@@ -167,3 +167,31 @@ TEST(JournalRecord, a_count_of_blanks_past_the_longest_line_is_refused)
     std::deque<std::string> store;
     EXPECT_THROW(decode(longer, store), std::invalid_argument);
 }
+
+// One record read into again and again, as the rebuild reads a journal: each payload reads as it
+// does into a fresh record, whatever the record held before (more changes, fewer, others in
+// their places, another kind of record, a payload refused half read).
+TEST(JournalRecord, a_record_read_into_again_holds_only_the_last_payload)
+{
+    std::vector<Record> records = someRecords();
+    records.push_back(StepRecord{{LinesInserted{0, {"one"}}}, BesideLines{}, 1});
+    records.push_back(
+        StepRecord{{LinesRemoved{0, 1}, LinesInserted{1, {"x", "y"}}}, someState(2), 2});
+    std::vector<std::string> payloads;
+    for (const Record& r : records)
+        payloads.push_back(encode(r));
+    payloads.push_back(payloads[0].substr(0, payloads[0].size() / 2));
+    std::mt19937 random(7);
+    Record reused;
+    for (int round = 0; round < 500; ++round) {
+        const std::string& bytes = payloads[random() % payloads.size()];
+        std::deque<std::string> store;
+        try {
+            decode(bytes, store, reused);
+        } catch (const std::invalid_argument&) {
+            EXPECT_THROW(decode(bytes, store), std::invalid_argument);
+            continue;
+        }
+        EXPECT_EQ(encode(reused), bytes) << "round " << round;
+    }
+}

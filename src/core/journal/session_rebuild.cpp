@@ -139,9 +139,10 @@ Rebuilt rebuild(const std::vector<std::string_view>& payloads, Tape& tape,
 {
     Rebuilt r;
     Maker maker(tape, recalculate);
+    Record record;
     for (std::string_view payload : payloads) {
         try {
-            const Record record = decode(payload, maker.store());
+            decode(payload, maker.store(), record);
             if (const auto* step = std::get_if<StepRecord>(&record)) {
                 if (!fits(*step, maker.count()))
                     break;

@@ -229,14 +229,13 @@ void put(Out& out, const BesideLines& s)
     out.byte(byteOf(s.precision));
 }
 
-BesideLines beside(In& in, std::deque<std::string>& store)
+void beside(In& in, std::deque<std::string>& store, BesideLines& s)
 {
     if (in.byte() != kBeside)
         throw std::invalid_argument("journal record: no state");
-    BesideLines s;
     s.selected = in.fitting<long>();
     s.top = in.fitting<long>();
-    s.entryText = std::string(in.text(store));
+    s.entryText.assign(in.text(store));
     s.caret = in.fitting<int>();
     s.selectionLength = in.fitting<int>();
     s.calculator.Accumulator = in.amount();
@@ -245,7 +244,6 @@ BesideLines beside(In& in, std::deque<std::string>& store)
     s.calculator.TapeClosed = flag(in);
     s.keypadEnabled = flag(in);
     s.precision = precisionOf(in.byte());
-    return s;
 }
 
 void putLines(Out& out, const std::vector<std::string_view>& lines)
@@ -259,14 +257,13 @@ void putLines(Out& out, const std::vector<std::string_view>& lines)
         out.text(line);
 }
 
-std::vector<std::string_view> lines(In& in, std::deque<std::string>& store)
+void lines(In& in, std::deque<std::string>& store, std::vector<std::string_view>& read)
 {
     const std::size_t n = in.count();
-    std::vector<std::string_view> read;
+    read.clear();
     read.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         read.push_back(in.text(store));
-    return read;
 }
 
 void putChange(StepWriter& step, const LineChange& change)
@@ -373,38 +370,60 @@ std::string encode(const Record& record)
 
 Record decode(std::string_view payload, std::deque<std::string>& store)
 {
-    In in(payload);
     Record record;
+    decode(payload, store, record);
+    return record;
+}
+
+// A step read into a step record that `record` held keeps the room of its changes and of their
+// lines, so that reading a journal's million steps takes no memory a step.
+void decode(std::string_view payload, std::deque<std::string>& store, Record& record)
+{
+    In in(payload);
     switch (in.byte()) {
     case kStep: {
-        StepRecord step;
-        step.time = in.i64();
+        StepRecord* step = std::get_if<StepRecord>(&record);
+        if (!step)
+            step = &record.emplace<StepRecord>();
+        step->time = in.i64();
+        std::size_t made = 0;
+        const auto next = [&]() -> LineChange& {
+            if (made == step->changes.size())
+                step->changes.emplace_back();
+            return step->changes[made++];
+        };
         while (in.peek() != kBeside) {
             const unsigned char kind = in.byte();
             if (kind == kInserted) {
                 const std::size_t first = static_cast<std::size_t>(in.u64());
-                step.changes.push_back(LinesInserted{first, lines(in, store)});
+                LineChange& change = next();
+                auto* inserted = std::get_if<LinesInserted>(&change);
+                if (!inserted)
+                    inserted = &change.emplace<LinesInserted>();
+                inserted->first = first;
+                lines(in, store, inserted->lines);
             } else if (kind == kReplaced) {
                 const std::size_t index = static_cast<std::size_t>(in.u64());
-                step.changes.push_back(LineReplaced{index, in.text(store)});
+                next() = LineReplaced{index, in.text(store)};
             } else if (kind == kRemoved) {
                 const std::size_t first = static_cast<std::size_t>(in.u64());
-                step.changes.push_back(LinesRemoved{first, static_cast<std::size_t>(in.u64())});
+                next() = LinesRemoved{first, static_cast<std::size_t>(in.u64())};
             } else if (kind == kRecalculated) {
-                step.changes.push_back(Recalculated{precisionOf(in.byte())});
+                next() = Recalculated{precisionOf(in.byte())};
             } else {
                 throw std::invalid_argument("journal record: no change of the lines");
             }
         }
-        step.after = beside(in, store);
-        record = std::move(step);
+        step->changes.erase(step->changes.begin() + static_cast<std::ptrdiff_t>(made),
+                            step->changes.end());
+        beside(in, store, step->after);
         break;
     }
     case kSnapshot: {
         SnapshotRecord snapshot;
         snapshot.time = in.i64();
-        snapshot.lines = lines(in, store);
-        snapshot.beside = beside(in, store);
+        lines(in, store, snapshot.lines);
+        beside(in, store, snapshot.beside);
         record = std::move(snapshot);
         break;
     }
@@ -413,7 +432,7 @@ Record decode(std::string_view payload, std::deque<std::string>& store)
         end.time = in.i64();
         end.lineCount = in.u64();
         end.lastResult = in.text(store);
-        end.beside = beside(in, store);
+        beside(in, store, end.beside);
         record = std::move(end);
         break;
     }
@@ -422,7 +441,6 @@ Record decode(std::string_view payload, std::deque<std::string>& store)
     }
     if (!in.atEnd())
         throw std::invalid_argument("journal record: bytes past its end");
-    return record;
 }
 
 } // namespace vornel::journal

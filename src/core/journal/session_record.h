@@ -94,5 +94,8 @@ std::string encode(const Record& record);
 // blanks are put back, into `store`, which must outlive the record; throws std::invalid_argument
 // for a payload that is none (which the journal's reader takes for a damaged record).
 Record decode(std::string_view payload, std::deque<std::string>& store);
+// The same into `record`, whose room is used again where it held a step; after a throw it holds
+// no record to use.
+void decode(std::string_view payload, std::deque<std::string>& store, Record& record);
 
 } // namespace vornel::journal
