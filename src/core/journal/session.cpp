@@ -459,11 +459,13 @@ bool Session::nextGeneration(std::string start, Writer::Later later)
     return true;
 }
 
-// The file before a compaction goes once the new one is durable (removed on the session's
-// thread).
+// The file before a compaction goes once the new one's start is durable and the records since
+// are in its pages (removed on the session's thread). Waiting for every record to be durable
+// would keep it for as long as commands come faster than the syncs: every record written twice,
+// and no compaction more.
 void Session::retireIfDurable()
 {
-    if (!m_retiring || !m_writer->allDurable())
+    if (!m_retiring || !m_writer->startDurable())
         return;
     if (std::optional<std::string> e = m_retiring->takeError())
         fault(*e);
