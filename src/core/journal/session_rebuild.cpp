@@ -100,12 +100,13 @@ public:
             },
             change);
     }
-    // The whole tape from a snapshot; what was gathered is of the tape it replaces.
-    void replaceAll(const std::vector<std::string_view>& lines)
+    // The whole tape from a snapshot's payload; what was gathered is of the tape it replaces.
+    void replaceAll(std::string_view payload)
     {
         m_gathered.clear();
         m_tape.clear();
-        append(m_tape, lines);
+        SnapshotLines lines(payload);
+        m_tape.appendLinesFrom(lines);
     }
     // The gathered lines onto the tape.
     void flush()
@@ -142,7 +143,7 @@ Rebuilt rebuild(const std::vector<std::string_view>& payloads, Tape& tape,
     Record record;
     for (std::string_view payload : payloads) {
         try {
-            decode(payload, maker.store(), record);
+            decode(payload, maker.store(), record, false);
             if (const auto* step = std::get_if<StepRecord>(&record)) {
                 if (!fits(*step, maker.count()))
                     break;
@@ -151,7 +152,7 @@ Rebuilt rebuild(const std::vector<std::string_view>& payloads, Tape& tape,
                 r.beside = step->after;
                 r.closed = false;
             } else if (const auto* snapshot = std::get_if<SnapshotRecord>(&record)) {
-                maker.replaceAll(snapshot->lines);
+                maker.replaceAll(payload);
                 r.beside = snapshot->beside;
                 r.closed = false;
             } else {

@@ -128,29 +128,38 @@ public:
     // keeps it for as long as the record read.
     std::string_view text(std::deque<std::string>& store)
     {
-        const std::uint64_t blanks = u64();
-        const std::size_t n = count();
-        const std::string_view rest = m_bytes.substr(0, n);
-        m_bytes.remove_prefix(n);
-        if (!rest.empty() && rest.front() == ' ')
-            throw std::invalid_argument("journal record: blanks not counted");
+        std::size_t blanks = 0;
+        const std::string_view rest = text(blanks);
         if (blanks == 0)
             return rest;
-        if (blanks > kLongestLine)
-            throw std::invalid_argument("journal record: a line past the longest");
         // The texts share the store's strings, many to a string: a string takes more only
         // within the room it has, so that the texts made in it before never move.
-        const std::size_t size = static_cast<std::size_t>(blanks) + n;
+        const std::size_t size = blanks + rest.size();
         if (store.empty() || store.back().capacity() - store.back().size() < size) {
             store.emplace_back();
             store.back().reserve(std::max(size, std::min(kStoreRoom, 4 * m_bytes.size())));
         }
         std::string& into = store.back();
         const std::size_t at = into.size();
-        into.append(static_cast<std::size_t>(blanks), ' ');
+        into.append(blanks, ' ');
         into.append(rest);
         return std::string_view(into).substr(at, size);
     }
+    // A line as its count of leading blanks and the rest, in the payload.
+    std::string_view text(std::size_t& blanks)
+    {
+        const std::uint64_t counted = u64();
+        const std::size_t n = count();
+        const std::string_view rest = m_bytes.substr(0, n);
+        m_bytes.remove_prefix(n);
+        if (!rest.empty() && rest.front() == ' ')
+            throw std::invalid_argument("journal record: blanks not counted");
+        if (counted > kLongestLine)
+            throw std::invalid_argument("journal record: a line past the longest");
+        blanks = static_cast<std::size_t>(counted);
+        return rest;
+    }
+    std::string_view rest() const { return m_bytes; }
     Amount amount()
     {
         need(10);
@@ -377,7 +386,8 @@ Record decode(std::string_view payload, std::deque<std::string>& store)
 
 // A step read into a step record that `record` held keeps the room of its changes and of their
 // lines, so that reading a journal's million steps takes no memory a step.
-void decode(std::string_view payload, std::deque<std::string>& store, Record& record)
+void decode(std::string_view payload, std::deque<std::string>& store, Record& record,
+            bool snapshotLines)
 {
     In in(payload);
     switch (in.byte()) {
@@ -422,7 +432,13 @@ void decode(std::string_view payload, std::deque<std::string>& store, Record& re
     case kSnapshot: {
         SnapshotRecord snapshot;
         snapshot.time = in.i64();
-        lines(in, store, snapshot.lines);
+        if (snapshotLines) {
+            lines(in, store, snapshot.lines);
+        } else {
+            std::size_t blanks = 0;
+            for (std::size_t n = in.count(); n > 0; --n)
+                in.text(blanks);
+        }
         beside(in, store, snapshot.beside);
         record = std::move(snapshot);
         break;
@@ -441,6 +457,49 @@ void decode(std::string_view payload, std::deque<std::string>& store, Record& re
     }
     if (!in.atEnd())
         throw std::invalid_argument("journal record: bytes past its end");
+}
+
+SnapshotLines::SnapshotLines(std::string_view payload)
+{
+    In in(payload);
+    if (in.byte() != kSnapshot)
+        throw std::invalid_argument("journal record: no snapshot");
+    in.i64();
+    m_left = in.count();
+    m_rest = in.rest();
+}
+
+// As many lines as the buffer holds with their blanks put back, one at least; a line's own
+// text when it has none.
+std::size_t SnapshotLines::nextLines(std::string_view* lines, std::size_t max)
+{
+    constexpr std::size_t kRoom = std::size_t{1} << 16;
+    m_buffer.clear();
+    if (m_buffer.capacity() < kRoom)
+        m_buffer.reserve(kRoom);
+    std::size_t n = 0;
+    while (n < max && m_left > 0) {
+        In in(m_rest);
+        std::size_t blanks = 0;
+        const std::string_view rest = in.text(blanks);
+        if (blanks == 0) {
+            lines[n++] = rest;
+        } else {
+            const std::size_t size = blanks + rest.size();
+            if (m_buffer.capacity() - m_buffer.size() < size) {
+                if (n > 0)
+                    break;
+                m_buffer.reserve(size);
+            }
+            const std::size_t at = m_buffer.size();
+            m_buffer.append(blanks, ' ');
+            m_buffer.append(rest);
+            lines[n++] = std::string_view(m_buffer).substr(at, size);
+        }
+        m_rest = in.rest();
+        --m_left;
+    }
+    return n;
 }
 
 } // namespace vornel::journal
