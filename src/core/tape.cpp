@@ -70,8 +70,7 @@ std::size_t Tape::Changes::bytes() const
                         m_ends.capacity() * sizeof(std::size_t) +
                         m_blocks.capacity() * sizeof(BlockRef);
     for (const BlockRef& b : m_blocks)
-        bytes += sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t) +
-                 b->facts.capacity();
+        bytes += sizeof(Block) + b->text.capacity() + b->ends.bytes() + b->facts.capacity();
     return bytes;
 }
 
@@ -424,12 +423,11 @@ void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_vie
     Block& b = writable(block);
     std::size_t at = index == 0 ? 0 : b.ends[index - 1];
     b.text.insert(at, text);
-    b.ends.insert(b.ends.begin() + static_cast<long>(index), static_cast<std::uint32_t>(at));
+    b.ends.insert(index, static_cast<std::uint32_t>(at));
     std::string record;
     facts::appendRecord(record, text);
     b.facts.insert(facts::recordOffset(b.facts, index), record);
-    for (std::size_t k = index; k < b.ends.size(); ++k)
-        b.ends[k] += static_cast<std::uint32_t>(text.size());
+    b.ends.add(index, static_cast<std::int64_t>(text.size()));
     if (b.ends.size() > kBlockLines)
         splitBlock(block);
 }
@@ -446,13 +444,15 @@ void Tape::splitBlockAt(std::size_t block, std::size_t index)
     const std::uint32_t cut = b.ends[index - 1];
     auto tail = std::make_shared<Block>();
     tail->text = b.text.substr(cut);
+    std::vector<std::uint32_t> ends(b.ends.size() - index);
     for (std::size_t k = index; k < b.ends.size(); ++k)
-        tail->ends.push_back(b.ends[k] - cut);
+        ends[k - index] = b.ends[k] - cut;
+    tail->ends.assign(ends.data(), ends.size());
     const std::size_t factsCut = facts::recordOffset(b.facts, index);
     tail->facts = b.facts.substr(factsCut);
     b.text.resize(cut);
     b.text.shrink_to_fit();
-    b.ends.resize(index);
+    b.ends.truncate(index);
     b.facts.resize(factsCut);
     b.facts.shrink_to_fit();
     m_blocks.insert(m_blocks.begin() + static_cast<long>(block) + 1, std::move(tail));
@@ -544,7 +544,8 @@ inline void copyLine(char* to, const char* from, std::size_t n)
 // that the source gathered in a string of its own is taken over as the block's text.
 void Tape::appendLinesFrom(LineSource& source)
 {
-    constexpr std::size_t kLoadBlockBytes = std::size_t{1} << 16;
+    // The most text whose line ends take two bytes each.
+    constexpr std::size_t kLoadBlockBytes = 0xffff;
     const std::size_t textLimit = std::min(kLoadBlockBytes, m_blockTextLimit);
     const std::size_t first = m_count;
     const std::unique_ptr<char[]> text(new char[textLimit]);
@@ -556,7 +557,7 @@ void Tape::appendLinesFrom(LineSource& source)
             return;
         auto b = std::make_shared<Block>();
         b->text = std::string(text.get(), textSize);
-        b->ends.assign(ends.get(), ends.get() + lines);
+        b->ends.assign(ends.get(), lines);
         b->facts = std::string(records.get(), recordsSize);
         lines = textSize = recordsSize = 0;
         appendBlock(std::move(b));
@@ -708,8 +709,7 @@ std::ptrdiff_t Tape::replaceLine(long i, std::string_view text, bool result, std
         if (text.size() != oldSize) {
             std::int64_t delta =
                 static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
-            for (std::size_t k = p.index; k < b.ends.size(); ++k)
-                b.ends[k] = static_cast<std::uint32_t>(b.ends[k] + delta);
+            b.ends.add(p.index, delta);
         }
     }
     bool wasSelected = m_selected == i;
@@ -737,13 +737,12 @@ void Tape::remove(long i)
     // Below 2^32 wherever lines follow it in the block, which are all that use it.
     const auto size = static_cast<std::uint32_t>(length);
     b.text.erase(begin, length);
-    b.ends.erase(b.ends.begin() + static_cast<long>(p.index));
+    b.ends.erase(p.index);
     {
         const std::size_t at = facts::recordOffset(b.facts, p.index);
         b.facts.erase(at, facts::recordSize(static_cast<unsigned char>(b.facts[at])));
     }
-    for (std::size_t k = p.index; k < b.ends.size(); ++k)
-        b.ends[k] -= size;
+    b.ends.add(p.index, -static_cast<std::int64_t>(size));
     if (b.ends.empty()) {
         m_blocks.erase(m_blocks.begin() + static_cast<long>(p.block));
         m_blockStart.erase(m_blockStart.begin() + static_cast<long>(p.block));
@@ -788,7 +787,7 @@ void Tape::removeFrom(long first)
     if (p.index > 0) {
         Block& b = writable(p.block);
         b.text.resize(b.ends[p.index - 1]);
-        b.ends.resize(p.index);
+        b.ends.truncate(p.index);
         b.facts.resize(facts::recordOffset(b.facts, p.index));
         ++keepBlocks;
     }
@@ -902,8 +901,7 @@ std::size_t Tape::memoryUsed() const
     std::size_t bytes =
         m_blocks.capacity() * sizeof(BlockRef) + m_blockStart.capacity() * sizeof(std::size_t);
     for (const BlockRef& b : m_blocks)
-        bytes += sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t) +
-                 b->facts.capacity();
+        bytes += sizeof(Block) + b->text.capacity() + b->ends.bytes() + b->facts.capacity();
     return bytes;
 }
 

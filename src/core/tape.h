@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_ends.h"
 #include "core/number/amount.h"
 #include "core/number/operator.h"
 
@@ -366,9 +367,9 @@ public:
 
 private:
     struct Block {
-        std::string text;                // the lines' bytes, one after the other
-        std::vector<std::uint32_t> ends; // end offset of each line in text
-        std::string facts;               // the record of each line's facts, in line order
+        std::string text;  // the lines' bytes, one after the other
+        LineEnds ends;     // end offset of each line in text
+        std::string facts; // the record of each line's facts, in line order
     };
     struct Position {
         std::size_t block;
