@@ -215,10 +215,20 @@ std::size_t fileSize(const std::string& path)
 
 // ---- Timing. ----
 
-// The wall-clock time and the time this thread ran, of one call.
+// The wall-clock time and the time this thread ran, of one call, and the pages it touched for
+// the first time (its minor page faults), which a load of a tape kept beside the last one pays
+// for every page of its lines.
 struct Times {
     double wall, cpu;
+    long freshPages;
 };
+
+long minorFaults()
+{
+    struct rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 double threadSeconds()
 {
@@ -229,11 +239,13 @@ double threadSeconds()
 
 Times timesOf(const std::function<void()>& f)
 {
+    const long f0 = minorFaults();
     const double c0 = threadSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     f();
     const auto t1 = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double>(t1 - t0).count(), threadSeconds() - c0};
+    return {std::chrono::duration<double>(t1 - t0).count(), threadSeconds() - c0,
+            minorFaults() - f0};
 }
 
 double median(std::vector<double> v)
@@ -247,7 +259,7 @@ double median(std::vector<double> v)
 // moment of the machine falls on both sides of one ratio; by the clock the table goes by, and
 // the ratio by the other clock beside it.
 struct Rounds {
-    std::vector<double> ours, baseline, ratios, otherRatios;
+    std::vector<double> ours, baseline, ratios, otherRatios, oursPages, baselinePages;
     double ratio() const { return median(ratios); }
     double lowest() const { return *std::min_element(ratios.begin(), ratios.end()); }
     double highest() const { return *std::max_element(ratios.begin(), ratios.end()); }
@@ -287,6 +299,8 @@ Rounds measure(int rounds, int reps, Clock clock, const std::function<void()>& o
         r.baseline.push_back((wall ? tb.wall : tb.cpu) / reps);
         r.ratios.push_back(wall ? to.wall / tb.wall : to.cpu / tb.cpu);
         r.otherRatios.push_back(wall ? to.cpu / tb.cpu : to.wall / tb.wall);
+        r.oursPages.push_back(static_cast<double>(to.freshPages) / reps);
+        r.baselinePages.push_back(static_cast<double>(tb.freshPages) / reps);
     }
     return r;
 }
@@ -371,6 +385,16 @@ void printTable(const char* what, const char* baseline, double goal, const char*
         std::printf("%12zu %11.3f %11.3f %7.2f %6.2f..%-6.2f %8.2f %22s\n", sizes[k].lines,
                     ours * 1e3, base * 1e3, r.ratio(), r.lowest(), r.highest(),
                     median(r.otherRatios), growth);
+    }
+    // The pages each side touched for the first time, which cost the kernel's time in the
+    // thread's: memory that a side gives back and takes again is touched once.
+    for (const SizeResult& size : sizes) {
+        const Rounds& r = size.*side;
+        const double ours = median(r.oursPages), base = median(r.baselinePages);
+        const double perLine = 4096.0 / static_cast<double>(size.lines);
+        std::printf(
+            "%12zu fresh pages a run: ours %.0f (%.1f bytes a line), baseline %.0f (%.1f)\n",
+            size.lines, ours, ours * perLine, base, base * perLine);
     }
 }
 

@@ -70,8 +70,7 @@ std::size_t Tape::Changes::bytes() const
                         m_ends.capacity() * sizeof(std::size_t) +
                         m_blocks.capacity() * sizeof(BlockRef);
     for (const BlockRef& b : m_blocks)
-        bytes += sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t) +
-                 b->facts.capacity();
+        bytes += sizeof(Block) + b->text.capacity() + b->ends.bytes() + b->facts.capacity();
     return bytes;
 }
 
@@ -424,12 +423,11 @@ void Tape::insertIntoBlock(std::size_t block, std::size_t index, std::string_vie
     Block& b = writable(block);
     std::size_t at = index == 0 ? 0 : b.ends[index - 1];
     b.text.insert(at, text);
-    b.ends.insert(b.ends.begin() + static_cast<long>(index), static_cast<std::uint32_t>(at));
+    b.ends.insert(index, static_cast<std::uint32_t>(at));
     std::string record;
     facts::appendRecord(record, text);
     b.facts.insert(facts::recordOffset(b.facts, index), record);
-    for (std::size_t k = index; k < b.ends.size(); ++k)
-        b.ends[k] += static_cast<std::uint32_t>(text.size());
+    b.ends.add(index, static_cast<std::int64_t>(text.size()));
     if (b.ends.size() > kBlockLines)
         splitBlock(block);
 }
@@ -446,13 +444,15 @@ void Tape::splitBlockAt(std::size_t block, std::size_t index)
     const std::uint32_t cut = b.ends[index - 1];
     auto tail = std::make_shared<Block>();
     tail->text = b.text.substr(cut);
+    std::vector<std::uint32_t> ends(b.ends.size() - index);
     for (std::size_t k = index; k < b.ends.size(); ++k)
-        tail->ends.push_back(b.ends[k] - cut);
+        ends[k - index] = b.ends[k] - cut;
+    tail->ends.assign(ends.data(), ends.size());
     const std::size_t factsCut = facts::recordOffset(b.facts, index);
     tail->facts = b.facts.substr(factsCut);
     b.text.resize(cut);
     b.text.shrink_to_fit();
-    b.ends.resize(index);
+    b.ends.truncate(index);
     b.facts.resize(factsCut);
     b.facts.shrink_to_fit();
     m_blocks.insert(m_blocks.begin() + static_cast<long>(block) + 1, std::move(tail));
@@ -535,32 +535,32 @@ inline void copyLine(char* to, const char* from, std::size_t n)
 }
 } // namespace
 
-// Each block is made at the size of its lines, a block grown line by line would hold up to half
-// again as much as its lines need: the lines of a batch that the block takes are measured first,
-// and their bytes copied once, straight into the block's text. A block goes on into the next
-// batch when the source's batch ends before it is full (at the end of the reader's buffer); the
-// room that its second growth leaves is given back when it is done. A block takes at most
+// Each block is made once, at the size of its lines: a block grown line by line would hold up
+// to half again as much as its lines need. Its lines' bytes, ends and records are gathered in
+// buffers used again for every block, so that a block goes on from one batch of the source into
+// the next (where the source's batch ends before the block is full, at the end of the reader's
+// buffer) without growing, and then copied into the block at once. A block takes at most
 // kBlockLines lines and kLoadBlockBytes of text; a longer line is a block of its own, and a line
-// that the source gathered in a string of its own is taken over as the block's text. The records of
-// a block's facts are written into a buffer used again for every block, as their size is known only
-// once they are written.
+// that the source gathered in a string of its own is taken over as the block's text.
 void Tape::appendLinesFrom(LineSource& source)
 {
-    constexpr std::size_t kLoadBlockBytes = std::size_t{1} << 16;
+    // The most text whose line ends take two bytes each.
+    constexpr std::size_t kLoadBlockBytes = 0xffff;
     const std::size_t textLimit = std::min(kLoadBlockBytes, m_blockTextLimit);
     const std::size_t first = m_count;
+    const std::unique_ptr<char[]> text(new char[textLimit]);
+    const std::unique_ptr<std::uint32_t[]> ends(new std::uint32_t[kBlockLines]);
     const std::unique_ptr<char[]> records(new char[kBlockLines * facts::kMaxRecordBytes]);
-    std::size_t recordsSize = 0;
-    BlockRef open; // the block being made, not yet in the tape
+    std::size_t lines = 0, textSize = 0, recordsSize = 0; // of the block being made
     auto close = [&] {
-        if (!open)
+        if (lines == 0)
             return;
-        open->text.shrink_to_fit();
-        open->ends.shrink_to_fit();
-        open->facts.assign(records.get(), recordsSize);
-        recordsSize = 0;
-        appendBlock(std::move(open));
-        open.reset();
+        auto b = std::make_shared<Block>();
+        b->text = std::string(text.get(), textSize);
+        b->ends.assign(ends.get(), lines);
+        b->facts = std::string(records.get(), recordsSize);
+        lines = textSize = recordsSize = 0;
+        appendBlock(std::move(b));
     };
     auto ownBlock = [&](std::string&& line) {
         close();
@@ -578,48 +578,25 @@ void Tape::appendLinesFrom(LineSource& source)
         std::string_view batch[kBlockLines];
         // No more lines asked for than the block being made takes, so that a block goes on
         // into the next batch only where the source's batch ended early.
-        while (const std::size_t n =
-                   source.nextLines(batch, kBlockLines - (open ? open->ends.size() : 0))) {
+        while (const std::size_t n = source.nextLines(batch, kBlockLines - lines)) {
             if (std::string* gathered = source.gatheredLine()) {
                 ownBlock(std::move(*gathered));
                 continue;
             }
-            for (std::size_t k = 0; k < n;) {
-                if (batch[k].size() > textLimit) {
-                    ownBlock(std::string(batch[k]));
-                    ++k;
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::string_view line = batch[k];
+                if (line.size() > textLimit) {
+                    ownBlock(std::string(line));
                     continue;
                 }
-                if (!open)
-                    open = std::make_shared<Block>();
-                Block& b = *open;
-                // The lines from k on that the block takes.
-                const std::size_t lines = b.ends.size();
-                std::size_t take = 0, bytes = b.text.size();
-                while (take < kBlockLines - lines && k + take < n &&
-                       bytes + batch[k + take].size() <= textLimit)
-                    bytes += batch[k + take++].size();
-                if (take == 0) {
-                    // The next line would take the block's text past its limit.
+                // A line that would take the block's text past its limit starts the next one.
+                if (textSize + line.size() > textLimit)
                     close();
-                    continue;
-                }
-                // Room first, so that running out of memory leaves the block as it was.
-                b.text.reserve(bytes);
-                b.ends.reserve(lines + take);
-                std::size_t at = b.text.size();
-                b.text.resize(bytes);
-                b.ends.resize(lines + take);
-                char* const text = b.text.data();
-                for (std::size_t j = 0; j < take; ++j) {
-                    const std::string_view line = batch[k + j];
-                    copyLine(text + at, line.data(), line.size());
-                    at += line.size();
-                    b.ends[lines + j] = static_cast<std::uint32_t>(at);
-                    recordsSize += facts::writeRecord(records.get() + recordsSize, line);
-                }
-                k += take;
-                if (b.ends.size() == kBlockLines)
+                copyLine(text.get() + textSize, line.data(), line.size());
+                textSize += line.size();
+                ends[lines++] = static_cast<std::uint32_t>(textSize);
+                recordsSize += facts::writeRecord(records.get() + recordsSize, line);
+                if (lines == kBlockLines)
                     close();
             }
         }
@@ -732,8 +709,7 @@ std::ptrdiff_t Tape::replaceLine(long i, std::string_view text, bool result, std
         if (text.size() != oldSize) {
             std::int64_t delta =
                 static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldSize);
-            for (std::size_t k = p.index; k < b.ends.size(); ++k)
-                b.ends[k] = static_cast<std::uint32_t>(b.ends[k] + delta);
+            b.ends.add(p.index, delta);
         }
     }
     bool wasSelected = m_selected == i;
@@ -761,13 +737,12 @@ void Tape::remove(long i)
     // Below 2^32 wherever lines follow it in the block, which are all that use it.
     const auto size = static_cast<std::uint32_t>(length);
     b.text.erase(begin, length);
-    b.ends.erase(b.ends.begin() + static_cast<long>(p.index));
+    b.ends.erase(p.index);
     {
         const std::size_t at = facts::recordOffset(b.facts, p.index);
         b.facts.erase(at, facts::recordSize(static_cast<unsigned char>(b.facts[at])));
     }
-    for (std::size_t k = p.index; k < b.ends.size(); ++k)
-        b.ends[k] -= size;
+    b.ends.add(p.index, -static_cast<std::int64_t>(size));
     if (b.ends.empty()) {
         m_blocks.erase(m_blocks.begin() + static_cast<long>(p.block));
         m_blockStart.erase(m_blockStart.begin() + static_cast<long>(p.block));
@@ -812,7 +787,7 @@ void Tape::removeFrom(long first)
     if (p.index > 0) {
         Block& b = writable(p.block);
         b.text.resize(b.ends[p.index - 1]);
-        b.ends.resize(p.index);
+        b.ends.truncate(p.index);
         b.facts.resize(facts::recordOffset(b.facts, p.index));
         ++keepBlocks;
     }
@@ -926,8 +901,7 @@ std::size_t Tape::memoryUsed() const
     std::size_t bytes =
         m_blocks.capacity() * sizeof(BlockRef) + m_blockStart.capacity() * sizeof(std::size_t);
     for (const BlockRef& b : m_blocks)
-        bytes += sizeof(Block) + b->text.capacity() + b->ends.capacity() * sizeof(std::uint32_t) +
-                 b->facts.capacity();
+        bytes += sizeof(Block) + b->text.capacity() + b->ends.bytes() + b->facts.capacity();
     return bytes;
 }
 

@@ -4,12 +4,13 @@
 //
 // Lines are kept in blocks of a few hundred, each block one buffer of text with the offsets of
 // its lines, so that a tape of a million lines costs little more than its text and an edit in
-// the middle moves only one block. The offsets are 32-bit: a block of more than one line holds
-// less than 4 GiB of text, and a line that would take it past that starts a block of its own,
-// where the line's end is the end of the block's text, so that a line of any length stays whole.
-// Beside its text each line keeps what the recalculation needs of it (line_facts.h), made when
-// the line is written, so that a recalculation reads no text. A copy of the tape shares its
-// blocks, each copied before it changes while another tape shares it.
+// the middle moves only one block. The offsets are 16-bit while a block's text is below 64 KiB
+// and 32-bit after (line_ends.h): a block of more than one line holds less than 4 GiB of text, and
+// a line that would take it past that starts a block of its own, where the line's end is the end of
+// the block's text, so that a line of any length stays whole. Beside its text each line keeps what
+// the recalculation needs of it (line_facts.h), made when the line is written, so that a
+// recalculation reads no text. A copy of the tape shares its blocks, each copied before it changes
+// while another tape shares it.
 //
 // While a record is open the tape keeps every change of its lines with what undoes it (the old
 // text of a line replaced or removed), so that an undo step costs what the command changed, not
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_ends.h"
 #include "core/number/amount.h"
 #include "core/number/operator.h"
 
@@ -366,9 +368,9 @@ public:
 
 private:
     struct Block {
-        std::string text;                // the lines' bytes, one after the other
-        std::vector<std::uint32_t> ends; // end offset of each line in text
-        std::string facts;               // the record of each line's facts, in line order
+        std::string text;  // the lines' bytes, one after the other
+        LineEnds ends;     // end offset of each line in text
+        std::string facts; // the record of each line's facts, in line order
     };
     struct Position {
         std::size_t block;

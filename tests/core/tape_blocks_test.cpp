@@ -7,9 +7,11 @@
 #include <future>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/tape.h"
+#include "core/tapefile.h"
 
 using vornel::kTapeViewRows;
 using vornel::Tape;
@@ -104,6 +106,91 @@ TEST(TapeBlocks, random_edits_across_the_block_limit_match_a_plain_list)
         ASSERT_EQ(tape.count(), model.size()) << "step " << step;
     }
     expectLines(tape, model);
+}
+
+// The facts of every line, one record after the other, whatever the blocks.
+std::string factsOf(const Tape& tape)
+{
+    std::string records;
+    for (std::size_t b = 0; b < tape.blockCount(); ++b)
+        records += tape.blockFacts(b).records;
+    return records;
+}
+
+// A load makes its blocks at once, with line ends of two bytes (below 64 KiB of text); lines
+// appended one by one grow theirs. Both hold the same lines and facts, the load without room to
+// spare, and go on doing so through the same edits: lines inserted and replaced past 64 KiB of a
+// block's text, blocks split by insertions, lines removed, the end cut off, and the undoing of all
+// of it.
+TEST(TapeBlocks, loaded_and_appended_blocks_hold_the_same_lines_through_the_same_edits)
+{
+    std::mt19937 rng(31);
+    auto text = [&] {
+        switch (rng() % 8) {
+        case 0:
+            return std::string();
+        case 1:
+            return std::string(rng() % 3 == 0 ? 40000 : 100 + rng() % 3000, 'x');
+        case 2:
+            return std::string("------------------------");
+        default:
+            return std::to_string(rng() % 100000) + "." + std::to_string(10 + rng() % 90) + " " +
+                   "+-*/="[rng() % 5];
+        }
+    };
+    std::vector<std::string> model;
+    std::string file;
+    for (int i = 0; i < 3000; ++i) {
+        model.push_back(text());
+        file += model.back() + "\r\n";
+    }
+    // A small buffer, so that batches end before a block is full.
+    Tape loaded;
+    vornel::TapeFileReader reader(std::string_view(file), 4096);
+    loaded.appendLinesFrom(reader);
+    Tape appended;
+    for (const std::string& line : model)
+        appended.append(line);
+    expectLines(loaded, model);
+    EXPECT_EQ(factsOf(loaded), factsOf(appended));
+    EXPECT_LT(loaded.memoryUsed(), appended.memoryUsed());
+
+    const std::vector<std::string> before = model;
+    loaded.recordChanges();
+    for (int step = 0; step < 1500; ++step) {
+        const unsigned kind = rng() % 8;
+        const long at = model.empty() ? 0 : static_cast<long>(rng() % model.size());
+        const std::string t = text();
+        const long cutFrom = at + static_cast<long>(model.size()) / 2;
+        const bool cut = rng() % 2 == 0;
+        for (Tape* tape : {&loaded, &appended})
+            if (kind <= 2 || model.empty())
+                tape->insert(at, t);
+            else if (kind <= 5)
+                tape->replace(at, t);
+            else if (kind == 6)
+                tape->remove(at);
+            else if (cut)
+                tape->removeFrom(cutFrom);
+        if (kind <= 2 || model.empty())
+            model.insert(model.begin() + at, t);
+        else if (kind <= 5)
+            model[static_cast<std::size_t>(at)] = t;
+        else if (kind == 6)
+            model.erase(model.begin() + at);
+        else if (cut && static_cast<std::size_t>(cutFrom) < model.size())
+            model.resize(static_cast<std::size_t>(cutFrom));
+        ASSERT_EQ(loaded.count(), model.size()) << "step " << step;
+        if (step % 100 == 0) {
+            ASSERT_NO_FATAL_FAILURE(expectLines(loaded, model)) << "step " << step;
+            ASSERT_EQ(factsOf(loaded), factsOf(appended)) << "step " << step;
+        }
+    }
+    expectLines(loaded, model);
+    expectLines(appended, model);
+    EXPECT_EQ(factsOf(loaded), factsOf(appended));
+    loaded.undo(loaded.takeChanges());
+    expectLines(loaded, before);
 }
 
 // Views frozen now and then during random edits, each read on a thread of its own while the
