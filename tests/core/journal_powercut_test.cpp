@@ -149,6 +149,8 @@ class JournalPowerCutSlow : public JournalPowerCut {};
 // Cuts a real session's journal at every byte of its last three records.
 void cutEveryByte(const fs::path& dir, std::initializer_list<unsigned long> seeds)
 {
+    // Read straight from the file's pages after each command, staged nowhere.
+    const vornel::testing::NoStaging unstaged;
     for (const unsigned long seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const fs::path session = dir / ("session-" + std::to_string(seed));

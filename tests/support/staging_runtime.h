@@ -24,8 +24,9 @@ public:
             m_skip = "/dev/shm is no tmpfs: the journal would not be staged in memory";
             return;
         }
-        m_dir = std::filesystem::path("/dev/shm") /
-                ("vornel-runtime-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        m_dir =
+            std::filesystem::path("/dev/shm") /
+            ("vornel-runtime-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all);
@@ -62,6 +63,29 @@ private:
     std::filesystem::path m_dir;
     std::optional<std::string> m_old;
     std::string m_skip;
+};
+
+// No staging folder while it lives (XDG_RUNTIME_DIR unset, put back after): the records go
+// straight into the session file's pages, so that a test reads there what the window wrote the
+// moment it wrote it.
+class NoStaging {
+public:
+    NoStaging()
+    {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            m_old = old;
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ~NoStaging()
+    {
+        if (m_old)
+            ::setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
+    }
+    NoStaging(const NoStaging&) = delete;
+    NoStaging& operator=(const NoStaging&) = delete;
+
+private:
+    std::optional<std::string> m_old;
 };
 
 } // namespace vornel::testing
