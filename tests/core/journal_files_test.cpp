@@ -41,6 +41,33 @@ std::string errorOf(const std::function<void()>& f)
     return "";
 }
 
+// A child process writes "record 0" to "record <k - 1>" to the session file `name` and is
+// killed with SIGKILL right after the last append; whether it was. `staged`: through a staging
+// file, with nothing made durable after the header before the kill.
+bool killedAfterAppends(sys::JournalFolder& folder, const std::string& name, int k, bool staged)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        journal::Writer::Options options;
+        if (staged)
+            options.gather = std::chrono::hours(1);
+        journal::Writer writer(
+            [&] {
+                return staged ? folder.medium(folder.createLocked(name), name)
+                              : folder.medium(folder.createLocked(name));
+            },
+            journal::header(), options);
+        // The file is laid out before the first record is taken by the window's thread.
+        writer.waitDurable(std::chrono::seconds(10));
+        for (int i = 0; i < k; ++i)
+            writer.append("record " + std::to_string(i));
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
 } // namespace
 
 TEST(JournalFiles, the_folder_and_the_ones_above_it_are_made_for_the_user_alone)
@@ -164,19 +191,7 @@ TEST(JournalFiles, a_writer_killed_after_an_append_has_that_record)
     sys::JournalFolder folder(top.path("vornel"));
     for (int k : {1, 2, 17, 300, 5000}) {
         const std::string name = "k" + std::to_string(k) + ".journal";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            journal::Writer writer([&] { return folder.medium(folder.createLocked(name)); },
-                                   journal::header());
-            // The file is laid out before the first record is taken by the window's thread.
-            writer.waitDurable(std::chrono::seconds(10));
-            for (int i = 0; i < k; ++i)
-                writer.append("record " + std::to_string(i));
-            ::kill(::getpid(), SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(killedAfterAppends(folder, name, k, false));
         const std::string bytes = folder.read(name)->bytes;
         const journal::Contents c = journal::readContents(bytes);
         ASSERT_EQ(c.records.size(), static_cast<std::size_t>(k)) << "killed after " << k;
@@ -191,6 +206,19 @@ std::vector<std::string> recordsOf(const std::string& bytes)
 {
     const journal::Contents c = journal::readContents(bytes);
     return {c.records.begin(), c.records.end()};
+}
+
+// A writer of the session file "s.journal" in `folder` that makes nothing durable after its
+// header unless asked.
+std::unique_ptr<journal::Writer> unhurriedWriter(sys::JournalFolder& folder)
+{
+    journal::Writer::Options options;
+    options.gather = std::chrono::hours(1);
+    auto writer = std::make_unique<journal::Writer>(
+        [&folder] { return folder.medium(folder.createLocked("s.journal"), "s.journal"); },
+        journal::header(), options);
+    EXPECT_TRUE(writer->waitDurable(std::chrono::seconds(10)));
+    return writer;
 }
 
 std::vector<std::string> numbered(int n)
@@ -215,21 +243,7 @@ TEST(JournalStaging, a_killed_writers_staged_records_reach_its_file_at_the_next_
     sys::JournalFolder folder(top.path("vornel"));
     for (int k : {1, 2, 17, 300, 5000}) {
         const std::string name = "k" + std::to_string(k) + ".journal";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            journal::Writer::Options options;
-            // Nothing after the header is made durable before the kill.
-            options.gather = std::chrono::hours(1);
-            journal::Writer writer([&] { return folder.medium(folder.createLocked(name), name); },
-                                   journal::header(), options);
-            writer.waitDurable(std::chrono::seconds(10));
-            for (int i = 0; i < k; ++i)
-                writer.append("record " + std::to_string(i));
-            ::kill(::getpid(), SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(killedAfterAppends(folder, name, k, true));
         EXPECT_LT(recordsOf(folder.read(name)->bytes).size(), static_cast<std::size_t>(k))
             << "the records went to the disk's pages, not to the staging file";
         ASSERT_EQ(vornel::testing::entriesOf(runtime.stagingFolder().string()).size(), 1u);
@@ -292,17 +306,12 @@ TEST(JournalStaging, a_closed_staged_journal_is_whole_on_the_disk_and_leaves_no_
     TempFolder top;
     sys::JournalFolder folder(top.path("vornel"));
     {
-        journal::Writer::Options options;
-        options.gather = std::chrono::hours(1);
-        journal::Writer writer(
-            [&] { return folder.medium(folder.createLocked("s.journal"), "s.journal"); },
-            journal::header(), options);
-        ASSERT_TRUE(writer.waitDurable(std::chrono::seconds(10)));
+        const std::unique_ptr<journal::Writer> writer = unhurriedWriter(folder);
         for (int i = 0; i < 3000; ++i)
-            writer.append("record " + std::to_string(i));
+            writer->append("record " + std::to_string(i));
         EXPECT_EQ(vornel::testing::entriesOf(runtime.stagingFolder().string()).size(), 1u);
-        writer.close();
-        EXPECT_FALSE(writer.takeError().has_value());
+        writer->close();
+        EXPECT_FALSE(writer->takeError().has_value());
     }
     const std::string bytes = folder.read("s.journal")->bytes;
     EXPECT_EQ(recordsOf(bytes), numbered(3000));
@@ -321,14 +330,9 @@ TEST(JournalStaging, a_staging_folder_open_to_others_is_not_used)
     ::chmod(runtime.stagingFolder().c_str(), 0755);
     TempFolder top;
     sys::JournalFolder folder(top.path("vornel"));
-    journal::Writer::Options options;
-    options.gather = std::chrono::hours(1);
-    journal::Writer writer(
-        [&] { return folder.medium(folder.createLocked("s.journal"), "s.journal"); },
-        journal::header(), options);
-    ASSERT_TRUE(writer.waitDurable(std::chrono::seconds(10)));
-    writer.append("one");
+    const std::unique_ptr<journal::Writer> writer = unhurriedWriter(folder);
+    writer->append("one");
     EXPECT_EQ(recordsOf(folder.read("s.journal")->bytes), std::vector<std::string>{"one"});
     EXPECT_TRUE(vornel::testing::entriesOf(runtime.stagingFolder().string()).empty());
-    writer.close();
+    writer->close();
 }

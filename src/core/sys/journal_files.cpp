@@ -91,6 +91,27 @@ void makeFolders(const std::string& path)
     }
 }
 
+// A part of a file mapped shared, its room reserved first (on a disk, so that a full disk is an
+// error here and never a fault where the memory is written).
+struct Map {
+    char* memory;
+    std::size_t offset;
+    std::size_t length;
+};
+
+Map mapChunk(int fd, std::size_t offset, std::size_t length)
+{
+    const int reserved =
+        ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+    if (reserved != 0)
+        fail(reserved);
+    void* memory =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (memory == MAP_FAILED)
+        fail(errno);
+    return {static_cast<char*>(memory), offset, length};
+}
+
 // The memory of a session file: chunks of 1 MiB mapped one by one as the writer lays them out,
 // their room reserved on the disk first, so that a full disk is an error of the writer's thread
 // and never a fault in the window's.
@@ -102,16 +123,8 @@ public:
     char* map(std::size_t offset, std::size_t length) override
     {
         stallPoint();
-        const int reserved =
-            ::posix_fallocate(m_fd.get(), static_cast<off_t>(offset), static_cast<off_t>(length));
-        if (reserved != 0)
-            fail(reserved);
-        void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.get(),
-                              static_cast<off_t>(offset));
-        if (memory == MAP_FAILED)
-            fail(errno);
-        m_maps.push_back({static_cast<char*>(memory), offset, length});
-        return static_cast<char*>(memory);
+        m_maps.push_back(mapChunk(m_fd.get(), offset, length));
+        return m_maps.back().memory;
     }
 
     void sync(std::size_t from, std::size_t to) override
@@ -144,11 +157,6 @@ public:
 
 private:
     static constexpr std::size_t kPage = 4096;
-    struct Map {
-        char* memory;
-        std::size_t offset;
-        std::size_t length;
-    };
     void unmap()
     {
         for (const Map& m : m_maps)
@@ -269,16 +277,8 @@ public:
     char* map(std::size_t offset, std::size_t length) override
     {
         // Memory: no disk is reached, so nothing here waits for one.
-        const int reserved = ::posix_fallocate(m_stage.get(), static_cast<off_t>(offset),
-                                               static_cast<off_t>(length));
-        if (reserved != 0)
-            fail(reserved);
-        void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_stage.get(),
-                              static_cast<off_t>(offset));
-        if (memory == MAP_FAILED)
-            fail(errno);
-        m_maps.push_back({static_cast<char*>(memory), offset, length});
-        return static_cast<char*>(memory);
+        m_maps.push_back(mapChunk(m_stage.get(), offset, length));
+        return m_maps.back().memory;
     }
 
     void sync(std::size_t from, std::size_t to) override
@@ -325,11 +325,6 @@ public:
 
 private:
     static constexpr std::size_t kPage = 4096;
-    struct Map {
-        char* memory;
-        std::size_t offset;
-        std::size_t length;
-    };
 
     // The staging file's pages below `until`, durable in the session file, are given back to the
     // system. Nothing writes them again: every record goes beyond what is durable.
