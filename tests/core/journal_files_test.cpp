@@ -16,6 +16,7 @@
 #include "core/journal/record_format.h"
 #include "core/sys/journal_files.h"
 #include "in_child.h"
+#include "staging_runtime.h"
 #include "test_files.h"
 
 using namespace vornel;
@@ -38,6 +39,33 @@ std::string errorOf(const std::function<void()>& f)
         return e.what();
     }
     return "";
+}
+
+// A child process writes "record 0" to "record <k - 1>" to the session file `name` and is
+// killed with SIGKILL right after the last append; whether it was. `staged`: through a staging
+// file, with nothing made durable after the header before the kill.
+bool killedAfterAppends(sys::JournalFolder& folder, const std::string& name, int k, bool staged)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        journal::Writer::Options options;
+        if (staged)
+            options.gather = std::chrono::hours(1);
+        journal::Writer writer(
+            [&] {
+                return staged ? folder.medium(folder.createLocked(name), name)
+                              : folder.medium(folder.createLocked(name));
+            },
+            journal::header(), options);
+        // The file is laid out before the first record is taken by the window's thread.
+        writer.waitDurable(std::chrono::seconds(10));
+        for (int i = 0; i < k; ++i)
+            writer.append("record " + std::to_string(i));
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
 }
 
 } // namespace
@@ -163,23 +191,148 @@ TEST(JournalFiles, a_writer_killed_after_an_append_has_that_record)
     sys::JournalFolder folder(top.path("vornel"));
     for (int k : {1, 2, 17, 300, 5000}) {
         const std::string name = "k" + std::to_string(k) + ".journal";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            journal::Writer writer([&] { return folder.medium(folder.createLocked(name)); },
-                                   journal::header());
-            // The file is laid out before the first record is taken by the window's thread.
-            writer.waitDurable(std::chrono::seconds(10));
-            for (int i = 0; i < k; ++i)
-                writer.append("record " + std::to_string(i));
-            ::kill(::getpid(), SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(killedAfterAppends(folder, name, k, false));
         const std::string bytes = folder.read(name)->bytes;
         const journal::Contents c = journal::readContents(bytes);
         ASSERT_EQ(c.records.size(), static_cast<std::size_t>(k)) << "killed after " << k;
         EXPECT_EQ(c.records.back(), "record " + std::to_string(k - 1));
         EXPECT_FALSE(c.damaged);
     }
+}
+
+namespace {
+
+std::vector<std::string> recordsOf(const std::string& bytes)
+{
+    const journal::Contents c = journal::readContents(bytes);
+    return {c.records.begin(), c.records.end()};
+}
+
+// A writer of the session file "s.journal" in `folder` that makes nothing durable after its
+// header unless asked.
+std::unique_ptr<journal::Writer> unhurriedWriter(sys::JournalFolder& folder)
+{
+    journal::Writer::Options options;
+    options.gather = std::chrono::hours(1);
+    auto writer = std::make_unique<journal::Writer>(
+        [&folder] { return folder.medium(folder.createLocked("s.journal"), "s.journal"); },
+        journal::header(), options);
+    EXPECT_TRUE(writer->waitDurable(std::chrono::seconds(10)));
+    return writer;
+}
+
+std::vector<std::string> numbered(int n)
+{
+    std::vector<std::string> records;
+    for (int i = 0; i < n; ++i)
+        records.push_back("record " + std::to_string(i));
+    return records;
+}
+
+} // namespace
+
+// Staged in memory, a writer killed right after its k-th append may have left the last records in
+// its staging file only: the next listing of the folder brings them into the session file, whole
+// and in order, and removes the staging file.
+TEST(JournalStaging, a_killed_writers_staged_records_reach_its_file_at_the_next_listing)
+{
+    const vornel::testing::StagingRuntime runtime;
+    if (!runtime.skip().empty())
+        GTEST_SKIP() << runtime.skip();
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    for (int k : {1, 2, 17, 300, 5000}) {
+        const std::string name = "k" + std::to_string(k) + ".journal";
+        ASSERT_TRUE(killedAfterAppends(folder, name, k, true));
+        EXPECT_LT(recordsOf(folder.read(name)->bytes).size(), static_cast<std::size_t>(k))
+            << "the records went to the disk's pages, not to the staging file";
+        ASSERT_EQ(vornel::testing::entriesOf(runtime.stagingFolder().string()).size(), 1u);
+        folder.mergeStaged();
+        EXPECT_EQ(recordsOf(folder.read(name)->bytes), numbered(k)) << "killed after " << k;
+        EXPECT_TRUE(vornel::testing::entriesOf(runtime.stagingFolder().string()).empty());
+    }
+}
+
+// A staging file whose bytes past the session file's records are neither records nor zeros is
+// set aside in the staging folder, never deleted, and the session file is left as it was.
+TEST(JournalStaging, a_damaged_staging_file_is_set_aside_and_the_file_kept)
+{
+    const vornel::testing::StagingRuntime runtime;
+    if (!runtime.skip().empty())
+        GTEST_SKIP() << runtime.skip();
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    {
+        journal::Writer writer(
+            [&] { return folder.medium(folder.createLocked("s.journal"), "s.journal"); },
+            journal::header());
+        writer.append("one");
+        ASSERT_TRUE(writer.waitDurable(std::chrono::seconds(10)));
+        writer.abandon();
+    }
+    // A durable writer that stops leaves nothing staged.
+    EXPECT_TRUE(vornel::testing::entriesOf(runtime.stagingFolder().string()).empty());
+    const std::string before = folder.read("s.journal")->bytes;
+    const std::size_t end = journal::readContents(before).end;
+    const std::vector<std::string> inFolder = vornel::testing::entriesOf(top.path("vornel"));
+    // A staging file as a killed writer would leave it, its next record damaged.
+    std::string staged = before.substr(0, end);
+    journal::appendRecord(staged, "two");
+    staged[end + journal::kRecordHeaderSize] ^= 0x20;
+    const std::string stageName = [&] {
+        struct stat st{};
+        ::stat(top.path("vornel").c_str(), &st);
+        return std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-s.journal.stage";
+    }();
+    std::filesystem::create_directories(runtime.stagingFolder());
+    std::filesystem::permissions(runtime.stagingFolder(), std::filesystem::perms::owner_all);
+    vornel::testing::writeBytes((runtime.stagingFolder() / stageName).string(), staged);
+    folder.mergeStaged();
+    EXPECT_EQ(folder.read("s.journal")->bytes, before);
+    EXPECT_EQ(vornel::testing::entriesOf(runtime.stagingFolder().string()),
+              std::vector<std::string>{stageName + ".damaged-1"});
+    EXPECT_EQ(
+        vornel::testing::readBytes((runtime.stagingFolder() / (stageName + ".damaged-1")).string()),
+        staged);
+}
+
+// A close makes every record durable in the session file, cut to its records, and removes the
+// staging file.
+TEST(JournalStaging, a_closed_staged_journal_is_whole_on_the_disk_and_leaves_no_staging_file)
+{
+    const vornel::testing::StagingRuntime runtime;
+    if (!runtime.skip().empty())
+        GTEST_SKIP() << runtime.skip();
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    {
+        const std::unique_ptr<journal::Writer> writer = unhurriedWriter(folder);
+        for (int i = 0; i < 3000; ++i)
+            writer->append("record " + std::to_string(i));
+        EXPECT_EQ(vornel::testing::entriesOf(runtime.stagingFolder().string()).size(), 1u);
+        writer->close();
+        EXPECT_FALSE(writer->takeError().has_value());
+    }
+    const std::string bytes = folder.read("s.journal")->bytes;
+    EXPECT_EQ(recordsOf(bytes), numbered(3000));
+    EXPECT_EQ(journal::readContents(bytes).end, bytes.size());
+    EXPECT_TRUE(vornel::testing::entriesOf(runtime.stagingFolder().string()).empty());
+}
+
+// A staging folder that others may enter is not used: the records go to the session file's own
+// pages, as without one, and no staging file is made.
+TEST(JournalStaging, a_staging_folder_open_to_others_is_not_used)
+{
+    const vornel::testing::StagingRuntime runtime;
+    if (!runtime.skip().empty())
+        GTEST_SKIP() << runtime.skip();
+    std::filesystem::create_directories(runtime.stagingFolder());
+    ::chmod(runtime.stagingFolder().c_str(), 0755);
+    TempFolder top;
+    sys::JournalFolder folder(top.path("vornel"));
+    const std::unique_ptr<journal::Writer> writer = unhurriedWriter(folder);
+    writer->append("one");
+    EXPECT_EQ(recordsOf(folder.read("s.journal")->bytes), std::vector<std::string>{"one"});
+    EXPECT_TRUE(vornel::testing::entriesOf(runtime.stagingFolder().string()).empty());
+    writer->close();
 }

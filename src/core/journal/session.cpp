@@ -364,7 +364,7 @@ void Session::startFile(std::string start, Writer::Later later)
             sys::JournalFolder& folder = shared->open();
             sys::FileDescriptor fd = folder.createLocked(name);
             *created = true;
-            return folder.medium(std::move(fd));
+            return folder.medium(std::move(fd), name);
         },
         std::move(start), m_options, std::move(later));
 }
@@ -542,6 +542,9 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
     std::vector<Found> found;
     std::map<std::string, Known> seen;
     offered.reset();
+    // What killed programs wrote into their staging files only goes into their session files
+    // first.
+    folder.mergeStaged();
     std::map<std::string, std::vector<int>> sessions;
     for (const std::string& name : folder.names(std::string(kSuffix))) {
         const std::optional<FileName> parsed = parseName(name);

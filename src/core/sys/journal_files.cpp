@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -21,9 +22,11 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #endif
 
@@ -159,6 +162,27 @@ void makeFolders(const std::string& path)
     }
 }
 
+// A part of a file mapped shared, its room reserved first (on a disk, so that a full disk is an
+// error here and never a fault where the memory is written).
+struct Map {
+    char* memory;
+    std::size_t offset;
+    std::size_t length;
+};
+
+Map mapChunk(int fd, std::size_t offset, std::size_t length)
+{
+    const int reserved =
+        ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+    if (reserved != 0)
+        fail(reserved);
+    void* memory =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (memory == MAP_FAILED)
+        fail(errno);
+    return {static_cast<char*>(memory), offset, length};
+}
+
 // The memory of a session file: chunks of 1 MiB mapped one by one as the writer lays them out,
 // their room reserved on the disk first, so that a full disk is an error of the writer's thread
 // and never a fault in the window's.
@@ -170,16 +194,8 @@ public:
     char* map(std::size_t offset, std::size_t length) override
     {
         stallPoint();
-        const int reserved =
-            ::posix_fallocate(m_fd.get(), static_cast<off_t>(offset), static_cast<off_t>(length));
-        if (reserved != 0)
-            fail(reserved);
-        void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.get(),
-                              static_cast<off_t>(offset));
-        if (memory == MAP_FAILED)
-            fail(errno);
-        m_maps.push_back({static_cast<char*>(memory), offset, length});
-        return static_cast<char*>(memory);
+        m_maps.push_back(mapChunk(m_fd.get(), offset, length));
+        return m_maps.back().memory;
     }
 
     void sync(std::size_t from, std::size_t to) override
@@ -212,11 +228,6 @@ public:
 
 private:
     static constexpr std::size_t kPage = 4096;
-    struct Map {
-        char* memory;
-        std::size_t offset;
-        std::size_t length;
-    };
     void unmap()
     {
         for (const Map& m : m_maps)
@@ -227,6 +238,205 @@ private:
     FileDescriptor m_fd;
     std::vector<Map> m_maps;
 };
+
+// The staging folder, $XDG_RUNTIME_DIR/vornel: memory of the user's own (tmpfs or ramfs) that a
+// killed program leaves behind and that no disk can hold up. Opened, made 0700 when missing, only
+// when it is a folder of this user's alone on such a file system; else the reason, in `why`.
+FileDescriptor openStagingFolder(std::string& why)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/') {
+        why = "XDG_RUNTIME_DIR is not set to an absolute path";
+        return FileDescriptor();
+    }
+    const std::string path = std::string(runtime) + "/vornel";
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = path + ": " + std::strerror(errno);
+        return FileDescriptor();
+    }
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    struct statfs fs{};
+    if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0 || ::fstatfs(folder.get(), &fs) != 0) {
+        why = path + ": " + std::strerror(errno == ELOOP ? ENOTDIR : errno);
+        return FileDescriptor();
+    }
+    if (fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC) {
+        why = path + " is on no memory file system (tmpfs or ramfs)";
+        return FileDescriptor();
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) {
+        why = path + " is no folder of this user's alone (0700)";
+        return FileDescriptor();
+    }
+    return folder;
+}
+
+// Told once a program, on the standard error: why the records go to the disk's pages directly.
+void tellUnstaged(const std::string& why)
+{
+    static std::once_flag told;
+    std::call_once(told, [&] {
+        std::fprintf(stderr,
+                     "vornel: the journal is written straight into the disk's pages (a stalled "
+                     "disk may then hold up the window): %s\n",
+                     why.c_str());
+    });
+}
+
+// Reads [from, size of the file) of `fd`, at most `most` bytes.
+std::string readFrom(int fd, std::size_t from, std::size_t most)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) <= from)
+        return {};
+    std::string bytes(std::min(most, static_cast<std::size_t>(st.st_size) - from), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t r =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void writeAt(int fd, const char* data, std::size_t size, std::size_t at)
+{
+    while (size > 0) {
+        const ssize_t w = ::pwrite(fd, data, size, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            fail(errno);
+        data += w;
+        size -= static_cast<std::size_t>(w);
+        at += static_cast<std::size_t>(w);
+    }
+}
+
+// A session file whose records the window's thread writes into the pages of a staging file in
+// memory (the staging folder's), at the same offsets as in the session file. This thread, the
+// writer's, copies what is whole from there into the session file (pwrite) and makes it durable;
+// the staging file's pages below that are then given back (a hole punched), so that it holds no
+// more than the records not yet durable and the room laid out ahead. A program killed leaves
+// the staging file, and the next listing of the folder copies what it holds beyond the session
+// file's records into the session file (JournalFolder::mergeStaged). A close that made every
+// record durable removes it.
+class StagedFile : public journal::Medium {
+public:
+    StagedFile(FileDescriptor disk, FileDescriptor stage, FileDescriptor stageFolder,
+               std::string stageName)
+        : m_disk(std::move(disk)), m_stage(std::move(stage)), m_stageFolder(std::move(stageFolder)),
+          m_stageName(std::move(stageName))
+    {
+    }
+    ~StagedFile() override
+    {
+        // Stopped without a close: the staging file stays for the next listing, unless it holds
+        // nothing beyond what is durable (no record begins there).
+        const bool nothingMore = !m_finished && atEnd(m_synced);
+        unmap();
+        if (m_finished || nothingMore)
+            ::unlinkat(m_stageFolder.get(), m_stageName.c_str(), 0);
+    }
+
+    char* map(std::size_t offset, std::size_t length) override
+    {
+        // Memory: no disk is reached, so nothing here waits for one.
+        m_maps.push_back(mapChunk(m_stage.get(), offset, length));
+        return m_maps.back().memory;
+    }
+
+    void sync(std::size_t from, std::size_t to) override
+    {
+        stallPoint();
+        // The session file's room is reserved a chunk at a time, as the staging file's, so that
+        // a full disk is told early and a killed program's file ends in zeros, as it did.
+        if (to > m_reserved) {
+            const std::size_t until = (to + chunkSize() - 1) / chunkSize() * chunkSize();
+            const int reserved = ::posix_fallocate(m_disk.get(), static_cast<off_t>(m_reserved),
+                                                   static_cast<off_t>(until - m_reserved));
+            if (reserved != 0)
+                fail(reserved);
+            m_reserved = until;
+        }
+        // From what was synced before: a sync that failed is done again whole.
+        from = std::min(from, m_synced);
+        for (const Map& m : m_maps) {
+            if (m.offset >= to || m.offset + m.length <= from)
+                continue;
+            const std::size_t begin = std::max(from, m.offset);
+            const std::size_t end = std::min(to, m.offset + m.length);
+            writeAt(m_disk.get(), m.memory + (begin - m.offset), end - begin, begin);
+        }
+        if (::fdatasync(m_disk.get()) != 0)
+            fail(errno);
+        m_synced = std::max(m_synced, to);
+        giveBack(m_synced - m_synced % kPage);
+    }
+
+    void finish(std::size_t length) override
+    {
+        stallPoint();
+        if (length > m_synced)
+            sync(m_synced, length);
+        if (::ftruncate(m_disk.get(), static_cast<off_t>(length)) != 0 ||
+            ::fdatasync(m_disk.get()) != 0)
+            fail(errno);
+        m_disk.close();
+        m_finished = true;
+    }
+
+    std::size_t chunkSize() const override { return std::size_t{1} << 20; }
+
+private:
+    static constexpr std::size_t kPage = 4096;
+
+    // The staging file's pages below `until`, durable in the session file, are given back to the
+    // system. Nothing writes them again: every record goes beyond what is durable.
+    void giveBack(std::size_t until)
+    {
+        if (until <= m_givenBack)
+            return;
+        if (::fallocate(m_stage.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                        static_cast<off_t>(m_givenBack),
+                        static_cast<off_t>(until - m_givenBack)) == 0)
+            m_givenBack = until;
+    }
+
+    // Whether no record begins at `at` in the staging file's memory (its length is zero).
+    bool atEnd(std::size_t at) const
+    {
+        for (const Map& m : m_maps)
+            if (at >= m.offset && at + 4 <= m.offset + m.length)
+                return std::memcmp(m.memory + (at - m.offset), "\0\0\0\0", 4) == 0;
+        return true;
+    }
+
+    void unmap()
+    {
+        for (const Map& m : m_maps)
+            ::munmap(m.memory, m.length);
+        m_maps.clear();
+    }
+
+    FileDescriptor m_disk;
+    FileDescriptor m_stage;
+    FileDescriptor m_stageFolder;
+    std::string m_stageName;
+    std::vector<Map> m_maps;
+    std::size_t m_reserved = 0;
+    std::size_t m_synced = 0;
+    std::size_t m_givenBack = 0;
+    bool m_finished = false;
+};
+
+constexpr std::string_view kStageSuffix = ".stage";
 
 } // namespace
 
@@ -247,6 +457,8 @@ JournalFolder::JournalFolder(const std::string& path) : m_path(path)
     if ((st.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0)
         fail(errno);
     m_folder = std::move(folder);
+    m_stagePrefix = std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+                    std::to_string(static_cast<unsigned long long>(st.st_ino)) + "-";
 }
 
 JournalFolder::~JournalFolder() = default;
@@ -392,6 +604,116 @@ void JournalFolder::replace(const std::string& name, const std::string& bytes)
 std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
 {
     return std::make_unique<MappedFile>(std::move(fd));
+}
+
+std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd,
+                                                       const std::string& name) const
+{
+    std::string why;
+    FileDescriptor stageFolder = openStagingFolder(why);
+    if (stageFolder.isOpen()) {
+        const std::string stageName = m_stagePrefix + name + std::string(kStageSuffix);
+        // A staging file of that name is of no session of this folder's now: this one's file is
+        // new. What a killed program left under it is gone with its session file.
+        ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
+        FileDescriptor stage(::openat(stageFolder.get(), stageName.c_str(),
+                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (stage.isOpen())
+            return std::make_unique<StagedFile>(std::move(fd), std::move(stage),
+                                                std::move(stageFolder), stageName);
+        why = stageName + ": " + std::strerror(errno);
+    }
+    tellUnstaged(why);
+    return std::make_unique<MappedFile>(std::move(fd));
+}
+
+// Each staging file of this folder's sessions (its name is the prefix of the folder, then the
+// session file's) whose session file no window holds: the records that follow the session file's
+// last whole record in the staging file, whole by their checksums, are written there and made
+// durable, and the staging file is removed. The staging file is read from the session file's end
+// only, and what it holds there is taken only as records that continue the session file; one
+// that holds there neither records nor a clean end (zeros) is set aside.
+void JournalFolder::mergeStaged()
+{
+    std::string why;
+    const FileDescriptor stageFolder = openStagingFolder(why);
+    if (!stageFolder.isOpen())
+        return;
+    FileDescriptor listing(::openat(stageFolder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = listing.isOpen() ? ::fdopendir(listing.get()) : nullptr;
+    if (!dir)
+        return;
+    (void)listing.release();
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > m_stagePrefix.size() + kStageSuffix.size() &&
+            name.compare(0, m_stagePrefix.size(), m_stagePrefix) == 0 &&
+            endsWith(name, std::string(kStageSuffix)))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& stageName : names) {
+        const std::string file = stageName.substr(
+            m_stagePrefix.size(), stageName.size() - m_stagePrefix.size() - kStageSuffix.size());
+        stallPoint();
+        const FileDescriptor disk(
+            ::openat(m_folder.get(), file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!disk.isOpen()) {
+            if (errno == ENOENT)
+                ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
+            continue;
+        }
+        struct stat st{};
+        // Held while it is read and written, so that no window that starts meanwhile takes it; a
+        // running window holds its own.
+        if (::fstat(disk.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::flock(disk.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        const FileDescriptor stage(::openat(stageFolder.get(), stageName.c_str(),
+                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!stage.isOpen() || ::fstat(stage.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const std::size_t kMost = std::size_t{1} << 31;
+        const std::string onDisk = readFrom(disk.get(), 0, kMost);
+        const journal::Contents diskContents = journal::readContents(onDisk);
+        // A session file that holds no header yet (killed before its first sync) is continued
+        // from its start, header included; one of a later program, or no journal, is left be.
+        std::size_t from = 0;
+        if (diskContents.kind == journal::FileKind::Journal)
+            from = diskContents.end;
+        else if (onDisk.find_first_not_of('\0') != std::string::npos &&
+                 diskContents.kind != journal::FileKind::Empty)
+            continue;
+        const std::string tail = readFrom(stage.get(), from, kMost);
+        const std::string merged = onDisk.substr(0, from) + tail;
+        const journal::Contents contents = journal::readContents(merged);
+        const bool continues = contents.kind == journal::FileKind::Journal && contents.end > from;
+        if (!continues) {
+            // A clean end: nothing beyond the session file's records.
+            const bool clean = tail.size() < journal::kRecordHeaderSize ||
+                               tail.compare(0, 4, std::string(4, '\0')) == 0;
+            if (clean) {
+                ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
+            } else {
+                for (int n = 1; n < 1000; ++n) {
+                    const std::string aside = stageName + ".damaged-" + std::to_string(n);
+                    if (::linkat(stageFolder.get(), stageName.c_str(), stageFolder.get(),
+                                 aside.c_str(), 0) == 0) {
+                        ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
+                        break;
+                    }
+                    if (errno != EEXIST)
+                        break;
+                }
+            }
+            continue;
+        }
+        writeAt(disk.get(), merged.data() + from, contents.end - from, from);
+        if (::fdatasync(disk.get()) != 0)
+            fail(errno);
+        ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
+    }
 }
 
 #else // _WIN32
@@ -743,6 +1065,14 @@ std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
 {
     return std::make_unique<MappedFile>(std::move(fd));
 }
+
+// No staging here: the records go to the file's own memory, as they always did.
+std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd, const std::string&) const
+{
+    return medium(std::move(fd));
+}
+
+void JournalFolder::mergeStaged() {}
 
 #endif
 
