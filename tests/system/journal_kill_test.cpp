@@ -62,11 +62,14 @@ struct Script {
     }
 };
 
+// By the line's first word: an answer may have no argument at all ("editform" alone, a showing
+// of the dialog that is cancelled).
 bool isAnswer(const std::string& line)
 {
-    for (const char* word : {"savefile ", "openfile ", "filecancel", "printok", "printcancel",
-                             "editform ", "clipboard "})
-        if (line.rfind(word, 0) == 0)
+    const std::string word = line.substr(0, line.find(' '));
+    for (const char* answer :
+         {"savefile", "openfile", "filecancel", "printok", "printcancel", "editform", "clipboard"})
+        if (word == answer)
             return true;
     return false;
 }
