@@ -543,8 +543,12 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
     std::map<std::string, Known> seen;
     offered.reset();
     // What killed programs wrote into their staging files only goes into their session files
-    // first.
-    folder.mergeStaged();
+    // first. A session file that cannot take them is read as it stands, the fault told.
+    if (std::optional<std::string> fault = folder.mergeStaged()) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!error)
+            error = std::move(fault);
+    }
     std::map<std::string, std::vector<int>> sessions;
     for (const std::string& name : folder.names(std::string(kSuffix))) {
         const std::optional<FileName> parsed = parseName(name);

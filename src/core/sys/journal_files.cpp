@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -284,24 +285,33 @@ void tellUnstaged(const std::string& why)
     });
 }
 
-// Reads [from, size of the file) of `fd`, at most `most` bytes.
-std::string readFrom(int fd, std::size_t from, std::size_t most)
+// What readRecords() reads of `fd` from `at`: `before` first (a header the bytes of `fd` go on
+// from), then the file, in order, without moving its offset.
+std::string readJournalAt(int fd, std::size_t at, const std::string& before = {})
 {
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) <= from)
-        return {};
-    std::string bytes(std::min(most, static_cast<std::size_t>(st.st_size) - from), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    bytes.resize(got);
+    if (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) <= at)
+        return before;
+    std::string bytes;
+    std::size_t given = 0;
+    readRecords(bytes, before.size() + static_cast<std::size_t>(st.st_size) - at,
+                [&](char* to, std::size_t n) {
+                    if (given < before.size()) {
+                        const std::size_t k = std::min(n, before.size() - given);
+                        std::memcpy(to, before.data() + given, k);
+                        given += k;
+                        return k;
+                    }
+                    for (;;) {
+                        const ssize_t r = ::pread(fd, to, n, static_cast<off_t>(at));
+                        if (r < 0 && errno == EINTR)
+                            continue;
+                        if (r <= 0)
+                            return std::size_t{0};
+                        at += static_cast<std::size_t>(r);
+                        return static_cast<std::size_t>(r);
+                    }
+                });
     return bytes;
 }
 
@@ -326,7 +336,8 @@ void writeAt(int fd, const char* data, std::size_t size, std::size_t at)
 // more than the records not yet durable and the room laid out ahead. A program killed leaves
 // the staging file, and the next listing of the folder copies what it holds beyond the session
 // file's records into the session file (JournalFolder::mergeStaged). A close that made every
-// record durable removes it.
+// record durable removes it. The staging file is locked while the medium lives, so that a
+// listing can tell it from one that a killed program left.
 class StagedFile : public journal::Medium {
 public:
     StagedFile(FileDescriptor disk, FileDescriptor stage, FileDescriptor stageFolder,
@@ -341,7 +352,7 @@ public:
         // nothing beyond what is durable (no record begins there).
         const bool nothingMore = !m_finished && atEnd(m_synced);
         unmap();
-        if (m_finished || nothingMore)
+        if (!m_finished && nothingMore)
             ::unlinkat(m_stageFolder.get(), m_stageName.c_str(), 0);
     }
 
@@ -388,8 +399,12 @@ public:
         if (::ftruncate(m_disk.get(), static_cast<off_t>(length)) != 0 ||
             ::fdatasync(m_disk.get()) != 0)
             fail(errno);
-        m_disk.close();
+        // Gone before the session file's lock, so that no listing finds it beside a file that
+        // holds all it held.
+        unmap();
+        ::unlinkat(m_stageFolder.get(), m_stageName.c_str(), 0);
         m_finished = true;
+        m_disk.close();
     }
 
     std::size_t chunkSize() const override { return std::size_t{1} << 20; }
@@ -409,12 +424,14 @@ private:
             m_givenBack = until;
     }
 
-    // Whether no record begins at `at` in the staging file's memory (its length is zero).
+    // Whether no record begins at `at` in the staging file's memory (its length, which may
+    // cross from one chunk into the next, is zero).
     bool atEnd(std::size_t at) const
     {
-        for (const Map& m : m_maps)
-            if (at >= m.offset && at + 4 <= m.offset + m.length)
-                return std::memcmp(m.memory + (at - m.offset), "\0\0\0\0", 4) == 0;
+        for (std::size_t k = at; k < at + 4; ++k)
+            for (const Map& m : m_maps)
+                if (k >= m.offset && k < m.offset + m.length && m.memory[k - m.offset] != '\0')
+                    return false;
         return true;
     }
 
@@ -437,6 +454,16 @@ private:
 };
 
 constexpr std::string_view kStageSuffix = ".stage";
+// A staging file's name is its journal folder's prefix, then its session file's name; the record
+// of the prefix, "<device>-<inode>.folder", holds the folder's path, so that a listing of any
+// folder can tell the staging files of a folder that is gone.
+constexpr std::string_view kFolderSuffix = ".folder";
+
+// Whether the regular file `fd` is held by a running window (the lock taken by that window).
+bool heldElsewhere(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+}
 
 } // namespace
 
@@ -606,6 +633,36 @@ std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd) const
     return std::make_unique<MappedFile>(std::move(fd));
 }
 
+// The record of this folder's prefix in the staging folder, written (beside, then renamed over)
+// unless it holds the folder's path already; whether it does now.
+bool JournalFolder::noteStagingFolder(int stageFolder) const
+{
+    const std::string record =
+        m_stagePrefix.substr(0, m_stagePrefix.size() - 1) + std::string(kFolderSuffix);
+    {
+        const FileDescriptor fd(
+            ::openat(stageFolder, record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        char held[4097];
+        const ssize_t n = fd.isOpen() ? ::read(fd.get(), held, sizeof held) : -1;
+        if (n >= 0 && static_cast<std::size_t>(n) == m_path.size() &&
+            m_path.compare(0, m_path.size(), held, static_cast<std::size_t>(n)) == 0)
+            return true;
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        record + ".new-" + std::to_string(sys::getpid()) + "-" + std::to_string(counter++);
+    FileDescriptor fd(::openat(stageFolder, temporary.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
+        return false;
+    const bool written = writeAll(fd.get(), m_path.data(), m_path.size()) == 0;
+    fd.closeQuietly();
+    if (written && ::renameat(stageFolder, temporary.c_str(), stageFolder, record.c_str()) == 0)
+        return true;
+    ::unlinkat(stageFolder, temporary.c_str(), 0);
+    return false;
+}
+
 std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd,
                                                        const std::string& name) const
 {
@@ -616,104 +673,172 @@ std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd,
         // A staging file of that name is of no session of this folder's now: this one's file is
         // new. What a killed program left under it is gone with its session file.
         ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
-        FileDescriptor stage(::openat(stageFolder.get(), stageName.c_str(),
-                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (stage.isOpen())
+        FileDescriptor stage;
+        if (noteStagingFolder(stageFolder.get()))
+            stage =
+                FileDescriptor(::openat(stageFolder.get(), stageName.c_str(),
+                                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (stage.isOpen() && ::flock(stage.get(), LOCK_EX | LOCK_NB) == 0)
             return std::make_unique<StagedFile>(std::move(fd), std::move(stage),
                                                 std::move(stageFolder), stageName);
         why = stageName + ": " + std::strerror(errno);
+        if (stage.isOpen())
+            ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
     }
     tellUnstaged(why);
     return std::make_unique<MappedFile>(std::move(fd));
 }
 
-// Each staging file of this folder's sessions (its name is the prefix of the folder, then the
-// session file's) whose session file no window holds: the records that follow the session file's
-// last whole record in the staging file, whole by their checksums, are written there and made
-// durable, and the staging file is removed. The staging file is read from the session file's end
-// only, and what it holds there is taken only as records that continue the session file; one
-// that holds there neither records nor a clean end (zeros) is set aside.
-void JournalFolder::mergeStaged()
+namespace {
+
+// Brings into the session file `file` of `folder` what the staging file `stageName` holds beyond
+// the session file's records, and removes the staging file; nothing while a window holds either.
+// Only whole records (by their checksums) that continue the session file are taken: past them
+// the staging file holds the room laid out ahead (zeros), or a record that the kill cut short,
+// which never was a command that returned. A staging file whose session file is gone (removed by
+// Forget recent tapes or the retention, set aside, or no regular file) goes too. A session file of
+// a later program, or one that no journal's header begins, is left be, and its staging file
+// with it. Throws std::system_error when the session file cannot be written; the staging file
+// is then kept, for the next listing.
+void mergeOne(int folder, int stageFolder, const std::string& stageName, const std::string& file)
+{
+    stallPoint();
+    const FileDescriptor stage(
+        ::openat(stageFolder, stageName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st{};
+    if (!stage.isOpen() || ::fstat(stage.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        heldElsewhere(stage.get()))
+        return;
+    const FileDescriptor disk(
+        ::openat(folder, file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!disk.isOpen()) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            ::unlinkat(stageFolder, stageName.c_str(), 0);
+        return;
+    }
+    if (::fstat(disk.get(), &st) != 0)
+        return;
+    if (!S_ISREG(st.st_mode)) {
+        ::unlinkat(stageFolder, stageName.c_str(), 0);
+        return;
+    }
+    // Held while it is read and written, so that no window that starts meanwhile takes it.
+    if (heldElsewhere(disk.get()))
+        return;
+    const std::string onDisk = readJournalAt(disk.get(), 0);
+    const journal::Contents diskContents = journal::readContents(onDisk);
+    // A session file that holds no header yet (killed before its first sync, or while its room
+    // was reserved) is continued from its start, header included.
+    std::size_t from = 0;
+    std::string header;
+    if (diskContents.kind == journal::FileKind::Journal) {
+        from = diskContents.end;
+        header = onDisk.substr(0, journal::kHeaderSize);
+    } else if (diskContents.kind != journal::FileKind::Empty &&
+               !(diskContents.kind == journal::FileKind::NotAJournal &&
+                 onDisk.find_first_not_of('\0') == std::string::npos)) {
+        return;
+    }
+    const std::string staged = readJournalAt(stage.get(), from, header);
+    const journal::Contents contents = journal::readContents(staged);
+    if (from == 0 && contents.kind == journal::FileKind::NewerVersion)
+        return;
+    if (contents.kind == journal::FileKind::Journal && contents.end > header.size())
+        writeAt(disk.get(), staged.data() + header.size(), contents.end - header.size(), from);
+    // Durable before the staging file goes: the killed writer may have written its last records
+    // into the file without making them so.
+    if (::fdatasync(disk.get()) != 0)
+        fail(errno);
+    ::unlinkat(stageFolder, stageName.c_str(), 0);
+}
+
+// Whether the journal folder of the staging files that begin with `prefix` is gone: its record
+// is missing, or its path names no folder, or another one.
+bool folderGone(int stageFolder, const std::string& prefix)
+{
+    const std::string record = prefix.substr(0, prefix.size() - 1) + std::string(kFolderSuffix);
+    const FileDescriptor fd(
+        ::openat(stageFolder, record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
+        return errno == ENOENT;
+    char held[4097];
+    const ssize_t n = ::read(fd.get(), held, sizeof held);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof held || held[0] != '/')
+        return true;
+    stallPoint();
+    const std::string path(held, static_cast<std::size_t>(n));
+    const FileDescriptor folder(
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st{};
+    if (!folder.isOpen())
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+    if (::fstat(folder.get(), &st) != 0)
+        return false;
+    return prefix != std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+                         std::to_string(static_cast<unsigned long long>(st.st_ino)) + "-";
+}
+
+} // namespace
+
+// The staging files of this folder's sessions, each brought into its session file (mergeOne);
+// then those of folders that are gone, which no window holds, removed with their folders'
+// records, so that the staging folder never keeps what no listing would bring anywhere.
+std::optional<std::string> JournalFolder::mergeStaged()
 {
     std::string why;
     const FileDescriptor stageFolder = openStagingFolder(why);
     if (!stageFolder.isOpen())
-        return;
+        return std::nullopt;
     FileDescriptor listing(::openat(stageFolder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* dir = listing.isOpen() ? ::fdopendir(listing.get()) : nullptr;
     if (!dir)
-        return;
+        return std::nullopt;
     (void)listing.release();
-    std::vector<std::string> names;
+    // By prefix ("<device>-<inode>-"): the staging files' names.
+    std::map<std::string, std::vector<std::string>> staged;
+    std::vector<std::string> records;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() > m_stagePrefix.size() + kStageSuffix.size() &&
-            name.compare(0, m_stagePrefix.size(), m_stagePrefix) == 0 &&
-            endsWith(name, std::string(kStageSuffix)))
-            names.push_back(name);
+        const std::size_t dash = name.find('-', name.find('-') + 1);
+        if (endsWith(name, std::string(kStageSuffix)) && dash != std::string::npos &&
+            name.size() > dash + 1 + kStageSuffix.size())
+            staged[name.substr(0, dash + 1)].push_back(name);
+        else if (endsWith(name, std::string(kFolderSuffix)))
+            records.push_back(name.substr(0, name.size() - kFolderSuffix.size()) + "-");
     }
     ::closedir(dir);
-    for (const std::string& stageName : names) {
+    std::optional<std::string> fault;
+    for (const std::string& stageName : staged[m_stagePrefix]) {
         const std::string file = stageName.substr(
             m_stagePrefix.size(), stageName.size() - m_stagePrefix.size() - kStageSuffix.size());
-        stallPoint();
-        const FileDescriptor disk(
-            ::openat(m_folder.get(), file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!disk.isOpen()) {
-            if (errno == ENOENT)
-                ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
-            continue;
+        try {
+            mergeOne(m_folder.get(), stageFolder.get(), stageName, file);
+        } catch (const std::exception& e) {
+            if (!fault)
+                fault = e.what();
         }
-        struct stat st{};
-        // Held while it is read and written, so that no window that starts meanwhile takes it; a
-        // running window holds its own.
-        if (::fstat(disk.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            ::flock(disk.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        const FileDescriptor stage(::openat(stageFolder.get(), stageName.c_str(),
-                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!stage.isOpen() || ::fstat(stage.get(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const std::size_t kMost = std::size_t{1} << 31;
-        const std::string onDisk = readFrom(disk.get(), 0, kMost);
-        const journal::Contents diskContents = journal::readContents(onDisk);
-        // A session file that holds no header yet (killed before its first sync) is continued
-        // from its start, header included; one of a later program, or no journal, is left be.
-        std::size_t from = 0;
-        if (diskContents.kind == journal::FileKind::Journal)
-            from = diskContents.end;
-        else if (onDisk.find_first_not_of('\0') != std::string::npos &&
-                 diskContents.kind != journal::FileKind::Empty)
-            continue;
-        const std::string tail = readFrom(stage.get(), from, kMost);
-        const std::string merged = onDisk.substr(0, from) + tail;
-        const journal::Contents contents = journal::readContents(merged);
-        const bool continues = contents.kind == journal::FileKind::Journal && contents.end > from;
-        if (!continues) {
-            // A clean end: nothing beyond the session file's records.
-            const bool clean = tail.size() < journal::kRecordHeaderSize ||
-                               tail.compare(0, 4, std::string(4, '\0')) == 0;
-            if (clean) {
-                ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
-            } else {
-                for (int n = 1; n < 1000; ++n) {
-                    const std::string aside = stageName + ".damaged-" + std::to_string(n);
-                    if (::linkat(stageFolder.get(), stageName.c_str(), stageFolder.get(),
-                                 aside.c_str(), 0) == 0) {
-                        ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
-                        break;
-                    }
-                    if (errno != EEXIST)
-                        break;
-                }
-            }
-            continue;
-        }
-        writeAt(disk.get(), merged.data() + from, contents.end - from, from);
-        if (::fdatasync(disk.get()) != 0)
-            fail(errno);
-        ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
     }
+    for (const std::string& prefix : records)
+        staged.try_emplace(prefix);
+    for (const auto& [prefix, names] : staged) {
+        if (prefix == m_stagePrefix || !folderGone(stageFolder.get(), prefix))
+            continue;
+        bool kept = false;
+        for (const std::string& stageName : names) {
+            const FileDescriptor stage(::openat(stageFolder.get(), stageName.c_str(),
+                                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (stage.isOpen() && !heldElsewhere(stage.get()))
+                ::unlinkat(stageFolder.get(), stageName.c_str(), 0);
+            else
+                kept = true;
+        }
+        if (!kept) {
+            const std::string record =
+                prefix.substr(0, prefix.size() - 1) + std::string(kFolderSuffix);
+            ::unlinkat(stageFolder.get(), record.c_str(), 0);
+        }
+    }
+    return fault;
 }
 
 #else // _WIN32
@@ -1072,7 +1197,10 @@ std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd, const 
     return medium(std::move(fd));
 }
 
-void JournalFolder::mergeStaged() {}
+std::optional<std::string> JournalFolder::mergeStaged()
+{
+    return std::nullopt;
+}
 
 #endif
 

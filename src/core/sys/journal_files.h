@@ -95,11 +95,15 @@ public:
     // Windows) the same as medium(fd), the reason told once on the standard error.
     std::unique_ptr<journal::Medium> medium(FileDescriptor fd, const std::string& name) const;
     // Brings into each session file of the folder that no window holds the records that its
-    // killed program had written into its staging file only, and removes the staging file. Called
-    // before the folder's sessions are read.
-    void mergeStaged();
+    // killed program had written into its staging file only, and removes the staging file; one
+    // whose session file is gone is removed, and so are the staging files of folders that are
+    // gone. Called before the folder's sessions are read. The first fault of the disk, as the
+    // system's text (the staging file it met is kept for the next call); none when all went.
+    std::optional<std::string> mergeStaged();
 
 private:
+    bool noteStagingFolder(int stageFolder) const;
+
     std::string m_path;
     FileDescriptor m_folder; // on POSIX, where the names are looked up
     // Begins the names of this folder's staging files: its device and inode.
