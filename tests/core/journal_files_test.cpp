@@ -287,14 +287,38 @@ private:
 
 } // namespace
 
+namespace {
+
+// The tests of a staging folder of their own (skipped where /dev/shm is no tmpfs).
+class JournalStaging : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!runtime.skip().empty())
+            GTEST_SKIP() << runtime.skip();
+    }
+    const vornel::testing::StagingRuntime runtime;
+};
+
+// The session file "s.journal" of `folder`, its record "one" durable, its writer stopped as a
+// killed one would (which leaves nothing staged once all is durable).
+void oneDurableRecord(sys::JournalFolder& folder)
+{
+    journal::Writer writer(
+        [&] { return folder.medium(folder.createLocked("s.journal"), "s.journal"); },
+        journal::header());
+    writer.append("one");
+    ASSERT_TRUE(writer.waitDurable(std::chrono::seconds(10)));
+    writer.abandon();
+}
+
+} // namespace
+
 // Staged in memory, a writer killed right after its k-th append may have left the last records in
 // its staging file only: the next listing of the folder brings them into the session file, whole
 // and in order, and removes the staging file.
-TEST(JournalStaging, a_killed_writers_staged_records_reach_its_file_at_the_next_listing)
+TEST_F(JournalStaging, a_killed_writers_staged_records_reach_its_file_at_the_next_listing)
 {
-    const vornel::testing::StagingRuntime runtime;
-    if (!runtime.skip().empty())
-        GTEST_SKIP() << runtime.skip();
     TempFolder top;
     sys::JournalFolder folder(top.path("vornel"));
     for (int k : {1, 2, 17, 300, 5000}) {
@@ -312,11 +336,8 @@ TEST(JournalStaging, a_killed_writers_staged_records_reach_its_file_at_the_next_
 // Killed while its thread copies the staged records into the session file (after a part of them
 // reached it, cutting a record anywhere), a writer loses none: the next listing takes the rest
 // from the staging file.
-TEST(JournalStaging, a_writer_killed_while_it_copies_into_the_file_loses_no_record)
+TEST_F(JournalStaging, a_writer_killed_while_it_copies_into_the_file_loses_no_record)
 {
-    const vornel::testing::StagingRuntime runtime;
-    if (!runtime.skip().empty())
-        GTEST_SKIP() << runtime.skip();
     TempFolder top;
     sys::JournalFolder folder(top.path("vornel"));
     int n = 0;
@@ -355,11 +376,8 @@ TEST(JournalStaging, a_writer_killed_while_it_copies_into_the_file_loses_no_reco
 // What a staging file holds past the session file's records is taken as far as it is whole
 // records that go on from them: a record cut short by the kill, or damaged, ends it, as in a
 // session file. The staging file goes either way, and the session file keeps all it held.
-TEST(JournalStaging, a_staging_file_gives_its_whole_records_and_goes)
+TEST_F(JournalStaging, a_staging_file_gives_its_whole_records_and_goes)
 {
-    const vornel::testing::StagingRuntime runtime;
-    if (!runtime.skip().empty())
-        GTEST_SKIP() << runtime.skip();
     const auto records = [](std::initializer_list<const char*> payloads) {
         std::string bytes;
         for (const char* p : payloads)
@@ -389,14 +407,7 @@ TEST(JournalStaging, a_staging_file_gives_its_whole_records_and_goes)
         SCOPED_TRACE(c.what);
         TempFolder top;
         sys::JournalFolder folder(top.path("vornel"));
-        {
-            journal::Writer writer(
-                [&] { return folder.medium(folder.createLocked("s.journal"), "s.journal"); },
-                journal::header());
-            writer.append("one");
-            ASSERT_TRUE(writer.waitDurable(std::chrono::seconds(10)));
-            writer.abandon();
-        }
+        oneDurableRecord(folder);
         // A durable writer that stops leaves nothing staged.
         EXPECT_TRUE(stagingFiles(runtime).empty());
         const std::string before = folder.read("s.journal")->bytes;
@@ -416,21 +427,11 @@ TEST(JournalStaging, a_staging_file_gives_its_whole_records_and_goes)
 // An entry at a staging file's name that is no regular file (a FIFO, a folder, a link to a file
 // elsewhere) is passed over without waiting and without following it; the session file and what
 // the link names are left as they were.
-TEST(JournalStaging, an_odd_entry_at_a_staging_files_name_is_passed_over)
+TEST_F(JournalStaging, an_odd_entry_at_a_staging_files_name_is_passed_over)
 {
-    const vornel::testing::StagingRuntime runtime;
-    if (!runtime.skip().empty())
-        GTEST_SKIP() << runtime.skip();
     TempFolder top;
     sys::JournalFolder folder(top.path("vornel"));
-    {
-        journal::Writer writer(
-            [&] { return folder.medium(folder.createLocked("s.journal"), "s.journal"); },
-            journal::header());
-        writer.append("one");
-        ASSERT_TRUE(writer.waitDurable(std::chrono::seconds(10)));
-        writer.abandon();
-    }
+    oneDurableRecord(folder);
     const std::string before = folder.read("s.journal")->bytes;
     std::string elsewhere = before.substr(0, journal::readContents(before).end);
     journal::appendRecord(elsewhere, "not mine");
@@ -463,11 +464,8 @@ TEST(JournalStaging, an_odd_entry_at_a_staging_files_name_is_passed_over)
 // tapes, the retention) is removed, and so is one of a journal folder that is gone; one that a
 // running writer holds, or of another folder that is still there, is left be (that folder's own
 // listing takes it).
-TEST(JournalStaging, staging_files_whose_file_or_folder_is_gone_are_removed_and_no_others)
+TEST_F(JournalStaging, staging_files_whose_file_or_folder_is_gone_are_removed_and_no_others)
 {
-    const vornel::testing::StagingRuntime runtime;
-    if (!runtime.skip().empty())
-        GTEST_SKIP() << runtime.skip();
     TempFolder top;
     sys::JournalFolder mine(top.path("mine"));
     sys::JournalFolder other(top.path("other"));
@@ -514,11 +512,8 @@ TEST(JournalStaging, staging_files_whose_file_or_folder_is_gone_are_removed_and_
 
 // A close makes every record durable in the session file, cut to its records, and removes the
 // staging file.
-TEST(JournalStaging, a_closed_staged_journal_is_whole_on_the_disk_and_leaves_no_staging_file)
+TEST_F(JournalStaging, a_closed_staged_journal_is_whole_on_the_disk_and_leaves_no_staging_file)
 {
-    const vornel::testing::StagingRuntime runtime;
-    if (!runtime.skip().empty())
-        GTEST_SKIP() << runtime.skip();
     TempFolder top;
     sys::JournalFolder folder(top.path("vornel"));
     {
@@ -537,11 +532,8 @@ TEST(JournalStaging, a_closed_staged_journal_is_whole_on_the_disk_and_leaves_no_
 
 // A staging folder that others may enter is not used: the records go to the session file's own
 // pages, as without one, and no staging file is made.
-TEST(JournalStaging, a_staging_folder_open_to_others_is_not_used)
+TEST_F(JournalStaging, a_staging_folder_open_to_others_is_not_used)
 {
-    const vornel::testing::StagingRuntime runtime;
-    if (!runtime.skip().empty())
-        GTEST_SKIP() << runtime.skip();
     std::filesystem::create_directories(runtime.stagingFolder());
     ::chmod(runtime.stagingFolder().c_str(), 0755);
     TempFolder top;
