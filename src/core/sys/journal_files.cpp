@@ -692,7 +692,8 @@ std::unique_ptr<journal::Medium> JournalFolder::medium(FileDescriptor fd,
 namespace {
 
 // Brings into the session file `file` of `folder` what the staging file `stageName` holds beyond
-// the session file's records, and removes the staging file; nothing while a window holds either.
+// the session file's records, and removes the staging file; nothing while a window holds the
+// session file.
 // Only whole records (by their checksums) that continue the session file are taken: past them
 // the staging file holds the room laid out ahead (zeros), or a record that the kill cut short,
 // which never was a command that returned. A staging file whose session file is gone (removed by
@@ -706,8 +707,7 @@ void mergeOne(int folder, int stageFolder, const std::string& stageName, const s
     const FileDescriptor stage(
         ::openat(stageFolder, stageName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st{};
-    if (!stage.isOpen() || ::fstat(stage.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        heldElsewhere(stage.get()))
+    if (!stage.isOpen() || ::fstat(stage.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     const FileDescriptor disk(
         ::openat(folder, file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -722,6 +722,9 @@ void mergeOne(int folder, int stageFolder, const std::string& stageName, const s
         ::unlinkat(stageFolder, stageName.c_str(), 0);
         return;
     }
+    // The session file's lock tells a running window, not the staging file's: the system lets
+    // a killed program's lock on the staging file go a little after the one on the session file
+    // (it maps the staging file), and a window that starts meanwhile must find every record.
     // Held while it is read and written, so that no window that starts meanwhile takes it.
     if (heldElsewhere(disk.get()))
         return;
