@@ -167,3 +167,61 @@ TEST(JournalRecord, a_count_of_blanks_past_the_longest_line_is_refused)
     std::deque<std::string> store;
     EXPECT_THROW(decode(longer, store), std::invalid_argument);
 }
+
+// One record read into again and again, as the rebuild reads a journal: each payload reads as it
+// does into a fresh record, whatever the record held before (more changes, fewer, others in
+// their places, another kind of record, a payload refused half read).
+TEST(JournalRecord, a_record_read_into_again_holds_only_the_last_payload)
+{
+    std::vector<Record> records = someRecords();
+    records.push_back(StepRecord{{LinesInserted{0, {"one"}}}, BesideLines{}, 1});
+    records.push_back(
+        StepRecord{{LinesRemoved{0, 1}, LinesInserted{1, {"x", "y"}}}, someState(2), 2});
+    std::vector<std::string> payloads;
+    for (const Record& r : records)
+        payloads.push_back(encode(r));
+    payloads.push_back(payloads[0].substr(0, payloads[0].size() / 2));
+    std::mt19937 random(7);
+    Record reused;
+    for (int round = 0; round < 500; ++round) {
+        const std::string& bytes = payloads[random() % payloads.size()];
+        std::deque<std::string> store;
+        try {
+            decode(bytes, store, reused);
+        } catch (const std::invalid_argument&) {
+            EXPECT_THROW(decode(bytes, store), std::invalid_argument);
+            continue;
+        }
+        EXPECT_EQ(encode(reused), bytes) << "round " << round;
+    }
+}
+
+// A snapshot's lines read as a tape takes them, batch by batch, with their blanks put back: the
+// same lines as decode() gives, whatever the batch's size, for lines with blanks and without,
+// empty ones, and ones longer than the buffer the blanks are put back in.
+TEST(JournalRecord, a_snapshots_lines_read_in_batches_are_the_lines_it_holds)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back(std::string(static_cast<std::size_t>(i % 30), ' ') + std::to_string(i) +
+                        ".25 +");
+    texts.insert(texts.begin() + 100, "");
+    texts.insert(texts.begin() + 200, std::string(70000, ' ') + "far");
+    texts.insert(texts.begin() + 201, std::string(100, ' '));
+    texts.insert(texts.begin() + 300, std::string(90000, 'x'));
+    const std::string bytes = encode(SnapshotRecord{{texts.begin(), texts.end()}, someState(1), 5});
+    std::deque<std::string> store;
+    Record checked;
+    decode(bytes, store, checked, false);
+    EXPECT_TRUE(std::get<SnapshotRecord>(checked).lines.empty());
+    for (const std::size_t max : {std::size_t{1}, std::size_t{7}, std::size_t{512}}) {
+        SnapshotLines source(bytes);
+        std::vector<std::string> read;
+        std::vector<std::string_view> batch(max);
+        while (const std::size_t n = source.nextLines(batch.data(), max)) {
+            ASSERT_LE(n, max);
+            read.insert(read.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        EXPECT_EQ(read, texts) << "batches of " << max;
+    }
+}

@@ -471,6 +471,55 @@ TEST_F(JournalSession, a_folder_unusable_at_start_is_journaled_once_it_can_be)
     EXPECT_EQ(next.tape(), lines);
 }
 
+// Commands that come faster than the writer makes them durable, as a script or a fast typist
+// gives them, still let the journal compact each time it passes twice its tape: the file before
+// a compaction goes once the new file's start is durable, not once every record is (which never
+// was while commands kept coming: every record went to both files, and the journal grew
+// without end). The session reopens the same, closed or killed.
+TEST_F(JournalSession, commands_faster_than_the_syncs_still_let_the_journal_compact)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        fs::remove_all(m_dir);
+        std::vector<std::string> lines;
+        journal::BesideLines beside;
+        std::string file;
+        {
+            Window w(folder());
+            for (int n = 0; n < 60000; ++n)
+                w.run("keys " + std::to_string(1000000 + n) + ".25+");
+            w.run("keys 17");
+            lines = w.tape();
+            ASSERT_EQ(lines.size(), 60000U);
+            beside = w.form.form().besideLines();
+            file = w.journal.fileName();
+            if (killed)
+                w.journal.crash();
+            else
+                w.close();
+        }
+        // Sixty thousand steps of about fifty bytes pass the tape's snapshot twice over many
+        // times: a compaction each time, the last one not long before the end.
+        const std::size_t generation =
+            std::stoul(file.substr(file.rfind('.', file.size() - 9) + 1));
+        EXPECT_GE(generation, 4U) << file;
+        Window next(folder());
+        freshList(next.journal);
+        for (const std::string& name : files()) {
+            if (name == next.journal.fileName())
+                continue;
+            const std::string bytes = vornel::testing::readBytes((m_dir / name).string());
+            EXPECT_LT(journal::readContents(bytes).records.size(), 30000U) << name;
+        }
+        next.run("menu ReopenLast1");
+        EXPECT_EQ(next.tape(), lines);
+        // A kill loses what was typed since the last command, as it must.
+        if (!killed)
+            EXPECT_TRUE(next.form.form().besideLines().sameAs(beside));
+        next.journal.crash();
+    }
+}
+
 // A session's files stay within three times the tape file a save of the same tape writes, once
 // the tape is past the compaction's floor of 1 MB, once the next window has listed the sessions:
 // after a close, and after a kill (the listing cuts the room laid out ahead of the records).

@@ -20,6 +20,8 @@ Writer::Writer(Opener open, std::string start, Options options, Later later)
     : m_open(std::move(open)), m_later(std::move(later)), m_laterAt(start.size()),
       m_options(options), m_waiting(std::move(start))
 {
+    if (!m_later)
+        m_startEnd.store(m_laterAt, std::memory_order_release);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -189,6 +191,7 @@ void Writer::makeLater(std::unique_lock<std::mutex>& lock)
     m_waiting.insert(m_laterAt, record);
     m_later = nullptr;
     m_laterSize.store(record.size(), std::memory_order_release);
+    m_startEnd.store(m_laterAt + record.size(), std::memory_order_release);
 }
 
 void Writer::work(std::unique_lock<std::mutex>& lock)

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,16 @@ public:
         return !m_queueing.load(std::memory_order_acquire) &&
                m_durable.load(std::memory_order_acquire) == m_end.load(std::memory_order_acquire);
     }
+    // Whether the start (and the record that `later` made) is durable and every record appended
+    // so far is in the medium's memory (the staging file's or the file's pages), none waiting in
+    // the writer's: what a program killed now leaves holds them all. Asked as allDurable() is;
+    // unlike it, true while records keep coming.
+    bool startDurable() const
+    {
+        return !m_queueing.load(std::memory_order_acquire) &&
+               m_durable.load(std::memory_order_acquire) >=
+                   m_startEnd.load(std::memory_order_acquire);
+    }
 
     // The bytes of the record that `later` made, once it is made; 0 before.
     std::size_t laterSize() const { return m_laterSize.load(std::memory_order_acquire); }
@@ -128,6 +139,8 @@ private:
     Later m_later;
     std::size_t m_laterAt = 0; // where its record goes in m_waiting
     std::atomic<std::size_t> m_laterSize{0};
+    // The end of the start and of the record that `later` made; none before it is made.
+    std::atomic<std::size_t> m_startEnd{std::numeric_limits<std::size_t>::max()};
     std::unique_ptr<Medium> m_medium; // the writer's thread's alone
     Options m_options;
     std::size_t m_chunk = 0;

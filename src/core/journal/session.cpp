@@ -114,12 +114,13 @@ struct Known {
 };
 
 // The newest ended session as a listing read it, kept for a Reopen while its file stays as it
-// was: its bytes, or for one that ended without a close the tape the listing rebuilt from them.
+// was: its bytes with its records found in them, or the tape the listing rebuilt from them.
 struct Held {
     std::string file;
     sys::FileStamp stamp;
     std::int64_t time = 0;
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
+    std::vector<std::string_view> records; // in *bytes
     std::shared_ptr<Tape> tape;
     BesideLines beside;
 };
@@ -458,11 +459,13 @@ bool Session::nextGeneration(std::string start, Writer::Later later)
     return true;
 }
 
-// The file before a compaction goes once the new one is durable (removed on the session's
-// thread).
+// The file before a compaction goes once the new one's start is durable and the records since
+// are in its medium's memory (removed on the session's thread). Waiting for every record to be
+// durable would keep it for as long as commands come faster than the syncs: every record written
+// twice, and no compaction more.
 void Session::retireIfDurable()
 {
-    if (!m_retiring || !m_writer->allDurable())
+    if (!m_retiring || !m_writer->startDurable())
         return;
     if (std::optional<std::string> e = m_retiring->takeError())
         fault(*e);
@@ -585,7 +588,8 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
                 inUse = true;
                 break;
             }
-            const Contents contents = readContents(file->bytes);
+            const auto bytes = std::make_shared<const std::string>(std::move(file->bytes));
+            Contents contents = readContents(*bytes);
             if (contents.kind == FileKind::NotAJournal) {
                 folder.setAside(name);
                 continue;
@@ -594,7 +598,7 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
                 continue;
             // Only zeros past the records: the room laid out ahead of them.
             std::optional<sys::FileStamp> stamp = file->stamp;
-            if (!contents.damaged && contents.end < file->bytes.size())
+            if (!contents.damaged && contents.end < bytes->size())
                 stamp = folder.cut(name, contents.end) ? folder.stamp(name) : std::nullopt;
             read = true;
             f.ended.file = name;
@@ -629,9 +633,11 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
                 continue;
             seen[name] = Known{*stamp, f.ended, f.something};
             if (f.something && holdWanted.load() && (!offered || offered->time < f.ended.time)) {
-                offered = Held{name, *stamp, f.ended.time, {}, std::move(rebuilt), beside};
-                if (!offered->tape)
-                    offered->bytes = std::move(file->bytes);
+                offered = Held{name, *stamp, f.ended.time, {}, {}, std::move(rebuilt), beside};
+                if (!offered->tape) {
+                    offered->bytes = bytes;
+                    offered->records = std::move(contents.records);
+                }
             }
         }
         if (!inUse && read)
@@ -647,12 +653,13 @@ void Session::Shared::rebuildHeld()
 {
     try {
         auto tape = std::make_shared<Tape>();
-        const Rebuilt r = rebuild(readContents(held->bytes).records, *tape, recalculate);
+        const Rebuilt r = rebuild(held->records, *tape, recalculate);
         if (!r.anyRecord)
             return;
         held->tape = std::move(tape);
         held->beside = r.beside;
-        held->bytes = std::string();
+        held->records = {};
+        held->bytes.reset();
     } catch (const std::exception&) {
         // No memory for it: Reopen rebuilds it from the bytes.
     }
@@ -733,8 +740,8 @@ bool Session::reopen(std::size_t which, Tape& tape, BesideLines& beside)
     }
     if (!file && !held)
         return false;
-    const Contents contents = readContents(held ? held->bytes : file->bytes);
-    const Rebuilt r = rebuild(contents.records, tape, recalculate);
+    const Rebuilt r = held ? rebuild(held->records, tape, recalculate)
+                           : rebuild(readContents(file->bytes).records, tape, recalculate);
     if (!r.anyRecord)
         return false;
     beside = r.beside;

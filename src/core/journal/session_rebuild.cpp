@@ -1,5 +1,8 @@
 #include "core/journal/session_rebuild.h"
 
+#include <algorithm>
+#include <deque>
+#include <string>
 #include <type_traits>
 
 namespace vornel::journal {
@@ -27,36 +30,108 @@ bool fits(const StepRecord& step, std::size_t count)
     return true;
 }
 
-void make(const LineChange& change, Tape& tape, const Recalculation& recalculate)
+// Lines already in memory, handed to the tape as a load hands it a file's lines.
+class Views final : public LineSource {
+public:
+    explicit Views(const std::vector<std::string_view>& lines) : m_lines(lines) {}
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override
+    {
+        const std::size_t n = std::min(max, m_lines.size() - m_next);
+        std::copy_n(m_lines.begin() + static_cast<std::ptrdiff_t>(m_next), n, lines);
+        m_next += n;
+        return n;
+    }
+    std::string* gatheredLine() override { return nullptr; }
+
+private:
+    const std::vector<std::string_view>& m_lines;
+    std::size_t m_next = 0;
+};
+
+void append(Tape& tape, const std::vector<std::string_view>& lines)
 {
-    std::visit(
-        [&](const auto& c) {
-            using C = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, LinesInserted>) {
-                if (c.first == tape.count())
-                    tape.appendLines(c.lines);
-                else
-                    for (std::size_t k = 0; k < c.lines.size(); ++k)
-                        tape.insert(static_cast<long>(c.first + k), c.lines[k]);
-            } else if constexpr (std::is_same_v<C, LineReplaced>) {
-                tape.replace(static_cast<long>(c.index), c.text);
-            } else if constexpr (std::is_same_v<C, LinesRemoved>) {
-                if (c.first + c.count == tape.count())
-                    tape.removeFrom(static_cast<long>(c.first));
-                else
-                    for (std::size_t k = 0; k < c.count; ++k)
-                        tape.remove(static_cast<long>(c.first));
-            } else {
-                // A fault of the arithmetic stops the recalculation where it stopped when the
-                // step was made, and was told then: the lines stand as it left them.
-                try {
-                    recalculate(tape, c.precision);
-                } catch (const std::exception&) {
-                }
-            }
-        },
-        change);
+    Views views(lines);
+    tape.appendLinesFrom(views);
 }
+
+// The changes made onto the tape, with the lines that steps append at its end gathered and
+// appended many at a time, as a load appends them: a session that keyed a million amounts is a
+// million steps of one line each. The texts of the gathered lines point into the payloads or
+// into `store`, which is kept until they are appended, and the texts of a record's other changes
+// until the record is made.
+class Maker {
+public:
+    Maker(Tape& tape, const Recalculation& recalculate) : m_tape(tape), m_recalculate(recalculate)
+    {
+    }
+    std::size_t count() const { return m_tape.count() + m_gathered.size(); }
+    std::deque<std::string>& store() { return m_store; }
+
+    void make(const LineChange& change)
+    {
+        if (const auto* inserted = std::get_if<LinesInserted>(&change);
+            inserted && inserted->first == count()) {
+            m_gathered.insert(m_gathered.end(), inserted->lines.begin(), inserted->lines.end());
+            return;
+        }
+        flush();
+        std::visit(
+            [&](const auto& c) {
+                using C = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<C, LinesInserted>) {
+                    for (std::size_t k = 0; k < c.lines.size(); ++k)
+                        m_tape.insert(static_cast<long>(c.first + k), c.lines[k]);
+                } else if constexpr (std::is_same_v<C, LineReplaced>) {
+                    m_tape.replace(static_cast<long>(c.index), c.text);
+                } else if constexpr (std::is_same_v<C, LinesRemoved>) {
+                    if (c.first + c.count == m_tape.count())
+                        m_tape.removeFrom(static_cast<long>(c.first));
+                    else
+                        for (std::size_t k = 0; k < c.count; ++k)
+                            m_tape.remove(static_cast<long>(c.first));
+                } else {
+                    // A fault of the arithmetic stops the recalculation where it stopped when
+                    // the step was made, and was told then: the lines stand as it left them.
+                    try {
+                        m_recalculate(m_tape, c.precision);
+                    } catch (const std::exception&) {
+                    }
+                }
+            },
+            change);
+    }
+    // The whole tape from a snapshot's payload; what was gathered is of the tape it replaces.
+    void replaceAll(std::string_view payload)
+    {
+        m_gathered.clear();
+        m_tape.clear();
+        SnapshotLines lines(payload);
+        m_tape.appendLinesFrom(lines);
+    }
+    // The gathered lines onto the tape.
+    void flush()
+    {
+        if (!m_gathered.empty())
+            append(m_tape, m_gathered);
+        m_gathered.clear();
+    }
+    // At the end of a record: the texts it decoded go, once no gathered line points into them;
+    // the gathered lines go onto the tape when there are many.
+    void doneWith()
+    {
+        if (m_gathered.size() >= kGathered)
+            flush();
+        if (m_gathered.empty())
+            m_store.clear();
+    }
+
+private:
+    static constexpr std::size_t kGathered = 1 << 16;
+    Tape& m_tape;
+    const Recalculation& m_recalculate;
+    std::vector<std::string_view> m_gathered;
+    std::deque<std::string> m_store;
+};
 
 } // namespace
 
@@ -64,33 +139,34 @@ Rebuilt rebuild(const std::vector<std::string_view>& payloads, Tape& tape,
                 const Recalculation& recalculate)
 {
     Rebuilt r;
-    std::deque<std::string> store;
+    Maker maker(tape, recalculate);
+    Record record;
     for (std::string_view payload : payloads) {
         try {
-            store.clear();
-            const Record record = decode(payload, store);
+            decode(payload, maker.store(), record, false);
             if (const auto* step = std::get_if<StepRecord>(&record)) {
-                if (!fits(*step, tape.count()))
+                if (!fits(*step, maker.count()))
                     break;
                 for (const LineChange& change : step->changes)
-                    make(change, tape, recalculate);
+                    maker.make(change);
                 r.beside = step->after;
                 r.closed = false;
             } else if (const auto* snapshot = std::get_if<SnapshotRecord>(&record)) {
-                tape.clear();
-                tape.appendLines(snapshot->lines);
+                maker.replaceAll(payload);
                 r.beside = snapshot->beside;
                 r.closed = false;
             } else {
                 r.beside = std::get<EndRecord>(record).beside;
                 r.closed = true;
             }
+            maker.doneWith();
         } catch (const std::exception&) {
             break;
         }
         r.anyRecord = true;
         ++r.recordsUsed;
     }
+    maker.flush();
     return r;
 }
 

@@ -128,29 +128,38 @@ public:
     // keeps it for as long as the record read.
     std::string_view text(std::deque<std::string>& store)
     {
-        const std::uint64_t blanks = u64();
-        const std::size_t n = count();
-        const std::string_view rest = m_bytes.substr(0, n);
-        m_bytes.remove_prefix(n);
-        if (!rest.empty() && rest.front() == ' ')
-            throw std::invalid_argument("journal record: blanks not counted");
+        std::size_t blanks = 0;
+        const std::string_view rest = text(blanks);
         if (blanks == 0)
             return rest;
-        if (blanks > kLongestLine)
-            throw std::invalid_argument("journal record: a line past the longest");
         // The texts share the store's strings, many to a string: a string takes more only
         // within the room it has, so that the texts made in it before never move.
-        const std::size_t size = static_cast<std::size_t>(blanks) + n;
+        const std::size_t size = blanks + rest.size();
         if (store.empty() || store.back().capacity() - store.back().size() < size) {
             store.emplace_back();
             store.back().reserve(std::max(size, std::min(kStoreRoom, 4 * m_bytes.size())));
         }
         std::string& into = store.back();
         const std::size_t at = into.size();
-        into.append(static_cast<std::size_t>(blanks), ' ');
+        into.append(blanks, ' ');
         into.append(rest);
         return std::string_view(into).substr(at, size);
     }
+    // A line as its count of leading blanks and the rest, in the payload.
+    std::string_view text(std::size_t& blanks)
+    {
+        const std::uint64_t counted = u64();
+        const std::size_t n = count();
+        const std::string_view rest = m_bytes.substr(0, n);
+        m_bytes.remove_prefix(n);
+        if (!rest.empty() && rest.front() == ' ')
+            throw std::invalid_argument("journal record: blanks not counted");
+        if (counted > kLongestLine)
+            throw std::invalid_argument("journal record: a line past the longest");
+        blanks = static_cast<std::size_t>(counted);
+        return rest;
+    }
+    std::string_view rest() const { return m_bytes; }
     Amount amount()
     {
         need(10);
@@ -229,14 +238,13 @@ void put(Out& out, const BesideLines& s)
     out.byte(byteOf(s.precision));
 }
 
-BesideLines beside(In& in, std::deque<std::string>& store)
+void beside(In& in, std::deque<std::string>& store, BesideLines& s)
 {
     if (in.byte() != kBeside)
         throw std::invalid_argument("journal record: no state");
-    BesideLines s;
     s.selected = in.fitting<long>();
     s.top = in.fitting<long>();
-    s.entryText = std::string(in.text(store));
+    s.entryText.assign(in.text(store));
     s.caret = in.fitting<int>();
     s.selectionLength = in.fitting<int>();
     s.calculator.Accumulator = in.amount();
@@ -245,7 +253,6 @@ BesideLines beside(In& in, std::deque<std::string>& store)
     s.calculator.TapeClosed = flag(in);
     s.keypadEnabled = flag(in);
     s.precision = precisionOf(in.byte());
-    return s;
 }
 
 void putLines(Out& out, const std::vector<std::string_view>& lines)
@@ -259,14 +266,13 @@ void putLines(Out& out, const std::vector<std::string_view>& lines)
         out.text(line);
 }
 
-std::vector<std::string_view> lines(In& in, std::deque<std::string>& store)
+void lines(In& in, std::deque<std::string>& store, std::vector<std::string_view>& read)
 {
     const std::size_t n = in.count();
-    std::vector<std::string_view> read;
+    read.clear();
     read.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         read.push_back(in.text(store));
-    return read;
 }
 
 void putChange(StepWriter& step, const LineChange& change)
@@ -373,38 +379,67 @@ std::string encode(const Record& record)
 
 Record decode(std::string_view payload, std::deque<std::string>& store)
 {
-    In in(payload);
     Record record;
+    decode(payload, store, record);
+    return record;
+}
+
+// A step read into a step record that `record` held keeps the room of its changes and of their
+// lines, so that reading a journal's million steps takes no memory a step.
+void decode(std::string_view payload, std::deque<std::string>& store, Record& record,
+            bool snapshotLines)
+{
+    In in(payload);
     switch (in.byte()) {
     case kStep: {
-        StepRecord step;
-        step.time = in.i64();
+        StepRecord* step = std::get_if<StepRecord>(&record);
+        if (!step)
+            step = &record.emplace<StepRecord>();
+        step->time = in.i64();
+        std::size_t made = 0;
+        const auto next = [&]() -> LineChange& {
+            if (made == step->changes.size())
+                step->changes.emplace_back();
+            return step->changes[made++];
+        };
         while (in.peek() != kBeside) {
             const unsigned char kind = in.byte();
             if (kind == kInserted) {
                 const std::size_t first = static_cast<std::size_t>(in.u64());
-                step.changes.push_back(LinesInserted{first, lines(in, store)});
+                LineChange& change = next();
+                auto* inserted = std::get_if<LinesInserted>(&change);
+                if (!inserted)
+                    inserted = &change.emplace<LinesInserted>();
+                inserted->first = first;
+                lines(in, store, inserted->lines);
             } else if (kind == kReplaced) {
                 const std::size_t index = static_cast<std::size_t>(in.u64());
-                step.changes.push_back(LineReplaced{index, in.text(store)});
+                next() = LineReplaced{index, in.text(store)};
             } else if (kind == kRemoved) {
                 const std::size_t first = static_cast<std::size_t>(in.u64());
-                step.changes.push_back(LinesRemoved{first, static_cast<std::size_t>(in.u64())});
+                next() = LinesRemoved{first, static_cast<std::size_t>(in.u64())};
             } else if (kind == kRecalculated) {
-                step.changes.push_back(Recalculated{precisionOf(in.byte())});
+                next() = Recalculated{precisionOf(in.byte())};
             } else {
                 throw std::invalid_argument("journal record: no change of the lines");
             }
         }
-        step.after = beside(in, store);
-        record = std::move(step);
+        step->changes.erase(step->changes.begin() + static_cast<std::ptrdiff_t>(made),
+                            step->changes.end());
+        beside(in, store, step->after);
         break;
     }
     case kSnapshot: {
         SnapshotRecord snapshot;
         snapshot.time = in.i64();
-        snapshot.lines = lines(in, store);
-        snapshot.beside = beside(in, store);
+        if (snapshotLines) {
+            lines(in, store, snapshot.lines);
+        } else {
+            std::size_t blanks = 0;
+            for (std::size_t n = in.count(); n > 0; --n)
+                in.text(blanks);
+        }
+        beside(in, store, snapshot.beside);
         record = std::move(snapshot);
         break;
     }
@@ -413,7 +448,7 @@ Record decode(std::string_view payload, std::deque<std::string>& store)
         end.time = in.i64();
         end.lineCount = in.u64();
         end.lastResult = in.text(store);
-        end.beside = beside(in, store);
+        beside(in, store, end.beside);
         record = std::move(end);
         break;
     }
@@ -422,7 +457,49 @@ Record decode(std::string_view payload, std::deque<std::string>& store)
     }
     if (!in.atEnd())
         throw std::invalid_argument("journal record: bytes past its end");
-    return record;
+}
+
+SnapshotLines::SnapshotLines(std::string_view payload)
+{
+    In in(payload);
+    if (in.byte() != kSnapshot)
+        throw std::invalid_argument("journal record: no snapshot");
+    in.i64();
+    m_left = in.count();
+    m_rest = in.rest();
+}
+
+// As many lines as the buffer holds with their blanks put back, one at least; a line's own
+// text when it has none.
+std::size_t SnapshotLines::nextLines(std::string_view* lines, std::size_t max)
+{
+    constexpr std::size_t kRoom = std::size_t{1} << 16;
+    m_buffer.clear();
+    if (m_buffer.capacity() < kRoom)
+        m_buffer.reserve(kRoom);
+    std::size_t n = 0;
+    while (n < max && m_left > 0) {
+        In in(m_rest);
+        std::size_t blanks = 0;
+        const std::string_view rest = in.text(blanks);
+        if (blanks == 0) {
+            lines[n++] = rest;
+        } else {
+            const std::size_t size = blanks + rest.size();
+            if (m_buffer.capacity() - m_buffer.size() < size) {
+                if (n > 0)
+                    break;
+                m_buffer.reserve(size);
+            }
+            const std::size_t at = m_buffer.size();
+            m_buffer.append(blanks, ' ');
+            m_buffer.append(rest);
+            lines[n++] = std::string_view(m_buffer).substr(at, size);
+        }
+        m_rest = in.rest();
+        --m_left;
+    }
+    return n;
 }
 
 } // namespace vornel::journal

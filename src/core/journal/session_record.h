@@ -15,6 +15,7 @@
 
 #include "core/form_state.h"
 #include "core/number/amount.h"
+#include "core/tape.h"
 
 namespace vornel::journal {
 
@@ -94,5 +95,25 @@ std::string encode(const Record& record);
 // blanks are put back, into `store`, which must outlive the record; throws std::invalid_argument
 // for a payload that is none (which the journal's reader takes for a damaged record).
 Record decode(std::string_view payload, std::deque<std::string>& store);
+// The same into `record`, whose room is used again where it held a step; after a throw it holds
+// no record to use. Without `snapshotLines` a snapshot's lines are checked, not kept: its
+// `lines` stay empty, for SnapshotLines to read.
+void decode(std::string_view payload, std::deque<std::string>& store, Record& record,
+            bool snapshotLines = true);
+
+// The lines of a snapshot's payload, which decode() has read whole, as a tape takes a file's
+// lines: a batch's leading blanks are put back in a buffer used again for the next, so that a
+// million lines take no memory but the tape's.
+class SnapshotLines final : public LineSource {
+public:
+    explicit SnapshotLines(std::string_view payload);
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override;
+    std::string* gatheredLine() override { return nullptr; }
+
+private:
+    std::string_view m_rest; // from the next line on
+    std::size_t m_left = 0;
+    std::string m_buffer;
+};
 
 } // namespace vornel::journal
