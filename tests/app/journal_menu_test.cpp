@@ -23,6 +23,9 @@
 #include "core/journal/session.h"
 #include "stalled_folder.h"
 #include "windowfixture.h"
+#ifndef _WIN32
+#include "staging_runtime.h"
+#endif
 
 namespace {
 
@@ -30,7 +33,8 @@ using vornel::app::MainWindow;
 using vornel::journal::Session;
 namespace fs = std::filesystem;
 
-// A private state folder and settings for the test.
+// A private state folder and settings for the test, and a staging folder of its own where there
+// is one (tmpfs).
 class PrivateState {
 public:
     PrivateState()
@@ -62,9 +66,39 @@ public:
         return names;
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // What the staging folder holds: its staging files ("….stage") and the records of the
+    // folders they are of; none where nothing is staged.
+    std::vector<std::string> staged(const char* suffix = "") const
+    {
+        std::vector<std::string> names;
+#ifndef _WIN32
+        const std::string end = suffix;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(m_runtime.stagingFolder(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() >= end.size() &&
+                name.compare(name.size() - end.size(), end.size(), end) == 0)
+                names.push_back(name);
+        }
+#else
+        (void)suffix;
+#endif
+        return names;
+    }
+    bool staging() const
+    {
+#ifndef _WIN32
+        return m_runtime.skip().empty();
+#else
+        return false;
+#endif
+    }
 
 private:
     QTemporaryDir m_dir;
+#ifndef _WIN32
+    vornel::testing::StagingRuntime m_runtime;
+#endif
 };
 
 // A window of before in the same folder: `keys` typed into its entry (and Enter, a subtotal,
@@ -239,6 +273,11 @@ TEST_F(JournalMenu, forget_recent_tapes_asks_first_and_then_removes_them)
     EXPECT_FALSE(asked.isEmpty());
     ASSERT_EQ(state.files().size(), 1U) << "only the running window's own";
     EXPECT_EQ(state.files()[0], session->fileName());
+    if (state.staging()) {
+        const std::vector<std::string> staged = state.staged(".stage");
+        ASSERT_EQ(staged.size(), 1U) << "only the running window's own staging file";
+        EXPECT_NE(staged[0].find(session->fileName()), std::string::npos) << staged[0];
+    }
     openRecentTapes(window.get(), entries);
     EXPECT_EQ(entries, QStringList{QStringLiteral("(none) [disabled]")});
     closeMenus();
@@ -345,6 +384,24 @@ TEST_F(JournalStart, the_setting_off_keeps_no_journal)
         w->close();
     }
     EXPECT_EQ(state.files(), before) << "no journal file made";
+    EXPECT_TRUE(state.staged(".stage").empty()) << "nothing staged";
+}
+
+TEST_F(JournalStart, no_journal_keeps_no_journal_and_stages_nothing)
+{
+    endSession(state.folder(), QStringLiteral("12+3+"));
+    const std::vector<std::string> before = state.files();
+    {
+        const auto windows = start({"--no-journal"});
+        MainWindow* w = &windows->mainWindow();
+        QTest::keyClicks(w->entryField(), QStringLiteral("8+9+"));
+        EXPECT_EQ(lines(*windows), 2U);
+        QTest::keyClick(w->entryField(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(lines(*windows), 2U) << "Reopen last tape does nothing";
+        w->close();
+    }
+    EXPECT_EQ(state.files(), before) << "no journal file made";
+    EXPECT_TRUE(state.staged(".stage").empty()) << "nothing staged";
 }
 
 } // namespace

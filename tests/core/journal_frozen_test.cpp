@@ -31,6 +31,7 @@
 #include "core/journal/journal_writer.h"
 #include "core/journal/record_format.h"
 #include "core/sys/journal_files.h"
+#include "staging_runtime.h"
 
 namespace {
 
@@ -152,10 +153,13 @@ protected:
     {
         if (!image.skip().empty())
             GTEST_SKIP() << image.skip();
+        if (!runtime.skip().empty())
+            GTEST_SKIP() << runtime.skip();
         m_folder = std::make_unique<sys::JournalFolder>(image.path() + "/state/vornel");
         m_writer = std::make_unique<journal::Writer>(
             [folder = m_folder.get()] {
-                return folder->medium(folder->createLocked("session-1.journal"));
+                return folder->medium(folder->createLocked("session-1.journal"),
+                                      "session-1.journal");
             },
             journal::header());
     }
@@ -171,19 +175,19 @@ protected:
     journal::Writer& writer() { return *m_writer; }
 
     Ext4Image image;
+    vornel::testing::StagingRuntime runtime;
     std::unique_ptr<sys::JournalFolder> m_folder;
     std::unique_ptr<journal::Writer> m_writer;
 };
 
 } // namespace
 
-// The window's thread stores each record into the file's mapped pages. A freeze writes those pages
-// back and guards them first, so the next store is a write fault, and the fault waits in
-// ext4_page_mkwrite until the thaw: the window's thread waits for the disk. Left out of the runs
-// (DISABLED_) until the records the window's thread writes go to memory that no freeze can hold
-// up; run it with --gtest_also_run_disabled_tests.
-TEST_F(JournalFrozenDisk,
-       DISABLED_appends_go_on_while_the_file_system_is_frozen_and_reach_the_file_after)
+// A freeze writes a file's pages back and guards them first, so that the next store into one is a
+// write fault, which waits in ext4_page_mkwrite until the thaw. The window's thread stores its
+// records into the pages of a staging file in memory, which no freeze reaches: it goes on while
+// the file system is frozen, and the writer's thread brings the records into the file once it
+// thaws.
+TEST_F(JournalFrozenDisk, appends_go_on_while_the_file_system_is_frozen_and_reach_the_file_after)
 {
 
     // Commands before the freeze, made durable: the pages they are in have been written back.

@@ -31,6 +31,7 @@
 #include "core/sys/posix_compat.h"
 #include "script_maker.h"
 #include "session.h"
+#include "staging_runtime.h"
 #include "test_files.h"
 
 namespace {
@@ -158,6 +159,8 @@ class JournalPowerCutSlow : public JournalPowerCut {};
 // Cuts a real session's journal at every byte of its last three records.
 void cutEveryByte(const fs::path& dir, std::initializer_list<unsigned long> seeds)
 {
+    // Read straight from the file's pages after each command, staged nowhere.
+    const vornel::testing::NoStaging unstaged;
     for (const unsigned long seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const fs::path session = dir / ("session-" + std::to_string(seed));
@@ -486,10 +489,9 @@ bool endsWhileFrozen(FrozenDisk& disk, std::chrono::seconds limit,
 // outgrow the room laid out included, and once it thaws every one reaches the file.
 TEST_F(JournalPowerCut, a_window_on_a_frozen_disk_never_waits_and_loses_nothing)
 {
-    GTEST_SKIP() << "fails today: a freeze writes the journal's pages back and guards them, "
-                    "and the window's thread then waits in the system's page fault "
-                    "(ext4_page_mkwrite) until the thaw; needs the records the window's thread "
-                    "writes to go to memory that no disk can hold up";
+    const vornel::testing::StagingRuntime runtime;
+    if (!runtime.skip().empty())
+        GTEST_SKIP() << runtime.skip();
     FrozenDisk disk(m_dir);
     if (!disk.mounted())
         GTEST_SKIP() << "no ext4 image can be mounted here (needs root and a loop device)";

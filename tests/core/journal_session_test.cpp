@@ -8,6 +8,12 @@
 #ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "staging_runtime.h"
 #endif
 
 #include <cerrno>
@@ -136,6 +142,66 @@ TEST_F(JournalSession, a_killed_session_reopens_as_it_stood_after_its_last_comma
     EXPECT_EQ(next.tape(), lines);
     EXPECT_EQ(next.form.entryText(), "");
 }
+
+#ifndef _WIN32
+// Killed with its last commands in its staging file only (none made durable after its start),
+// a window's session reopens whole in the next window; Forget recent tapes then leaves in the
+// staging folder the running window's own staging file alone.
+TEST_F(JournalSession,
+       a_session_killed_with_its_commands_staged_reopens_whole_and_forget_leaves_none)
+{
+    const vornel::testing::StagingRuntime runtime;
+    if (!runtime.skip().empty())
+        GTEST_SKIP() << runtime.skip();
+    // The staging files of the folder's sessions (a script's session stages its own journal,
+    // in a folder of its own, beside them).
+    const auto staged = [&] {
+        struct stat st{};
+        ::stat(folder().c_str(), &st);
+        const std::string prefix =
+            std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-";
+        std::vector<std::string> names;
+        for (const std::string& name : vornel::testing::entriesOf(runtime.stagingFolder().string()))
+            if (name.rfind(prefix, 0) == 0 && name.size() > 6 &&
+                name.compare(name.size() - 6, 6, ".stage") == 0)
+                names.push_back(name);
+        return names;
+    };
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        journal::Writer::Options options;
+        options.gather = std::chrono::hours(1);
+        journal::Session journal(folder(), options);
+        std::ostringstream out;
+        replay::Session form{out};
+        // Its start durable; nothing after it.
+        if (!journal.waitDurable(std::chrono::seconds(10)))
+            ::_exit(1);
+        form.setJournal(&journal);
+        form.run("keys 4+5+6+", 1);
+        form.run("menu Undo1", 2);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(staged().size(), 1U) << ::testing::PrintToString(staged());
+
+    Window next(folder());
+    next.run("menu ReopenLast1");
+    std::vector<std::string> reopened = next.tape();
+    for (std::string& line : reopened)
+        line.erase(0, line.find_first_not_of(' '));
+    EXPECT_EQ(reopened, (std::vector<std::string>{"4.00 +", "5.00 +"}));
+    ASSERT_TRUE(next.journal.waitDurable(std::chrono::seconds(5)));
+    next.journal.forgetEnded();
+    ASSERT_TRUE(next.journal.waitIdle(std::chrono::seconds(5)));
+    EXPECT_EQ(files(), std::vector<std::string>{next.journal.fileName()});
+    const std::vector<std::string> left = staged();
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_NE(left[0].find(next.journal.fileName()), std::string::npos) << left[0];
+}
+#endif
 
 TEST_F(JournalSession, a_running_window_is_never_offered_and_a_third_reopens_the_right_one)
 {

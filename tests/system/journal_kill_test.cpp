@@ -35,6 +35,7 @@
 #include "run_program.h"
 #include "script_maker.h"
 #include "session.h"
+#include "staging_runtime.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -61,11 +62,14 @@ struct Script {
     }
 };
 
+// By the line's first word: an answer may have no argument at all ("editform" alone, a showing
+// of the dialog that is cancelled).
 bool isAnswer(const std::string& line)
 {
-    for (const char* word : {"savefile ", "openfile ", "filecancel", "printok", "printcancel",
-                             "editform ", "clipboard "})
-        if (line.rfind(word, 0) == 0)
+    const std::string word = line.substr(0, line.find(' '));
+    for (const char* answer :
+         {"savefile", "openfile", "filecancel", "printok", "printcancel", "editform", "clipboard"})
+        if (word == answer)
             return true;
     return false;
 }
@@ -241,6 +245,10 @@ public:
     // Runs `kills` killed runs of the script of `seed`; false with the reason on a difference.
     void run(unsigned long seed, int actions, int kills, KillCounts& counts)
     {
+        // The killed runs stage their records in memory of their own, which the reopening run
+        // (the same environment) brings into the files; without tmpfs they go straight to the
+        // files' pages.
+        const vornel::testing::StagingRuntime runtime;
         const fs::path dir = m_work / ("seed-" + std::to_string(seed));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -467,7 +475,8 @@ public:
         fs::create_directories(dir / "home");
         const std::vector<std::string> env = {
             "DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb", "HOME=" + (dir / "home").string(),
-            "XDG_STATE_HOME=" + (dir / "state").string(), "XDG_RUNTIME_DIR=" + dir.string()};
+            "XDG_STATE_HOME=" + (dir / "state").string(),
+            "XDG_RUNTIME_DIR=" + (m_runtime.path().empty() ? dir : m_runtime.path()).string()};
         const int vornel = vornel::testing::startProgram({VORNEL_PROGRAM}, dir.string(), env,
                                                          (dir / "vornel.out").string(),
                                                          (dir / "vornel.err").string());
@@ -525,6 +534,9 @@ public:
 
 private:
     fs::path m_work;
+    // Where the program stages its records, given to the reopening run as well (its own
+    // environment); a folder on the disk when /dev/shm is no tmpfs.
+    vornel::testing::StagingRuntime m_runtime;
     std::string m_display;
     int m_xvfb = -1;
 };

@@ -1,6 +1,7 @@
 // The writer of one session's journal. The window's thread hands it each record and goes on at
-// once: the record is copied into the file's pages, which the system holds for the file from that
-// moment, so that a program killed right after a command has the command in its journal. A thread
+// once: the record is copied into the medium's memory (the pages of a staging file in memory, or
+// of the journal's file itself), which the system holds from that moment, so that a program
+// killed right after a command has the command in its journal. A thread
 // of the writer's own makes those pages durable (the system's sync) within a second of the first
 // record not yet durable, lays out the file ahead of the records, and meets every fault of the
 // disk, so that a full, slow or stalled disk never holds up the window. When the room laid out
@@ -87,8 +88,9 @@ public:
                m_durable.load(std::memory_order_acquire) == m_end.load(std::memory_order_acquire);
     }
     // Whether the start (and the record that `later` made) is durable and every record appended
-    // so far is in the file's pages, none waiting in memory: what a program killed now leaves
-    // holds them all. Asked as allDurable() is; unlike it, true while records keep coming.
+    // so far is in the medium's memory (the staging file's or the file's pages), none waiting in
+    // the writer's: what a program killed now leaves holds them all. Asked as allDurable() is;
+    // unlike it, true while records keep coming.
     bool startDurable() const
     {
         return !m_queueing.load(std::memory_order_acquire) &&

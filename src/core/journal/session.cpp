@@ -365,7 +365,7 @@ void Session::startFile(std::string start, Writer::Later later)
             sys::JournalFolder& folder = shared->open();
             sys::FileDescriptor fd = folder.createLocked(name);
             *created = true;
-            return folder.medium(std::move(fd));
+            return folder.medium(std::move(fd), name);
         },
         std::move(start), m_options, std::move(later));
 }
@@ -460,9 +460,9 @@ bool Session::nextGeneration(std::string start, Writer::Later later)
 }
 
 // The file before a compaction goes once the new one's start is durable and the records since
-// are in its pages (removed on the session's thread). Waiting for every record to be durable
-// would keep it for as long as commands come faster than the syncs: every record written twice,
-// and no compaction more.
+// are in its medium's memory (removed on the session's thread). Waiting for every record to be
+// durable would keep it for as long as commands come faster than the syncs: every record written
+// twice, and no compaction more.
 void Session::retireIfDurable()
 {
     if (!m_retiring || !m_writer->startDurable())
@@ -545,6 +545,13 @@ std::vector<Found> Session::Shared::findEnded(sys::JournalFolder& folder)
     std::vector<Found> found;
     std::map<std::string, Known> seen;
     offered.reset();
+    // What killed programs wrote into their staging files only goes into their session files
+    // first. A session file that cannot take them is read as it stands, the fault told.
+    if (std::optional<std::string> fault = folder.mergeStaged()) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!error)
+            error = std::move(fault);
+    }
     std::map<std::string, std::vector<int>> sessions;
     for (const std::string& name : folder.names(std::string(kSuffix))) {
         const std::optional<FileName> parsed = parseName(name);

@@ -51,8 +51,9 @@ public:
     static constexpr std::chrono::seconds kRetryAfter{3};
     // How long a close waits for the last record to be durable and the file cut to its records
     // (and the session's end, for its own thread); past it the writer's thread goes on alone (the
-    // records are in the file's pages already, which outlive the program; only a power cut then
-    // could take them).
+    // records are in the staging file's or the file's pages already, which outlive the program,
+    // and the next listing brings a staging file's into the file; only a power cut then could
+    // take them).
     static constexpr std::chrono::milliseconds kCloseWait{2000};
     // How long Reopen waits for the session's thread to list the sessions and read the file.
     static constexpr std::chrono::milliseconds kReopenWait{3000};

@@ -87,10 +87,27 @@ public:
     // A session file reached through memory, for a journal::Writer; its descriptor (from
     // createLocked) is the medium's from then on.
     std::unique_ptr<journal::Medium> medium(FileDescriptor fd) const;
+    // The same for the session file `name` (created with createLocked), whose records the
+    // window's thread writes into a staging file in memory ($XDG_RUNTIME_DIR/vornel, tmpfs or
+    // ramfs, the user's own, 0700), never into the disk's pages: a disk that is frozen or slow to
+    // write back then holds up only the writer's thread, which copies them into the session
+    // file. Without such a folder (it is missing, on a disk, or not the user's alone; and on
+    // Windows) the same as medium(fd), the reason told once on the standard error.
+    std::unique_ptr<journal::Medium> medium(FileDescriptor fd, const std::string& name) const;
+    // Brings into each session file of the folder that no window holds the records that its
+    // killed program had written into its staging file only, and removes the staging file; one
+    // whose session file is gone is removed, and so are the staging files of folders that are
+    // gone. Called before the folder's sessions are read. The first fault of the disk, as the
+    // system's text (the staging file it met is kept for the next call); none when all went.
+    std::optional<std::string> mergeStaged();
 
 private:
+    bool noteStagingFolder(int stageFolder) const;
+
     std::string m_path;
     FileDescriptor m_folder; // on POSIX, where the names are looked up
+    // Begins the names of this folder's staging files: its device and inode.
+    std::string m_stagePrefix;
 };
 
 // For tests: `stall` is called at the start of each call that reaches the folder or a file in it
