@@ -465,15 +465,32 @@ void Tape::append(std::string_view text)
         m_observer->linesInserted(m_count - 1, 1);
 }
 
+namespace {
+
+// Lines already in memory, handed over as a file's lines are.
+class Views final : public LineSource {
+public:
+    explicit Views(const std::vector<std::string_view>& lines) : m_lines(lines) {}
+    std::size_t nextLines(std::string_view* lines, std::size_t max) override
+    {
+        const std::size_t n = std::min(max, m_lines.size() - m_next);
+        std::copy_n(m_lines.begin() + static_cast<std::ptrdiff_t>(m_next), n, lines);
+        m_next += n;
+        return n;
+    }
+    std::string* gatheredLine() override { return nullptr; }
+
+private:
+    const std::vector<std::string_view>& m_lines;
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
 void Tape::appendLines(const std::vector<std::string_view>& lines)
 {
-    if (lines.empty())
-        return;
-    std::size_t first = m_count;
-    for (std::string_view text : lines)
-        appendUnnoticed(text);
-    if (m_observer)
-        m_observer->linesInserted(first, lines.size());
+    Views views(lines);
+    appendLinesFrom(views);
 }
 
 void Tape::appendUnnoticed(std::string_view text)

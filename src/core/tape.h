@@ -264,7 +264,7 @@ public:
     std::string lineText(long i) const { return std::string(line(i)); }
 
     void append(std::string_view text);
-    // Appends many lines at once, with one notice to the observer (a load).
+    // Appends many lines at once, as appendLinesFrom() does.
     void appendLines(const std::vector<std::string_view>& lines);
     // Appends the lines that `source` gives until its end, with one notice to the observer for
     // all of them; when the source throws, the lines given before stay appended and are

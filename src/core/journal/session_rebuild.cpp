@@ -1,6 +1,5 @@
 #include "core/journal/session_rebuild.h"
 
-#include <algorithm>
 #include <deque>
 #include <string>
 #include <type_traits>
@@ -30,32 +29,8 @@ bool fits(const StepRecord& step, std::size_t count)
     return true;
 }
 
-// Lines already in memory, handed to the tape as a load hands it a file's lines.
-class Views final : public LineSource {
-public:
-    explicit Views(const std::vector<std::string_view>& lines) : m_lines(lines) {}
-    std::size_t nextLines(std::string_view* lines, std::size_t max) override
-    {
-        const std::size_t n = std::min(max, m_lines.size() - m_next);
-        std::copy_n(m_lines.begin() + static_cast<std::ptrdiff_t>(m_next), n, lines);
-        m_next += n;
-        return n;
-    }
-    std::string* gatheredLine() override { return nullptr; }
-
-private:
-    const std::vector<std::string_view>& m_lines;
-    std::size_t m_next = 0;
-};
-
-void append(Tape& tape, const std::vector<std::string_view>& lines)
-{
-    Views views(lines);
-    tape.appendLinesFrom(views);
-}
-
 // The changes made onto the tape, with the lines that steps append at its end gathered and
-// appended many at a time, as a load appends them: a session that keyed a million amounts is a
+// appended many at a time: a session that keyed a million amounts is a
 // million steps of one line each. The texts of the gathered lines point into the payloads or
 // into `store`, which is kept until they are appended, and the texts of a record's other changes
 // until the record is made.
@@ -112,7 +87,7 @@ public:
     void flush()
     {
         if (!m_gathered.empty())
-            append(m_tape, m_gathered);
+            m_tape.appendLines(m_gathered);
         m_gathered.clear();
     }
     // At the end of a record: the texts it decoded go, once no gathered line points into them;
